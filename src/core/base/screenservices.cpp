@@ -1,10 +1,44 @@
 #include "core/base/screenservices.h"
 
 #include <QDebug>
-
 #include <atomic>
 
 namespace zk {
+
+// Defaults for the operations added after the first four: they only log, so
+// an implementation written against the smaller interface still builds.
+void IScreenServices::AbrirRota(const QString& route, const std::optional<nlohmann::ordered_json>&)
+{
+    qInfo().noquote() << "open route:" << route;
+}
+
+void IScreenServices::ControleBarra(bool exibir)
+{
+    qInfo().noquote() << "top bar:" << exibir;
+}
+
+void IScreenServices::ExibirMenuLateral()
+{
+    qInfo().noquote() << "side menu shown";
+}
+
+void IScreenServices::AtualizarStatusSincronizacao(bool pendente)
+{
+    qInfo().noquote() << "pending uploads:" << pendente;
+}
+
+void IScreenServices::AtualizarUltimaSincronizacao(const QDateTime& quando)
+{
+    qInfo().noquote() << "last synchronization:" << quando.toString(Qt::ISODate);
+}
+
+void IScreenServices::setDataHoraUltimaSincronizacao(const QDateTime&) {}
+
+QDateTime IScreenServices::DataHoraUltimaSincronizacao() const
+{
+    return {};
+}
+
 namespace {
 
 class LoggingScreenServices final : public IScreenServices

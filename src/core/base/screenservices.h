@@ -1,10 +1,16 @@
 #pragma once
 // The screen operations that logic below the shell may call: the busy
-// overlay, toasts and an error box. The main window implements them (callable
-// from any thread); tests install a recording implementation. Without one
-// installed the calls only go to the Qt log.
+// overlay, toasts, an error box, opening a screen and the few status items of
+// the main window that the synchronization writes. The main window implements
+// them, every one callable from any thread (a call from a worker is handed to
+// the main thread and waited for; while the program shuts down it returns at
+// once). Tests install a recording implementation. Without one installed the
+// calls only go to the Qt log.
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 namespace zk {
 
@@ -13,15 +19,35 @@ class IScreenServices
 public:
     virtual ~IScreenServices() = default;
 
-    // Shows the busy overlay with a message over parent (the whole window when null).
+    // Shows the busy overlay with a message over parent (a QWidget; the frame
+    // area when null). A second call only changes the text and the parent.
     virtual void ExibirAguardando(const QString& msg, QObject* parent = nullptr) = 0;
+    // Hides the busy overlay, whatever the number of earlier calls to show it.
     virtual void FecharAguardando() = 0;
     // Toast. tipo: "sucesso", "aplicado", "erro", "info", anything else a
-    // warning; posicao: "TopCentro", "TopDireita" or "TopEsquerda"; seconds.
+    // warning; posicao: "TopCentro", "TopDireita" or "TopEsquerda" (anything
+    // else keeps the last place); duracao: seconds, 0 until closed.
     virtual void ExibirMensagemAviso(const QString& msg, const QString& tipo, const QString& posicao,
                                      int duracao) = 0;
     // A modal error message ("Erro"), shown on the main thread.
     virtual void MostrarErro(const QString& msg) = 0;
+
+    // Opens a screen by its route key ("ROUTE/AUTENTICAR"...). params: none
+    // (std::nullopt) or a JSON object, possibly empty; the screen tells the
+    // two apart.
+    virtual void AbrirRota(const QString& route, const std::optional<nlohmann::ordered_json>& params);
+    // Shows or hides the top bar (hiding it also hides the user panel).
+    virtual void ControleBarra(bool exibir);
+    // Makes the side menu visible.
+    virtual void ExibirMenuLateral();
+    // Upload status of the top bar: pending uploads (red) or all in order (green).
+    virtual void AtualizarStatusSincronizacao(bool pendente);
+    // Last synchronization label: empty for an invalid date/time, otherwise
+    // "Última sincronização: " and the date as DD/MM/YYYY HH:MM.
+    virtual void AtualizarUltimaSincronizacao(const QDateTime& quando);
+    // Last synchronization of the open company (invalid when never).
+    virtual void setDataHoraUltimaSincronizacao(const QDateTime& quando);
+    virtual QDateTime DataHoraUltimaSincronizacao() const;
 };
 
 // The installed implementation, or a no-op one that logs. Never null.

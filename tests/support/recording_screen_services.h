@@ -1,0 +1,60 @@
+#pragma once
+// Screen services that only record what was asked of them, for tests of the
+// layers below the shell. Thread-safe: workers may call it concurrently.
+// Installs itself on construction and restores the logging fallback when
+// destroyed.
+#include "core/base/screenservices.h"
+
+#include <QString>
+#include <QStringList>
+#include <mutex>
+#include <vector>
+
+namespace zk::test {
+
+struct ScreenCall
+{
+    QString operation; // the operation's name, e.g. "ExibirMensagemAviso"
+    QStringList args;  // its arguments as text, in order
+};
+
+class RecordingScreenServices final : public IScreenServices
+{
+public:
+    RecordingScreenServices();
+    ~RecordingScreenServices() override;
+    RecordingScreenServices(const RecordingScreenServices&) = delete;
+    RecordingScreenServices& operator=(const RecordingScreenServices&) = delete;
+
+    void ExibirAguardando(const QString& msg, QObject* parent = nullptr) override;
+    void FecharAguardando() override;
+    void ExibirMensagemAviso(const QString& msg, const QString& tipo, const QString& posicao,
+                             int duracao) override;
+    void MostrarErro(const QString& msg) override;
+    // params are recorded as "<none>" or their compact JSON text.
+    void AbrirRota(const QString& route, const std::optional<nlohmann::ordered_json>& params) override;
+    void ControleBarra(bool exibir) override;
+    void ExibirMenuLateral() override;
+    void AtualizarStatusSincronizacao(bool pendente) override;
+    void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
+    void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
+    QDateTime DataHoraUltimaSincronizacao() const override;
+
+    // Every call so far, in the order they arrived.
+    std::vector<ScreenCall> calls() const;
+    // Only the calls of one operation.
+    std::vector<ScreenCall> callsOf(const QString& operation) const;
+    // True while the overlay was shown and not closed since.
+    bool overlayShown() const;
+    void clear();
+
+private:
+    void record(const QString& operation, QStringList args);
+
+    mutable std::mutex mutex_;
+    std::vector<ScreenCall> calls_;
+    bool overlayShown_ = false;
+    QDateTime ultimaSincronizacao_;
+};
+
+} // namespace zk::test

@@ -1,0 +1,213 @@
+#include "core/base/mythread.h"
+
+#include "core/base/errorsink.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <typeinfo>
+
+namespace zk {
+namespace {
+
+struct Registry
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+std::atomic<bool>& shutdownFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+void logCurrentException(const char* label) noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        RegistrarExcecao(QString::fromUtf8(e.what()), QString::fromLatin1(typeid(e).name()),
+                         QString::fromLatin1(label));
+    } catch (...) {
+        RegistrarExcecao(QStringLiteral("Unknown exception"), QStringLiteral("unknown"),
+                         QString::fromLatin1(label));
+    }
+}
+
+// Wakes WaitForAll on the main thread often enough to serve hand-overs.
+constexpr int kWaitSliceMs = 10;
+
+} // namespace
+
+bool isMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void postToMainThread(std::function<void()> step)
+{
+    if (!step)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [step = std::move(step)] {
+            try {
+                step();
+            } catch (...) {
+                logCurrentException("postToMainThread");
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void runOnMainThreadAndWait(const std::function<void()>& step)
+{
+    if (!step)
+        return;
+    if (isMainThread()) {
+        step();
+        return;
+    }
+    if (shutdownFlag().load())
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+
+    struct HandOver
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr error;
+    };
+    auto state = std::make_shared<HandOver>();
+    QMetaObject::invokeMethod(
+        app,
+        [state, step] {
+            std::exception_ptr error;
+            if (!shutdownFlag().load()) {
+                try {
+                    step();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            std::lock_guard lock(state->mutex);
+            state->error = error;
+            state->finished = true;
+            state->done.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock lock(state->mutex);
+    while (!state->finished) {
+        // Shutdown may begin while we wait: the main thread then no longer
+        // serves us, so stop waiting rather than hang.
+        if (state->done.wait_for(lock, std::chrono::milliseconds(50), [&] { return state->finished; }))
+            break;
+        if (shutdownFlag().load())
+            return;
+    }
+    if (state->error)
+        std::rethrow_exception(state->error);
+}
+
+void TMyThread::Anonymous(std::function<void()> work, std::function<void()> onTerminated)
+{
+    if (!work)
+        return;
+    {
+        std::lock_guard lock(registry().mutex);
+        ++registry().running;
+    }
+    try {
+        std::thread([work = std::move(work), onTerminated = std::move(onTerminated)]() mutable {
+            try {
+                work();
+            } catch (...) {
+                logCurrentException("TMyThread.Anonymous");
+            }
+            // Release what the work captured here, on its own thread.
+            work = nullptr;
+            if (onTerminated && !shutdownFlag().load()) {
+                postToMainThread([done = std::move(onTerminated)] {
+                    if (!shutdownFlag().load())
+                        done();
+                });
+            }
+            onTerminated = nullptr;
+            std::lock_guard lock(registry().mutex);
+            --registry().running;
+            registry().changed.notify_all();
+        }).detach();
+    } catch (...) {
+        // No thread could be started: the work never runs; the caller's
+        // completion is not called either, as for empty work.
+        logCurrentException("TMyThread.Anonymous");
+        std::lock_guard lock(registry().mutex);
+        --registry().running;
+        registry().changed.notify_all();
+    }
+}
+
+int TMyThread::runningCount()
+{
+    std::lock_guard lock(registry().mutex);
+    return registry().running;
+}
+
+bool TMyThread::WaitForAll(int timeoutMs)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    const bool serveEvents = QCoreApplication::instance() && isMainThread();
+    for (;;) {
+        {
+            std::unique_lock lock(registry().mutex);
+            if (registry().running == 0)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            if (!serveEvents) {
+                registry().changed.wait_until(lock, deadline, [] { return registry().running == 0; });
+                return registry().running == 0;
+            }
+            registry().changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs),
+                                        [] { return registry().running == 0; });
+            if (registry().running == 0)
+                return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitSliceMs);
+    }
+}
+
+void TMyThread::beginShutdown(bool shuttingDown)
+{
+    shutdownFlag().store(shuttingDown);
+}
+
+bool TMyThread::shuttingDown()
+{
+    return shutdownFlag().load();
+}
+
+} // namespace zk

@@ -1,0 +1,133 @@
+#pragma once
+// A stand-in for the cloud sales service, served over HTTP on loopback.
+//
+// It speaks the whole API under "/api/v1": login with expiring tokens and
+// device registration, the answer envelope and paging for every resource,
+// changed tables, deletions, template and settings uploads, the error and file
+// uploads, the clock, and file downloads under "/files/". Data comes from JSON
+// fixtures (loadDirectory) or from the seeding calls. Tests make routes fail
+// with addFault and read back every request from the log.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zk::fake {
+
+using Json = nlohmann::ordered_json;
+
+// One request as it arrived.
+struct LoggedRequest
+{
+    std::string method;
+    std::string path;                                       // decoded, e.g. "/api/v1/Interno/Erro"
+    std::string resource;                                   // the part under "/api/v1/", e.g. "Interno/Erro"
+    std::string rawQuery;                                   // as sent, without "?"
+    std::vector<std::pair<std::string, std::string>> query; // decoded, in the order sent
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::optional<std::string> param(const std::string& name) const;
+    std::vector<std::string> paramNames() const;
+    // Case-insensitive.
+    std::optional<std::string> header(const std::string& name) const;
+};
+
+enum class FaultKind
+{
+    Status401,       // 401 with a JSON refusal, as for a bad token
+    Status500,       // 500 with a JSON "erro" envelope
+    Slow,            // waits delayMs, then answers normally
+    CloseConnection, // headers announce a body, then the connection closes
+    NonJson,         // an HTML page (status: `status`, 200 when 0)
+    TruncatedPage,   // a normal answer whose page lacks its last record
+    Body,            // `body` with `status` (200 when 0), as JSON content
+};
+
+struct Fault
+{
+    FaultKind kind = FaultKind::Status500;
+    int count = 1;      // matching requests it applies to; -1 = for ever
+    int skip = 0;       // matching requests let through before it applies
+    int delayMs = 0;    // Slow
+    int status = 0;     // NonJson, Body
+    std::string body;   // Body
+    std::string method; // empty = any verb
+};
+
+class FakeCloud
+{
+public:
+    // The integrated-system id of the print agent at the service.
+    static constexpr long long kSistemaIntegradoIdpk = 9817861;
+
+    FakeCloud();
+    ~FakeCloud();
+    FakeCloud(const FakeCloud&) = delete;
+    FakeCloud& operator=(const FakeCloud&) = delete;
+
+    // Seeds from a folder of fixtures: "usuarios.json" (users, each with
+    // "senha" and its "usuario_empresa" links), "exclusao.json" (deletion
+    // events), any other "<table>.json" (an array of records of that table),
+    // and the files below "files/", served under "/files/<name>".
+    // Throws std::runtime_error on a file that does not parse.
+    void loadDirectory(const std::string& dir);
+
+    // Binds host:port (0 = a free port) and serves in the background.
+    // Throws std::runtime_error when it cannot bind.
+    void start(int port = 0, const std::string& host = "127.0.0.1");
+    void stop();
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>": the service's base address, without "/api/v1".
+    std::string baseUrl() const;
+
+    // --- seeding -----------------------------------------------------------
+    // user: usu_* pairs, "senha" (the password) and "usuario_empresa" (array of
+    // use_* objects naming the companies the user may open).
+    void addUser(const Json& user);
+    void setRecords(const std::string& table, const Json& records);
+    void addRecord(const std::string& table, const Json& record);
+    void addDeletion(const Json& event);
+    void putFile(const std::string& name, const std::string& bytes);
+
+    // The service clock: a fixed moment for "data_hora" and token expiry
+    // ("DD/MM/YYYY HH:MM:SS"); an empty text goes back to the real time.
+    void setClock(const std::string& moment);
+    void setTokenLifetime(std::chrono::seconds lifetime);
+    // "token_exp" sent as this text instead of the real expiry (empty = real).
+    void setTokenExpText(const std::string& text);
+    // Every token issued so far is refused from now on.
+    void expireTokens();
+    // A valid token for a user, without a login request.
+    std::string issueToken(const std::string& email);
+
+    // --- faults --------------------------------------------------------------
+    // route: a resource path under "/api/v1" ("Interno/Erro"); it also covers
+    // the paths below it ("Relatorio/Modelo" covers "Relatorio/Modelo/7").
+    // Faults of one route apply in the order added.
+    void addFault(const std::string& route, Fault fault);
+    void clearFaults();
+
+    // --- observation -----------------------------------------------------------
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> requestsTo(const std::string& route) const;
+    void clearLog();
+    std::vector<Json> receivedErrors() const;
+    Json records(const std::string& table) const;
+    std::optional<std::string> file(const std::string& name) const;
+    // dis_idpk given to a device token for a company, 0 when none.
+    long long deviceId(const std::string& deviceToken, long long empresaIdpk) const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    int port_ = 0;
+};
+
+} // namespace zk::fake

@@ -1,0 +1,291 @@
+#include "core/base/api.h"
+#include "support/loopback_server.h"
+#include "support/temp_data_root.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using zk::Json;
+using zk::test::LoopbackServer;
+using zk::test::Route;
+
+zk::ApiPtr client(int timeoutMs = 3000)
+{
+    return zk::TApi::New(QString(), timeoutMs, timeoutMs);
+}
+
+TEST(ApiTest, EveryVerbReachesTheServerWithItsBody)
+{
+    LoopbackServer server;
+    for (const char* m : {"GET", "HEAD", "DELETE", "POST", "PUT", "PATCH"})
+        server.on(m, "/r", Route::ok(R"({"ok":true})"));
+    Json body = {{"nome", "João"}, {"n", 1}};
+    const std::string ascii = R"({"nome":"Jo\u00e3o","n":1})";
+
+    const struct
+    {
+        const char* method;
+        std::function<zk::ResponsePtr(const QString&)> call;
+        std::string expectedBody;
+    } cases[] = {
+        {"GET", [](const QString& u) { return client()->Get(u); }, ""},
+        {"HEAD", [](const QString& u) { return client()->Head(u); }, ""},
+        {"DELETE", [](const QString& u) { return client()->Delete(u); }, ""},
+        {"POST", [&](const QString& u) { return client()->Post(u, body); }, ascii},
+        {"PUT", [&](const QString& u) { return client()->Put(u, body); }, ascii},
+        {"PATCH", [&](const QString& u) { return client()->Patch(u, body); }, ascii},
+        {"POST", [](const QString& u) { return client()->Post(u, Json()); }, ""},
+        {"POST", [](const QString& u) { return client()->PostText(u, "raw text"); }, "raw text"},
+        {"PATCH", [](const QString& u) { return client()->PatchText(u, "p"); }, "p"},
+        {"POST",
+         [](const QString& u) {
+             return client()->PostLines(u, {"a", "b\r\nc"});
+         },
+         "abc"},
+    };
+    for (const auto& c : cases) {
+        const zk::ResponsePtr r = c.call(server.url("/r?x=1"));
+        ASSERT_TRUE(r) << c.method;
+        EXPECT_EQ(r->statusCode(), 200) << c.method << " " << r->errorText().toStdString();
+        const auto req = server.lastRequest();
+        EXPECT_EQ(req.method, c.method);
+        EXPECT_EQ(req.path, "/r");
+        EXPECT_EQ(req.query, "x=1");
+        EXPECT_EQ(req.body, c.expectedBody) << c.method;
+        if (std::string(c.method) != "HEAD") {
+            EXPECT_EQ(r->GetResponseData(), R"({"ok":true})") << c.method;
+        }
+    }
+    // A POST without a body still says so.
+    client()->Post(server.url("/r"), Json());
+    EXPECT_EQ(server.lastRequest().header("Content-Length"), "0");
+}
+
+TEST(ApiTest, DefaultHeadersOnlyWithoutCustomOnes)
+{
+    LoopbackServer server;
+    server.on("*", "/h", Route::ok("{}"));
+
+    zk::TApi::New("Basic abc", 3000, 3000)->Post(server.url("/h"), Json::object());
+    auto req = server.lastRequest();
+    EXPECT_EQ(req.header("Content-Type"), "application/json");
+    EXPECT_EQ(req.header("Accept"), "application/json");
+    EXPECT_EQ(req.header("Authorization"), "Basic abc");
+
+    // An empty value adds nothing, so the defaults still go out.
+    client()->HeaderCustom("X-Empty", "")->Get(server.url("/h"));
+    EXPECT_EQ(server.lastRequest().header("Accept"), "application/json");
+
+    client()
+        ->HeaderCustom("Authorization", "Bearer tok")
+        ->HeaderCustom("X-Sig", "a=b=")
+        ->Post(server.url("/h"), Json{{"a", 1}});
+    req = server.lastRequest();
+    EXPECT_EQ(req.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(req.header("X-Sig"), "a=b=");
+    EXPECT_FALSE(req.hasHeader("Content-Type"));
+    EXPECT_NE(req.header("Accept"), "application/json");
+    EXPECT_EQ(req.body, R"({"a":1})");
+
+    // A line break cannot smuggle a second header in.
+    client()->HeaderCustom("X-A", "v\r\nX-Injected: 1")->Get(server.url("/h"));
+    EXPECT_FALSE(server.lastRequest().hasHeader("X-Injected"));
+}
+
+TEST(ApiTest, StatusesAndTheCommunicationHook)
+{
+    LoopbackServer server;
+    const struct
+    {
+        int status;
+        bool hook;
+    } cases[] = {{200, false}, {204, false}, {226, true}, {404, true}, {500, true}};
+    for (const auto& c : cases) {
+        server.on("*", "/s", Route::withStatus(c.status, c.status == 204 ? "" : "body"));
+        int hookStatus = -1;
+        QString hookError;
+        const auto r = client()
+                           ->setOnCommunicationError([&](int s, const QString&, const QString& e) {
+                               hookStatus = s;
+                               hookError = e;
+                           })
+                           ->Get(server.url("/s"));
+        EXPECT_EQ(r->statusCode(), c.status);
+        EXPECT_EQ(hookStatus != -1, c.hook) << c.status;
+        if (c.hook) {
+            EXPECT_EQ(hookError, "Endpoint: " + server.url("/s"));
+        }
+        if (c.status != 204) {
+            EXPECT_EQ(r->GetResponseData(), "body");
+        }
+    }
+    EXPECT_EQ(client()->Get(server.url("/s"))->statusText(), "Internal Server Error");
+    // POST hands the answer's body to the hook instead.
+    QString postError;
+    client()
+        ->setOnCommunicationError([&](int, const QString&, const QString& e) { postError = e; })
+        ->Post(server.url("/s"), Json::object());
+    EXPECT_EQ(postError, "body");
+}
+
+TEST(ApiTest, NoAnswerGivesStatusZeroWithinTheTimeOut)
+{
+    LoopbackServer server;
+    Route slow = Route::ok("late");
+    slow.delayMs = 3000;
+    server.on("*", "/slow", slow);
+    Route stall = Route::ok(std::string(1000, 'x'));
+    stall.fault = Route::Fault::StallMidBody;
+    stall.stallMs = 3000;
+    server.on("*", "/stall", stall);
+    server.on("*", "/close", Route::fault_(Route::Fault::CloseWithoutAnswer));
+    server.on("*", "/garbage", Route::fault_(Route::Fault::Garbage));
+    Route cut = Route::ok(std::string(1000, 'x'));
+    cut.fault = Route::Fault::TruncatedBody;
+    server.on("*", "/cut", cut);
+
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackServer::closedPort());
+    const QString cases[] = {server.url("/slow"),    server.url("/stall"), server.url("/close"),
+                             server.url("/garbage"), server.url("/cut"),   refused};
+    for (const QString& url : cases) {
+        QString internal;
+        QElapsedTimer timer;
+        timer.start();
+        const auto r = client(300)->setOnInternalError([&](const QString& e) { internal = e; })->Get(url);
+        EXPECT_EQ(r->statusCode(), 0) << url.toStdString();
+        EXPECT_FALSE(r->errorText().isEmpty()) << url.toStdString();
+        EXPECT_EQ(internal, r->errorText());
+        EXPECT_LT(timer.elapsed(), 2000) << url.toStdString();
+    }
+}
+
+TEST(ApiTest, SlowButFlowingAnswerIsNotCut)
+{
+    LoopbackServer server;
+    Route r = Route::ok("0123456789");
+    r.fault = Route::Fault::StallMidBody;
+    r.stallMs = 150;
+    r.delayMs = 150;
+    server.on("GET", "/f", r);
+    EXPECT_EQ(client(400)->Get(server.url("/f"))->GetResponseData(), "0123456789");
+}
+
+TEST(ApiTest, RedirectsFollowOnlyHttp)
+{
+    LoopbackServer server;
+    server.on("GET", "/target", Route::ok("arrived"));
+    server.on("GET", "/to-http", Route::redirect(302, server.url("/target").toStdString()));
+    server.on("GET", "/to-file", Route::redirect(302, "file:///etc/hostname"));
+    server.on("GET", "/to-ftp", Route::redirect(301, "ftp://127.0.0.1/x"));
+
+    EXPECT_EQ(client()->Get(server.url("/to-http"))->GetResponseData(), "arrived");
+    for (const char* path : {"/to-file", "/to-ftp"}) {
+        const auto r = client()->Get(server.url(path));
+        EXPECT_EQ(r->statusCode(), 0) << path;
+        EXPECT_TRUE(r->body().isEmpty()) << path;
+    }
+    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"})
+        EXPECT_EQ(client()->Get(url)->statusCode(), 0) << url;
+}
+
+class ApiFileTest : public zk::test::TempDataRoot
+{
+};
+
+TEST_F(ApiFileTest, MultipartFileAndStream)
+{
+    LoopbackServer server;
+    server.on("POST", "/up", Route::ok("{}"));
+    const QString file = path("nota.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<xml/>");
+    }
+    EXPECT_EQ(client()->PostFile(server.url("/up"), file)->statusCode(), 200);
+    auto req = server.lastRequest();
+    EXPECT_NE(req.header("Content-Type").find("multipart/form-data"), std::string::npos);
+    EXPECT_NE(req.body.find("name=\"main\"\r\n\r\ntrue"), std::string::npos);
+    EXPECT_NE(req.body.find("name=\"file\"; filename=\"nota.xml\""), std::string::npos);
+    EXPECT_NE(req.body.find("Content-Type: application/xml"), std::string::npos);
+    EXPECT_NE(req.body.find("<xml/>"), std::string::npos);
+
+    const QByteArray data("PDFDATA");
+    EXPECT_EQ(client()->PostStream(server.url("/up"), &data, "boleto.pdf")->statusCode(), 200);
+    req = server.lastRequest();
+    EXPECT_NE(req.body.find("name=\"files\"; filename=\"boleto.pdf\""), std::string::npos);
+    EXPECT_NE(req.body.find("Content-Type: application/pdf"), std::string::npos);
+    EXPECT_NE(req.body.find("PDFDATA"), std::string::npos);
+
+    const std::size_t before = server.requestCount();
+    EXPECT_EQ(client()->PostFile(server.url("/up"), path("missing.xml"))->statusCode(), 0);
+    EXPECT_EQ(client()->PostStream(server.url("/up"), nullptr, "x.pdf")->statusCode(), 0);
+    EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST_F(ApiFileTest, DownloadKeepsOnlyCompleteSuccessfulAnswers)
+{
+    LoopbackServer server;
+    server.on("GET", "/v1", Route::ok("first"));
+    server.on("GET", "/v2", Route::ok("second"));
+    server.on("GET", "/404", Route::withStatus(404, "no such file"));
+    Route cut = Route::ok(std::string(4000, 'x'));
+    cut.fault = Route::Fault::TruncatedBody;
+    server.on("GET", "/cut", cut);
+    server.on("GET", "/big", Route::ok(std::string(5000, 'y')));
+
+    const QString target = path("deep/er/file.fr3");
+    auto r = client()->DownloadFile(server.url("/v1"), target);
+    EXPECT_EQ(r->statusCode(), 200);
+    EXPECT_EQ(r->GetResponseData(), target);
+    auto read = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(read(target), "first");
+    client()->DownloadFile(server.url("/v2"), target);
+    EXPECT_EQ(read(target), "second");
+
+    const struct
+    {
+        const char* path;
+        int status;
+        qint64 cap;
+    } failures[] = {{"/404", 404, 0}, {"/cut", 0, 0}, {"/big", 0, 1000}};
+    for (const auto& f : failures) {
+        client()->DownloadFile(server.url("/v1"), target);
+        r = client()->setMaxBodyBytes(f.cap)->DownloadFile(server.url(f.path), target);
+        EXPECT_EQ(r->statusCode(), f.status) << f.path;
+        EXPECT_FALSE(QFile::exists(target)) << f.path;
+        EXPECT_FALSE(QFile::exists(target + ".part")) << f.path;
+    }
+    EXPECT_EQ(client()->DownloadFile(server.url("/404"), target)->body(), "no such file");
+}
+
+TEST(ApiTest, HaveInternetUsesTheProbe)
+{
+    LoopbackServer server;
+    server.on("HEAD", "/moved", Route::redirect(301, "/ok"));
+    server.on("HEAD", "/ok", Route::withStatus(200));
+    server.on("HEAD", "/404", Route::withStatus(404));
+    const struct
+    {
+        QString url;
+        bool expected;
+    } cases[] = {
+        {server.url("/ok"), true},
+        {server.url("/moved"), true},
+        {server.url("/404"), false},
+        {QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackServer::closedPort()), false},
+    };
+    for (const auto& c : cases) {
+        zk::TApi::setConnectivityProbeUrl(c.url);
+        EXPECT_EQ(zk::TApi::HaveInternet(), c.expected) << c.url.toStdString();
+    }
+    zk::TApi::setConnectivityProbeUrl(QString());
+}
+
+} // namespace

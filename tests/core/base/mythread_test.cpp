@@ -1,0 +1,212 @@
+#include "core/base/errorsink.h"
+#include "core/base/mythread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zk::TMyThread;
+
+// Serves the main thread's event loop until done() or the time limit.
+template <class Pred> bool spinUntil(Pred done, int limitMs = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class MyThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zk::setErrorSink([this](const QString& message, const QString&, const QString& label) {
+            std::lock_guard lock(mutex_);
+            logged_.push_back(label + ": " + message);
+        });
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(TMyThread::WaitForAll(5000));
+        TMyThread::beginShutdown(false);
+        zk::setErrorSink({});
+    }
+    std::vector<QString> logged()
+    {
+        std::lock_guard lock(mutex_);
+        return logged_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QString> logged_;
+};
+
+TEST_F(MyThreadTest, WorkOffTheMainThreadThenCompletionOnIt)
+{
+    const auto mainThread = QThread::currentThread();
+    std::atomic<QThread*> workThread{nullptr};
+    int value = 0;
+    QThread* completionThread = nullptr;
+    int seen = -1;
+    TMyThread::Anonymous(
+        [&] {
+            workThread = QThread::currentThread();
+            value = 42;
+        },
+        [&] {
+            completionThread = QThread::currentThread();
+            seen = value;
+        });
+    ASSERT_TRUE(spinUntil([&] { return seen != -1; }));
+    EXPECT_NE(workThread.load(), mainThread);
+    EXPECT_EQ(completionThread, mainThread);
+    EXPECT_EQ(seen, 42);
+}
+
+TEST_F(MyThreadTest, EmptyWorkNeverCallsTheCompletion)
+{
+    bool called = false;
+    TMyThread::Anonymous({}, [&] { called = true; });
+    EXPECT_EQ(TMyThread::runningCount(), 0);
+    spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(called);
+    // And a work without completion just runs.
+    std::atomic<bool> ran{false};
+    TMyThread::Anonymous([&] { ran = true; });
+    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(MyThreadTest, FailingWorkIsLoggedAndTheCompletionStillRuns)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> work;
+        const char* expectedText;
+    } cases[] = {
+        {"std exception", [] { throw std::runtime_error("falhou"); }, "falhou"},
+        {"not an exception class", [] { throw 7; }, "Unknown exception"},
+    };
+    for (const auto& c : cases) {
+        bool completed = false;
+        QThread* completionThread = nullptr;
+        TMyThread::Anonymous(c.work, [&] {
+            completed = true;
+            completionThread = QThread::currentThread();
+        });
+        ASSERT_TRUE(spinUntil([&] { return completed; })) << c.name;
+        EXPECT_EQ(completionThread, QThread::currentThread());
+        const auto log = logged();
+        ASSERT_FALSE(log.empty()) << c.name;
+        EXPECT_TRUE(log.back().contains(c.expectedText)) << log.back().toStdString();
+    }
+}
+
+TEST_F(MyThreadTest, WorksOverlapAndCompleteInTheOrderTheyEnd)
+{
+    std::vector<int> order;
+    std::atomic<int> concurrent{0}, maxConcurrent{0};
+    auto work = [&](int ms) {
+        return [&, ms] {
+            const int now = ++concurrent;
+            int prev = maxConcurrent.load();
+            while (now > prev && !maxConcurrent.compare_exchange_weak(prev, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            --concurrent;
+        };
+    };
+    TMyThread::Anonymous(work(300), [&] { order.push_back(1); });
+    TMyThread::Anonymous(work(20), [&] { order.push_back(2); });
+    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    EXPECT_EQ(maxConcurrent.load(), 2);
+}
+
+TEST_F(MyThreadTest, HandOverRunsOnTheMainThreadBeforeTheCompletion)
+{
+    std::vector<std::string> steps;
+    QThread* handOverThread = nullptr;
+    bool rethrown = false;
+    TMyThread::Anonymous(
+        [&] {
+            zk::runOnMainThreadAndWait([&] {
+                handOverThread = QThread::currentThread();
+                steps.push_back("hand-over");
+            });
+            try {
+                zk::runOnMainThreadAndWait([] { throw std::runtime_error("no main"); });
+            } catch (const std::runtime_error&) {
+                rethrown = true;
+            }
+        },
+        [&] { steps.push_back("completion"); });
+    ASSERT_TRUE(spinUntil([&] { return steps.size() == 2; }));
+    EXPECT_EQ(steps, (std::vector<std::string>{"hand-over", "completion"}));
+    EXPECT_EQ(handOverThread, QThread::currentThread());
+    EXPECT_TRUE(rethrown);
+
+    // On the main thread the step runs at once.
+    bool direct = false;
+    zk::runOnMainThreadAndWait([&] { direct = true; });
+    EXPECT_TRUE(direct);
+}
+
+TEST_F(MyThreadTest, WaitForAllIsBoundedAndServesHandOvers)
+{
+    std::atomic<bool> release{false};
+    TMyThread::Anonymous([&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(TMyThread::WaitForAll(150));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(TMyThread::runningCount(), 1);
+    release = true;
+    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+
+    // A worker waiting for the main thread does not dead-lock the wait.
+    bool stepRan = false;
+    TMyThread::Anonymous([&] { zk::runOnMainThreadAndWait([&] { stepRan = true; }); });
+    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+    EXPECT_TRUE(stepRan);
+}
+
+TEST_F(MyThreadTest, AfterShutdownBeginsNothingMoreRunsOnTheMainThread)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> handOverReturned{false};
+    bool stepRan = false, completed = false;
+    TMyThread::Anonymous(
+        [&] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            zk::runOnMainThreadAndWait([&] { stepRan = true; });
+            handOverReturned = true;
+        },
+        [&] { completed = true; });
+    TMyThread::beginShutdown();
+    release = true;
+    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+    EXPECT_TRUE(handOverReturned);
+    spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(stepRan);
+    EXPECT_FALSE(completed);
+}
+
+} // namespace

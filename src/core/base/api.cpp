@@ -393,6 +393,12 @@ ResponsePtr TApiImpl::perform(const Request& req)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // Requests to this machine never go through a proxy from the environment.
+    QByteArray noProxy = qgetenv("no_proxy");
+    if (noProxy.isEmpty())
+        noProxy = qgetenv("NO_PROXY");
+    noProxy += noProxy.isEmpty() ? "localhost,127.0.0.1,::1" : ",localhost,127.0.0.1,::1";
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.constData());
 
     std::unique_ptr<curl_slist, CurlSlistDeleter> headerList;
     const auto addHeader = [&](const QByteArray& line) {

@@ -30,6 +30,8 @@ public:
     Database& database() const { return *db_; }
     // True when the text held no statement at all (blanks or comments only).
     bool isEmpty() const { return stmt_ == nullptr && !finalized_; }
+    // True once its connection was closed: the statement cannot run again.
+    bool isFinalized() const { return finalized_; }
 
     int parameterCount() const;
     // 1-based index of a parameter written ":name" in the SQL; name may be

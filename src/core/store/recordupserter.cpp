@@ -1,0 +1,201 @@
+#include "core/store/recordupserter.h"
+
+#include "core/store/sqltext.h"
+#include "core/store/statement.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zk {
+
+namespace {
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool usableKey(const Json& key, FieldType type)
+{
+    if (key.is_null() || key.is_object() || key.is_array() || key.is_boolean())
+        return false;
+    if (!isIntegerFamily(type))
+        return !(key.is_string() && key.get_ref<const std::string&>().empty());
+    if (key.is_number_integer())
+        return true;
+    if (key.is_string()) {
+        const std::string& s = key.get_ref<const std::string&>();
+        if (s.empty())
+            return false;
+        size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        if (i >= s.size())
+            return false;
+        for (; i < s.size(); ++i)
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+        return true;
+    }
+    return false;
+}
+
+void storeValueFromVariant(const QVariant& v, StoreValue& out)
+{
+    if (!v.isValid() || v.isNull()) {
+        out.kind = StoreValue::Kind::Null;
+    } else if (v.typeId() == QMetaType::LongLong) {
+        out.kind = StoreValue::Kind::Integer;
+        out.integer = v.toLongLong();
+    } else if (v.typeId() == QMetaType::Double) {
+        out.kind = StoreValue::Kind::Real;
+        out.real = v.toDouble();
+    } else {
+        out.kind = StoreValue::Kind::Text;
+        out.text = v.toString().toStdString();
+    }
+}
+
+} // namespace
+
+RecordUpserter::RecordUpserter(Database& db, const QString& table, const QString& keyColumn,
+                               JsonSource source)
+    : db_(db), table_(table), source_(source)
+{
+    Statement info(db_, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    while (info.step()) {
+        Column c;
+        c.qname = info.columnText(1);
+        c.name = c.qname.toStdString();
+        c.type = fieldTypeFromDeclared(info.columnText(2));
+        byName_.emplace(lowered(c.name), static_cast<int>(columns_.size()));
+        if (c.qname.compare(keyColumn, Qt::CaseInsensitive) == 0)
+            key_ = static_cast<int>(columns_.size());
+        columns_.push_back(std::move(c));
+    }
+    if (columns_.empty())
+        throw DatabaseError(QStringLiteral("No table named %1").arg(table));
+    if (key_ < 0)
+        throw DatabaseError(QStringLiteral("The table %1 has no column %2").arg(table, keyColumn));
+    values_.resize(columns_.size());
+    slot_.assign(columns_.size(), 0);
+}
+
+RecordUpserter::~RecordUpserter() = default;
+
+int RecordUpserter::columnIndex(const std::string& name) const
+{
+    auto it = byName_.find(name);
+    if (it == byName_.end())
+        it = byName_.find(lowered(name));
+    return it == byName_.end() ? -1 : it->second;
+}
+
+RecordUpserter::Statements& RecordUpserter::statementsFor(const std::vector<int>& present)
+{
+    std::string signature;
+    signature.reserve(present.size() * 2);
+    for (int i : present) {
+        signature.push_back(static_cast<char>(i & 0xff));
+        signature.push_back(static_cast<char>(i >> 8));
+    }
+    auto it = statements_.find(signature);
+    if (it != statements_.end() && !it->second.insert->isFinalized() &&
+        !(it->second.update && it->second.update->isFinalized()))
+        return it->second;
+    // Parameter ?n is the n-th present column in both statements.
+    QStringList names, placeholders, updates;
+    int n = 1;
+    int keySlot = 0;
+    for (int i : present) {
+        const QString q = quoteIdentifier(columns_[static_cast<size_t>(i)].qname);
+        names << q;
+        placeholders << QStringLiteral("?%1").arg(n);
+        if (i == key_)
+            keySlot = n;
+        else
+            updates << q + QStringLiteral("=?") + QString::number(n);
+        ++n;
+    }
+    const QString table = quoteIdentifier(table_);
+    Statements sts;
+    if (!updates.isEmpty()) {
+        sts.update = std::make_unique<Statement>(
+            db_,
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3=?%4")
+                .arg(table, updates.join(QLatin1Char(',')),
+                     quoteIdentifier(columns_[static_cast<size_t>(key_)].qname), QString::number(keySlot)));
+    }
+    sts.insert = std::make_unique<Statement>(
+        db_, QStringLiteral("INSERT %1 INTO %2 (%3) VALUES (%4)")
+                 .arg(updates.isEmpty() ? QStringLiteral("OR IGNORE") : QString(), table,
+                      names.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))));
+    auto& slot = statements_[signature];
+    slot = std::move(sts);
+    return slot;
+}
+
+void RecordUpserter::upsert(const Json& record, const Params& extra)
+{
+    if (!record.is_object())
+        throw DatabaseError(QStringLiteral("A record of %1 is not a JSON object").arg(table_));
+    present_.clear();
+    const Json* key = nullptr;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const int idx = columnIndex(it.key());
+        if (idx < 0)
+            continue;
+        const Column& c = columns_[static_cast<size_t>(idx)];
+        if (source_ == JsonSource::FromService && isProtectedFromService(table_, c.qname))
+            continue;
+        if (idx == key_)
+            key = &it.value();
+        StoreValue& v = values_[static_cast<size_t>(idx)];
+        jsonToStoreValue(c.type, it.value(), v);
+        if (v.kind == StoreValue::Kind::Skip)
+            continue;
+        if (!slot_[static_cast<size_t>(idx)]) {
+            slot_[static_cast<size_t>(idx)] = 1;
+            present_.push_back(idx);
+        }
+    }
+    for (const auto& [name, value] : extra) {
+        const int idx = columnIndex(name.toLower().toStdString());
+        if (idx < 0)
+            throw DatabaseError(QStringLiteral("The table %1 has no column %2").arg(table_, name));
+        const Column& c = columns_[static_cast<size_t>(idx)];
+        storeValueFromVariant(normalizeFieldValue(c.type, value, c.qname), values_[static_cast<size_t>(idx)]);
+        if (!slot_[static_cast<size_t>(idx)]) {
+            slot_[static_cast<size_t>(idx)] = 1;
+            present_.push_back(idx);
+        }
+    }
+    for (int idx : present_)
+        slot_[static_cast<size_t>(idx)] = 0;
+    const bool keyFromExtra = std::any_of(extra.begin(), extra.end(), [&](const auto& p) {
+        return p.first.compare(columns_[static_cast<size_t>(key_)].qname, Qt::CaseInsensitive) == 0 &&
+               p.second.isValid() && !p.second.isNull();
+    });
+    if (!keyFromExtra && (!key || !usableKey(*key, columns_[static_cast<size_t>(key_)].type)))
+        throw DatabaseError(QStringLiteral("A record of %1 has no usable %2")
+                                .arg(table_, columns_[static_cast<size_t>(key_)].qname));
+    std::sort(present_.begin(), present_.end());
+    Statements& sts = statementsFor(present_);
+    Database::Lock lock = db_.lock();
+    if (sts.update) {
+        int n = 1;
+        for (int idx : present_)
+            bindStoreValue(*sts.update, n++, values_[static_cast<size_t>(idx)]);
+        if (sts.update->execute() > 0) {
+            ++stored_;
+            return;
+        }
+    }
+    int n = 1;
+    for (int idx : present_)
+        bindStoreValue(*sts.insert, n++, values_[static_cast<size_t>(idx)]);
+    sts.insert->execute();
+    ++stored_;
+}
+
+} // namespace zk

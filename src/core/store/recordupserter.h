@@ -1,0 +1,74 @@
+#pragma once
+// The bulk path by which service records reach their mirrored table: each JSON
+// record is stored under its key, as a new row or written over the stored row
+// (only the columns the record carries change), with the same conversions as
+// JsonParaQuery. Prepared statements are kept per set of columns, so a record
+// costs an UPDATE by key and, when no row had that key, an INSERT.
+//
+// Callers wrap a page of records in a Transaction: a crash then loses at most
+// the page being written, never a committed one.
+#include "core/base/json.h"
+#include "core/store/columnpolicy.h"
+#include "core/store/database.h"
+#include "core/store/field.h"
+#include "core/store/jsonfieldvalue.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zk {
+
+class Statement;
+
+class RecordUpserter
+{
+public:
+    // table and keyColumn are schema names (the key must be the table's
+    // primary key). With JsonSource::FromService the device's own columns and
+    // mirrored secrets are never written.
+    RecordUpserter(Database& db, const QString& table, const QString& keyColumn,
+                   JsonSource source = JsonSource::FromService);
+    ~RecordUpserter();
+    RecordUpserter(const RecordUpserter&) = delete;
+    RecordUpserter& operator=(const RecordUpserter&) = delete;
+
+    // Stores one record. Pairs that name no column (nested arrays and objects
+    // among them) are ignored. extra sets columns after the record's pairs
+    // (values the caller computes). Throws DatabaseError when the record is
+    // not an object, has no usable key, or the database refuses the row.
+    void upsert(const Json& record, const Params& extra = {});
+
+    int stored() const { return stored_; }
+
+private:
+    struct Column
+    {
+        std::string name;
+        QString qname;
+        FieldType type;
+    };
+    struct Statements
+    {
+        std::unique_ptr<Statement> update; // null when the record carries only its key
+        std::unique_ptr<Statement> insert;
+    };
+    Statements& statementsFor(const std::vector<int>& columns);
+    int columnIndex(const std::string& name) const;
+
+    Database& db_;
+    QString table_;
+    JsonSource source_;
+    std::vector<Column> columns_;
+    std::unordered_map<std::string, int> byName_; // lower-case name -> column
+    int key_ = -1;
+    std::unordered_map<std::string, Statements> statements_;
+    // Per-record scratch, kept to reuse its buffers.
+    std::vector<StoreValue> values_;
+    std::vector<int> present_;
+    std::vector<int> slot_;
+    int stored_ = 0;
+};
+
+} // namespace zk

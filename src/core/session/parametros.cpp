@@ -1,6 +1,7 @@
 #include "core/session/parametros.h"
 
 #include "core/base/errorsink.h"
+#include "core/session/idpk.h"
 #include "core/store/database.h"
 #include "core/store/statement.h"
 #include "core/store/transaction.h"
@@ -126,13 +127,6 @@ bool mergeArrays(Json& stored, const Json& defaults)
 QString toText(const Json& value)
 {
     return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-bool isWholeNumber(const QString& text)
-{
-    bool ok = false;
-    text.toLongLong(&ok);
-    return ok && !text.trimmed().isEmpty() && text.trimmed() == text;
 }
 
 // Readable: an array whose elements are components (objects).
@@ -343,7 +337,7 @@ bool TParametros::AtualizarParametrosBd(Database& db, const QString& empresaIdpk
                          QStringLiteral("TParametros"), label);
         return false;
     }
-    if (!isWholeNumber(empresaIdpk) || !isWholeNumber(dispositivoIdpk)) {
+    if (!ehIdpk(empresaIdpk) || !ehIdpk(dispositivoIdpk)) {
         RegistrarExcecao(
             QStringLiteral("Parâmetros não gravados: empresa \"%1\" ou dispositivo \"%2\" inválido.")
                 .arg(empresaIdpk, dispositivoIdpk),
@@ -415,7 +409,7 @@ void TParametros::VerificarAtualizarParametros(Database& db, const QString& sipI
         std::lock_guard lock(mutex_);
         document_ = document;
     }
-    if (!isWholeNumber(sipIdpk)) {
+    if (!ehIdpk(sipIdpk)) {
         RegistrarExcecao(QStringLiteral("Parâmetros não gravados: registro \"%1\" inválido.").arg(sipIdpk),
                          QStringLiteral("TParametros"), label);
         std::lock_guard lock(mutex_);

@@ -1,0 +1,87 @@
+#pragma once
+// The open company: its record, this device's id at it, the program folders,
+// and its settings loaded into the settings document. Opening a company also
+// purges old print-queue rows, switches the document search on and opens the
+// first screen its settings ask for.
+#include "core/session/primeiratela.h"
+
+#include <QString>
+#include <mutex>
+
+namespace zk {
+
+class Database;
+class IDeviceIdSource;
+class IDocumentSearch;
+class TParametros;
+
+struct TDadosEmpresa
+{
+    QString EmpresaIdpk;
+    QString RazaoSocial;
+    QString Fantasia;
+    QString Endereco;
+    QString Numero;
+    QString Bairro;
+    QString Cidade;
+    QString Uf;
+    QString Complemento;
+    QString Cep;
+    QString Ibge;
+    QString Telefone;
+    QString Celular;
+    QString Email;
+    QString Cnpj;
+    QString Ie;
+    QString Im;
+    QString Crt;
+    qint32 PaisCodigo = 0;
+    QString DispositivoIdpk;
+};
+
+struct TConfiguracoes
+{
+    QString CaminhoSistema; // the program folder, ending with "/"
+    QString UrlCaminhoXml;  // CaminhoSistema + "XML"
+};
+
+class TConfiguracaoEmpresa
+{
+public:
+    // db: the main connection; parametros: the shared settings document;
+    // devices: this device's id per company (the synchronization hub).
+    TConfiguracaoEmpresa(Database& db, TParametros& parametros, IDeviceIdSource& devices);
+
+    // The automatic-printing module, once it exists (not owned; may be null).
+    void setDocumentSearch(IDocumentSearch* search);
+
+    TDadosEmpresa DadosEmpresa() const;
+    TConfiguracoes Configuracoes() const;
+
+    // Opens a company; does nothing (returns false) when it is already the
+    // open one and atualizarDados is false. A company id that is not a whole
+    // number raises std::invalid_argument; database errors propagate, and the
+    // settings are then emptied rather than left from another company.
+    bool PreencheDadosEmpresaAberta(const QString& empresaIdpk, bool atualizarDados);
+
+    // Loads the settings of the open company (or of empresaIdpk) for this
+    // device, creating the device's settings row from the company's template
+    // row the first time. Without a device id or any settings row the
+    // settings are emptied, never kept from another company.
+    void PreencherParametros();
+    void PreencherParametros(const QString& empresaIdpk);
+
+    // The first screen chosen from the settings loaded now.
+    PrimeiraTela primeiraTela() const;
+
+private:
+    Database& db_;
+    TParametros& parametros_;
+    IDeviceIdSource& devices_;
+    IDocumentSearch* search_ = nullptr;
+    mutable std::recursive_mutex mutex_;
+    TDadosEmpresa dados_;
+    TConfiguracoes configuracoes_;
+};
+
+} // namespace zk

@@ -1,0 +1,60 @@
+#include "report/jsondatasource.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace zk::report {
+namespace {
+
+QVariant toVariant(const nlohmann::ordered_json& v)
+{
+    if (v.is_null())
+        return {};
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number_integer())
+        return static_cast<qlonglong>(v.get<std::int64_t>());
+    if (v.is_number_unsigned())
+        return static_cast<qlonglong>(v.get<std::uint64_t>());
+    if (v.is_number_float())
+        return v.get<double>();
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    return QString::fromStdString(v.dump());
+}
+
+} // namespace
+
+std::map<QString, std::shared_ptr<MemoryDataSource>> readJsonDataSets(const QByteArray& json)
+{
+    nlohmann::ordered_json doc;
+    try {
+        doc = nlohmann::ordered_json::parse(json.constBegin(), json.constEnd());
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("JSON inválido: ") + e.what());
+    }
+    if (!doc.is_object())
+        throw std::runtime_error("O JSON de dados deve ser um objeto de conjuntos de dados.");
+    std::map<QString, std::shared_ptr<MemoryDataSource>> out;
+    for (const auto& [name, rows] : doc.items()) {
+        if (!rows.is_array())
+            throw std::runtime_error("O conjunto de dados \"" + name + "\" deve ser uma lista de registros.");
+        auto table = std::make_shared<MemoryDataSource>();
+        for (const auto& record : rows) {
+            if (!record.is_object())
+                throw std::runtime_error("Cada registro de \"" + name + "\" deve ser um objeto.");
+            std::vector<QVariant> values(static_cast<size_t>(table->fieldNames().size()));
+            for (const auto& [field, value] : record.items()) {
+                const auto index = static_cast<size_t>(table->addField(QString::fromStdString(field)));
+                if (index >= values.size())
+                    values.resize(index + 1);
+                values[index] = toVariant(value);
+            }
+            table->appendRow(std::move(values));
+        }
+        out[QString::fromStdString(name)] = std::move(table);
+    }
+    return out;
+}
+
+} // namespace zk::report

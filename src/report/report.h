@@ -1,0 +1,76 @@
+#pragma once
+// One report: a template held (loaded from a file or built in), the datasets
+// registered by name, and the operations callers use: prepare, print
+// silently on a named printer, write a PDF, preview.
+//
+// Each preparation starts afresh from the template and the datasets; nothing
+// is kept from the previous one. A report is used from one thread at a time.
+#include "report/datasource.h"
+#include "report/diagnostics.h"
+#include "report/layoutengine.h"
+#include "report/prepared.h"
+#include "report/previewdialog.h"
+#include "report/templatedocument.h"
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace zk::report {
+
+enum class BuiltInTemplate
+{
+    DefaultLabel, // product label, 100 x 60 mm, dataset "FsProdutosEtiqueta"
+    VolumeLabel   // invoice volume label, 100 x 60 mm, dataset "FrxDsNotaFiscal"
+};
+
+class Report
+{
+public:
+    Report();
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    // Throws TemplateError when the file is not a template at all; the
+    // template held before stays in place then.
+    void loadFromFile(const QString& path);
+    void loadFromBytes(const QByteArray& bytes, const QString& label = {});
+    void loadBuiltIn(BuiltInTemplate which);
+
+    bool isLoaded() const { return document_ != nullptr; }
+    // The file the template came from; empty for built-in or in-memory ones.
+    const QString& fileName() const { return fileName_; }
+    TemplateDocument* document() { return document_.get(); }
+    // Writes the (edited) template back to the file it was loaded from.
+    void save();
+
+    void addDataSet(const QString& name, std::shared_ptr<const IDataSource> source);
+    void clearDataSets() { data_.clear(); }
+
+    // Overrides the template's own "print if empty" setting.
+    void setPrintIfEmpty(std::optional<bool> value) { printIfEmpty_ = value; }
+    void setLayoutLimits(LayoutLimits limits) { limits_ = limits; }
+
+    PreparedReport prepare();
+    void exportPdf(const QString& path);
+    void print(const QString& printerName, int copies = 0);
+    // Prepares and shows the modal preview; returns the dialog's result.
+    int preview(QWidget* parent, PreviewOptions options = {});
+
+    const Diagnostics& diagnostics() const { return diagnostics_; }
+
+private:
+    std::unique_ptr<TemplateDocument> document_;
+    QString fileName_;
+    DataSourceSet data_;
+    Diagnostics diagnostics_;
+    std::optional<bool> printIfEmpty_;
+    LayoutLimits limits_;
+};
+
+// The XML text of a built-in template.
+QByteArray builtInTemplateBytes(BuiltInTemplate which);
+
+} // namespace zk::report

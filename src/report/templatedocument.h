@@ -1,0 +1,53 @@
+#pragma once
+// A template file as read: the XML document, kept whole so that a save writes
+// back the same format with only the edited parts changed, and the typed
+// model the layout works from.
+//
+// Reading is lenient. Only a file that is not a template at all (not XML, a
+// root other than the report, or no report page) fails; everything else the
+// layer does not support is skipped and noted in the diagnostics.
+#include "report/diagnostics.h"
+#include "report/reportmodel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+namespace zk::report {
+
+class TemplateError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TemplateDocument
+{
+public:
+    // Largest template file accepted; pictures are embedded as hex text.
+    static constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+    // Largest embedded picture, decoded.
+    static constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;
+
+    static std::unique_ptr<TemplateDocument> fromFile(const QString& path, Diagnostics& diagnostics);
+    static std::unique_ptr<TemplateDocument> fromBytes(const QByteArray& bytes, Diagnostics& diagnostics);
+
+    const ReportTemplate& model() const { return model_; }
+    pugi::xml_document& xml() { return doc_; }
+
+    // Re-reads the model after the XML was edited in place.
+    void reload(Diagnostics& diagnostics);
+    // Writes the document as UTF-8, atomically (a temporary file renamed over
+    // the target). Throws TemplateError when the file cannot be written.
+    void save(const QString& path) const;
+    QByteArray toBytes() const;
+
+private:
+    TemplateDocument() = default;
+
+    pugi::xml_document doc_;
+    ReportTemplate model_;
+};
+
+} // namespace zk::report

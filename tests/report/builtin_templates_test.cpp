@@ -1,0 +1,124 @@
+// The two built-in templates rendered to PDF and read back.
+#include "report/report.h"
+#include "report_test_support.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zk::report;
+using namespace zk::test;
+
+namespace {
+
+class BuiltInTemplates : public ::testing::Test
+{
+protected:
+    QString pdf(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(BuiltInTemplates, DefaultLabelPrintsTextsPricesAndBarcodeOnA100x60Page)
+{
+    Report report;
+    report.loadBuiltIn(BuiltInTemplate::DefaultLabel);
+    // Registered under the user name; the template writes the dataset name
+    // with another case.
+    report.addDataSet(
+        QStringLiteral("fsProdutosEtiqueta"),
+        table(labelFields(), {labelRecord(QStringLiteral("Café torrado 500g"), 1234.5,
+                                          QStringLiteral("2990000001238"), QStringLiteral("UN"), 123)}));
+    report.exportPdf(pdf("label.pdf"));
+
+    const QString text = pdfText(pdf("label.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Café torrado 500g"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1.234,50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("R$:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Unid.:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Cód: 123")));
+    EXPECT_EQ(pdfPageCount(pdf("label.pdf")), 1);
+    const QSizeF size = pdfPageSizeMm(pdf("label.pdf"));
+    EXPECT_NEAR(size.width(), 100.0, 0.2);
+    EXPECT_NEAR(size.height(), 60.0, 0.2);
+    EXPECT_EQ(decodeBarcodes(pdf("label.pdf")), QStringList{QStringLiteral("EAN-13:2990000001238")});
+    EXPECT_TRUE(report.diagnostics().notes().isEmpty())
+        << report.diagnostics().notes().join('\n').toStdString();
+}
+
+TEST_F(BuiltInTemplates, DefaultLabelPutsTwoLabelsOnEachPageLikeTheBandHeightSays)
+{
+    Report report;
+    report.loadBuiltIn(BuiltInTemplate::DefaultLabel);
+    QList<QVariantList> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.append(labelRecord(QStringLiteral("Produto %1").arg(i), 10 + i, QStringLiteral("2990000001238"),
+                                QStringLiteral("KG"), i));
+    report.addDataSet(QStringLiteral("fsProdutosEtiqueta"), table(labelFields(), rows));
+    report.exportPdf(pdf("labels.pdf"));
+    EXPECT_EQ(pdfPageCount(pdf("labels.pdf")), 3);
+    const QString text = pdfText(pdf("labels.pdf"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(text.contains(QStringLiteral("Produto %1").arg(i)));
+    EXPECT_TRUE(text.contains(QStringLiteral("14,00")));
+}
+
+struct VolumeCase
+{
+    const char* document;
+    const char* expected;
+};
+
+class VolumeLabel : public BuiltInTemplates, public ::testing::WithParamInterface<VolumeCase>
+{
+};
+
+TEST_P(VolumeLabel, MasksTheRecipientDocumentAndUpperCasesTheAddress)
+{
+    Report report;
+    report.loadBuiltIn(BuiltInTemplate::VolumeLabel);
+    const QStringList fields = {"nof_idpk",
+                                "nof_numero",
+                                "nof_serie",
+                                "nof_nfe_chave",
+                                "nof_dest_razao_social",
+                                "nof_dest_nome_fantasia",
+                                "nof_dest_cnpj_cpf",
+                                "nof_dest_logradouro",
+                                "nof_dest_uf",
+                                "nof_dest_cep",
+                                "nof_dest_bairro",
+                                "nof_dest_cidade",
+                                "nof_dest_numero",
+                                "nof_dest_complemento",
+                                "qtde_volume",
+                                "venda_numero"};
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 2; ++i)
+        rows.append({7, 1234, 1, QString(), QStringLiteral("Mercado Bom Preço Ltda"), QString(),
+                     QString::fromLatin1(GetParam().document), QStringLiteral("Rua das Flores"),
+                     QStringLiteral("sp"), QStringLiteral("01001000"), QStringLiteral("Centro"),
+                     QStringLiteral("São Paulo"), QStringLiteral("12"), QString(),
+                     QStringLiteral("%1 de 2 CAIXA").arg(i), QStringLiteral("99")});
+    report.addDataSet(QStringLiteral("FrxDsNotaFiscal"), table(fields, rows));
+    report.exportPdf(pdf("volume.pdf"));
+    EXPECT_EQ(pdfPageCount(pdf("volume.pdf")), 2);
+    const QString text = pdfText(pdf("volume.pdf")).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Mercado Bom Preço Ltda")));
+    EXPECT_TRUE(text.contains(QStringLiteral("NFe: 1234 - 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("RUA DAS FLORES 12, CENTRO, SÃO PAULO/SP, 01001000")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 de 2 CAIXA")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2 de 2 CAIXA")));
+    if (*GetParam().expected)
+        EXPECT_TRUE(text.contains(QString::fromLatin1(GetParam().expected))) << text.toStdString();
+    else
+        EXPECT_FALSE(text.contains(QStringLiteral("..")));
+    EXPECT_TRUE(report.diagnostics().notes().isEmpty())
+        << report.diagnostics().notes().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, VolumeLabel,
+                         ::testing::Values(VolumeCase{"12345678901", "123.456.789-01"},
+                                           VolumeCase{"12345678000195", "12.345.678/0001-95"},
+                                           VolumeCase{"", ""}));
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "report_test_support.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace zk::test {
+
+QByteArray templateWithBands(const QString& bandsXml, const QString& pageAttributes,
+                             const QString& rootAttributes)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"6.9\" %1>\n"
+                          "<TfrxReportPage Name=\"Page1\" %2>\n%3\n</TfrxReportPage>\n</TfrxReport>\n")
+        .arg(rootAttributes, pageAttributes, bandsXml)
+        .toUtf8();
+}
+
+QString px(double mm)
+{
+    return QString::number(mm * 96.0 / 25.4, 'f', 6);
+}
+
+QString memo(const QString& name, double leftMm, double topMm, double widthMm, double heightMm,
+             const QString& text, const QString& extraAttributes)
+{
+    return QStringLiteral("<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
+                          "Font.Name=\"Arial\" Font.Height=\"-13\" %6 Text=\"%7\"/>")
+        .arg(name, px(leftMm), px(topMm), px(widthMm), px(heightMm), extraAttributes, text.toHtmlEscaped());
+}
+
+namespace {
+
+QByteArray run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+QString pdfText(const QString& pdfPath)
+{
+    return QString::fromUtf8(
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath, QStringLiteral("-")}));
+}
+
+int pdfPageCount(const QString& pdfPath)
+{
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdfPath}));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QSizeF pdfPageSizeMm(const QString& pdfPath, int page)
+{
+    const QString info = QString::fromUtf8(
+        run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                        QString::number(page), pdfPath}));
+    const auto m =
+        QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+([\\d.]+) x ([\\d.]+) pts").arg(page))
+            .match(info);
+    if (!m.hasMatch())
+        return {};
+    return QSizeF(m.captured(1).toDouble() * 25.4 / 72.0, m.captured(2).toDouble() * 25.4 / 72.0);
+}
+
+QStringList decodeBarcodes(const QString& pdfPath, int page)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdfPath,
+         prefix});
+    const QString out =
+        QString::fromUtf8(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), prefix + ".png"}));
+    QStringList codes = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    codes.sort();
+    return codes;
+}
+
+std::shared_ptr<report::MemoryDataSource> table(const QStringList& fields, const QList<QVariantList>& rows)
+{
+    auto t = std::make_shared<report::MemoryDataSource>(fields);
+    for (const auto& row : rows)
+        t->appendRow(std::vector<QVariant>(row.cbegin(), row.cend()));
+    return t;
+}
+
+QStringList labelFields()
+{
+    return {"idpk",
+            "descricao",
+            "qtde",
+            "preco",
+            "preco_custo",
+            "compra_numero",
+            "produto_idpk",
+            "unidade",
+            "codigo_interno",
+            "codigo_barras",
+            "cod_barra_original",
+            "pacote_barra_idpk",
+            "sku",
+            "peso_liquido",
+            "peso_bruto",
+            "volume_qtde",
+            "data_fabricacao",
+            "data_validade",
+            "observacao",
+            "preco_vista",
+            "preco_prazo",
+            "valor_parcela_prazo",
+            "parcelamento_prazo"};
+}
+
+QVariantList labelRecord(const QString& descricao, double preco, const QString& codigoBarras,
+                         const QString& unidade, qlonglong codigoInterno)
+{
+    return {1,         descricao, 1,         preco,         0.0,
+            QString(), 1,         unidade,   codigoInterno, codigoBarras,
+            QString(), 0,         QString(), 0.0,           0.0,
+            0.0,       QString(), QString(), QString(),     preco,
+            preco,     0.0,       QString()};
+}
+
+} // namespace zk::test

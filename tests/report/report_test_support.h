@@ -1,0 +1,43 @@
+#pragma once
+// Helpers for the report tests: small templates written inline, and reading
+// rendered PDFs back with poppler's and zbar's command-line tools.
+#include "report/datasource.h"
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+namespace zk::test {
+
+// A template with one page around the given band XML.
+QByteArray templateWithBands(const QString& bandsXml,
+                             const QString& pageAttributes = QStringLiteral(
+                                 "PaperWidth=\"100\" PaperHeight=\"60\" PaperSize=\"256\" LeftMargin=\"0\" "
+                                 "RightMargin=\"0\" TopMargin=\"0\" BottomMargin=\"0\""),
+                             const QString& rootAttributes = {});
+
+// Millimetres written as template pixels (96 per inch).
+QString px(double mm);
+
+// A text object; attributes are added as written.
+QString memo(const QString& name, double leftMm, double topMm, double widthMm, double heightMm,
+             const QString& text, const QString& extraAttributes = {});
+
+QString pdfText(const QString& pdfPath);
+int pdfPageCount(const QString& pdfPath);
+QSizeF pdfPageSizeMm(const QString& pdfPath, int page = 1);
+// Rasterises one page at 300 dpi and decodes every barcode on it, as
+// "TYPE:data" lines (for example "EAN-13:2990000001238").
+QStringList decodeBarcodes(const QString& pdfPath, int page = 1);
+
+std::shared_ptr<report::MemoryDataSource> table(const QStringList& fields, const QList<QVariantList>& rows);
+
+// One label record with the contract's 23 fields.
+QVariantList labelRecord(const QString& descricao, double preco, const QString& codigoBarras,
+                         const QString& unidade, qlonglong codigoInterno);
+QStringList labelFields();
+
+} // namespace zk::test

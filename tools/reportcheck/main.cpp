@@ -1,0 +1,89 @@
+// reportcheck TEMPLATE [--data DATA.json] --pdf OUT.pdf
+//
+// Renders a template to PDF with the datasets of DATA.json (an object that
+// maps dataset names to arrays of records) and lists on standard error every
+// template feature the report layer ignored. Exit status: 0 rendered,
+// 1 wrong usage, 2 unreadable template, 3 unreadable data, 4 output failed.
+#include "report/jsondatasource.h"
+#include "report/output.h"
+#include "report/report.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+void err(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+int usage()
+{
+    err(QStringLiteral("uso: reportcheck MODELO [--data DADOS.json] --pdf SAIDA.pdf"));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString templatePath;
+    QString dataPath;
+    QString pdfPath;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--data") && i + 1 < args.size())
+            dataPath = args[++i];
+        else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
+            pdfPath = args[++i];
+        else if (args[i].startsWith(QLatin1String("--")) || !templatePath.isEmpty())
+            return usage();
+        else
+            templatePath = args[i];
+    }
+    if (templatePath.isEmpty() || pdfPath.isEmpty())
+        return usage();
+
+    zk::report::Report report;
+    try {
+        report.loadFromFile(templatePath);
+    } catch (const std::exception& e) {
+        err(QStringLiteral("Modelo ilegível: %1").arg(QString::fromUtf8(e.what())));
+        return 2;
+    }
+    if (!dataPath.isEmpty()) {
+        QFile file(dataPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            err(QStringLiteral("Não foi possível abrir os dados \"%1\": %2")
+                    .arg(dataPath, file.errorString()));
+            return 3;
+        }
+        try {
+            for (auto& [name, table] : zk::report::readJsonDataSets(file.readAll()))
+                report.addDataSet(name, table);
+        } catch (const std::exception& e) {
+            err(QStringLiteral("Dados ilegíveis: %1").arg(QString::fromUtf8(e.what())));
+            return 3;
+        }
+    }
+    int pages = 0;
+    try {
+        const auto prepared = report.prepare();
+        pages = static_cast<int>(prepared.pages.size());
+        zk::report::writePdf(prepared, pdfPath);
+    } catch (const std::exception& e) {
+        err(QStringLiteral("Falha ao gerar o PDF: %1").arg(QString::fromUtf8(e.what())));
+        return 4;
+    }
+    for (const auto& note : report.diagnostics().notes())
+        err(QStringLiteral("Ignorado: %1").arg(note));
+    err(QStringLiteral("%1 página(s) gravada(s) em %2").arg(pages).arg(pdfPath));
+    return 0;
+}

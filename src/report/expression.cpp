@@ -700,7 +700,7 @@ private:
         if (fn == QLatin1String("formatdatetime")) {
             arity(n, 2, 2);
             const QVariant v = arg(n, 1, depth);
-            if (!v.isValid() || v.isNull())
+            if (!v.isValid() || v.isNull() || (isText(v) && v.toString().trimmed().isEmpty()))
                 return QString();
             const auto dt = toDateTime(v);
             if (!dt)

@@ -50,6 +50,52 @@ struct Token
     QString text;
 };
 
+// Fixed-point text of a non-negative value with the given decimals, rounding
+// half away from zero on the value's 15 significant digits (so 2.675 gives
+// 2.68, as templates expect, not the binary neighbour 2.67).
+QString fixedDecimal(double absValue, int decimals)
+{
+    const QString e = QString::number(absValue, 'e', 14);
+    const int ePos = static_cast<int>(e.indexOf(QLatin1Char('e')));
+    QString digits = e.left(ePos);
+    digits.remove(QLatin1Char('.'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    const int point = exponent + 1; // digits before the decimal point
+    QString intPart;
+    QString frac;
+    if (point <= 0) {
+        intPart = QStringLiteral("0");
+        frac = QString(-point, QLatin1Char('0')) + digits;
+    } else if (point >= digits.size()) {
+        intPart = digits + QString(point - digits.size(), QLatin1Char('0'));
+    } else {
+        intPart = digits.left(point);
+        frac = digits.mid(point);
+    }
+    const bool roundUp = frac.size() > decimals && frac[decimals] >= QLatin1Char('5');
+    frac = frac.left(decimals).leftJustified(decimals, QLatin1Char('0'));
+    QString all = intPart + frac;
+    if (roundUp) {
+        int i = static_cast<int>(all.size()) - 1;
+        while (i >= 0) {
+            if (all[i] == QLatin1Char('9')) {
+                all[i] = QLatin1Char('0');
+                --i;
+            } else {
+                all[i] = QChar(all[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            all.prepend(QLatin1Char('1'));
+    }
+    intPart = all.left(all.size() - decimals);
+    frac = all.right(decimals);
+    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
+        intPart.remove(0, 1);
+    return decimals > 0 ? intPart + QLatin1Char('.') + frac : intPart;
+}
+
 QString applySection(const QString& section, double absValue, NumberSeparators seps, bool negative)
 {
     std::vector<Token> intPart;
@@ -79,8 +125,13 @@ QString applySection(const QString& section, double absValue, NumberSeparators s
             target.push_back({Token::Literal, QString(c)});
         }
     }
-    if (!anyPlaceholder)
-        return section; // a section with no digits prints as written
+    if (!anyPlaceholder) {
+        // A section with no digits prints its literals as written.
+        QString out;
+        for (const auto& t : intPart)
+            out += t.text;
+        return out;
+    }
 
     int decMax = 0;
     int decMin = 0;
@@ -91,7 +142,7 @@ QString applySection(const QString& section, double absValue, NumberSeparators s
                 decMin = decMax;
         }
     }
-    const QString fixed = QString::number(absValue, 'f', decMax);
+    const QString fixed = fixedDecimal(absValue, decMax);
     const int dot = static_cast<int>(fixed.indexOf(QLatin1Char('.')));
     QString intDigits = dot < 0 ? fixed : fixed.left(dot);
     QString fracDigits = dot < 0 ? QString() : fixed.mid(dot + 1);
@@ -190,7 +241,7 @@ QString group(const QString& digits, QChar sep)
 
 QString fixedText(double value, int precision, NumberSeparators seps, bool grouping)
 {
-    QString t = QString::number(std::abs(value), 'f', precision);
+    QString t = fixedDecimal(std::abs(value), precision);
     const int dot = static_cast<int>(t.indexOf(QLatin1Char('.')));
     QString intPart = dot < 0 ? t : t.left(dot);
     const QString frac = dot < 0 ? QString() : t.mid(dot + 1);

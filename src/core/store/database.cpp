@@ -73,8 +73,8 @@ constexpr int kBusyTimeoutMs = 10000;
 
 } // namespace
 
-Database::Database(const QString& path, Hooks hooks)
-    : path_(path), absolutePath_(normalizedPath(path)), hooks_(std::move(hooks))
+Database::Database(const QString& path, Hooks hooks, Mode mode)
+    : path_(path), absolutePath_(normalizedPath(path)), hooks_(std::move(hooks)), mode_(mode)
 {
     addToRegistry(absolutePath_, this);
 }
@@ -109,37 +109,80 @@ void Database::connectLocked()
             QStringLiteral("The connection to %1 was used while it was being opened").arg(path_));
     if (path_.isEmpty())
         throw DatabaseError(QStringLiteral("The connection has no database file"));
-    {
-        auto& r = registry();
-        std::unique_lock rl(r.mutex);
-        r.released.wait(rl, [&] {
+    auto& r = registry();
+    for (;;) {
+        {
+            std::unique_lock rl(r.mutex);
             auto it = r.holds.find(absolutePath_);
-            return it == r.holds.end() || it->second.first == std::this_thread::get_id();
-        });
-        state_ = State::Opening;
+            if (it == r.holds.end() || it->second.first == std::this_thread::get_id()) {
+                state_ = State::Opening;
+                break;
+            }
+        }
+        // The file is being deleted or rebuilt by another thread. Wait for it
+        // outside this connection's lock, which that thread may need; a
+        // caller that holds the lock itself cannot wait and gets SQLITE_BUSY.
+        if (mutex_.depthHeldByMe() > 1)
+            throw DatabaseError(QStringLiteral("The database is being rebuilt; try again"), SQLITE_BUSY);
+        mutex_.unlock();
+        {
+            std::unique_lock rl(r.mutex);
+            r.released.wait(rl, [&] {
+                auto it = r.holds.find(absolutePath_);
+                return it == r.holds.end() || it->second.first == std::this_thread::get_id();
+            });
+        }
+        mutex_.lock();
+        if (state_.load() == State::Open)
+            return;
     }
     try {
-        if (hooks_.beforeConnect)
-            hooks_.beforeConnect(*this);
-        const QByteArray file = path_.toUtf8();
-        int rc = sqlite3_open_v2(file.constData(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        openFileLocked();
+    } catch (const DatabaseError& e) {
+        close();
+        if (!e.isBrokenFile() || !hooks_.onBrokenFile)
+            throw;
+        hooks_.onBrokenFile(*this, e);
+        state_ = State::Opening;
+        try {
+            openFileLocked();
+        } catch (...) {
+            close();
+            throw;
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::openFileLocked()
+{
+    if (hooks_.beforeConnect)
+        hooks_.beforeConnect(*this);
+    const QByteArray file = path_.toUtf8();
+    const int flags = mode_ == Mode::Salvage
+                          ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
+                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(file.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc, QStringLiteral("Opening %1").arg(path_));
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (mode_ == Mode::Salvage) {
+        rc = sqlite3_exec(db_, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             raise(rc, QStringLiteral("Opening %1").arg(path_));
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    } else {
         for (const char* pragma : kPragmas) {
             rc = sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK)
                 raise(rc, QStringLiteral("Opening %1").arg(path_));
         }
-        state_ = State::Open;
-        if (hooks_.afterConnect)
-            hooks_.afterConnect(*this);
-    } catch (...) {
-        close();
-        throw;
     }
+    state_ = State::Open;
+    if (hooks_.afterConnect)
+        hooks_.afterConnect(*this);
 }
 
 void Database::close() noexcept
@@ -177,7 +220,7 @@ void Database::raise(int rc, const QString& context)
 
 int Database::execute(const QString& sql, const Params& params)
 {
-    Lock lock(mutex_);
+    Lock lock = this->lock();
     Statement st(*this, sql);
     bindParams(st, params);
     return st.execute();
@@ -185,7 +228,7 @@ int Database::execute(const QString& sql, const Params& params)
 
 QVariant Database::scalar(const QString& sql, const Params& params)
 {
-    Lock lock(mutex_);
+    Lock lock = this->lock();
     Statement st(*this, sql);
     bindParams(st, params);
     if (!st.step() || st.columnCount() == 0)
@@ -207,7 +250,7 @@ bool Database::inTransaction()
 
 QStringList Database::tableNames()
 {
-    Lock lock(mutex_);
+    Lock lock = this->lock();
     Statement st(*this, std::string_view("select name from sqlite_master where (type = 'table')"));
     QStringList names;
     while (st.step())

@@ -12,6 +12,7 @@
 // Every connection registers itself under its file, so that the file can be
 // deleted or rebuilt only after every connection open on it has been closed
 // (see ExclusiveFileUse).
+#include "core/store/connectionmutex.h"
 #include "core/store/databaseerror.h"
 #include "core/store/params.h"
 
@@ -33,7 +34,7 @@ class Database
 {
 public:
     using Step = std::function<void(Database&)>;
-    using Lock = std::unique_lock<std::recursive_mutex>;
+    using Lock = std::unique_lock<ConnectionMutex>;
 
     // beforeConnect runs before the file is opened (it may create the file or
     // its folder); afterConnect runs once the connection is usable (it may
@@ -42,9 +43,21 @@ public:
     {
         Step beforeConnect;
         Step afterConnect;
+        // Called once when opening fails because the file is damaged or is not
+        // a database (the connection is closed by then); it may move the file
+        // away. The connection is then attempted once more.
+        std::function<void(Database&, const DatabaseError&)> onBrokenFile;
     };
 
-    explicit Database(const QString& path, Hooks hooks = {});
+    enum class Mode
+    {
+        ReadWrite,
+        // Read-only, no pragmas, and schema entries that do not parse are
+        // skipped: for reading what can still be read from a damaged file.
+        Salvage,
+    };
+
+    explicit Database(const QString& path, Hooks hooks = {}, Mode mode = Mode::ReadWrite);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -64,9 +77,15 @@ public:
     // The raw handle, connecting first when needed.
     sqlite3* handle();
 
-    // The connection lock: hold it for units of several statements.
-    Lock lock() { return Lock(mutex_); }
-    std::recursive_mutex& mutex() { return mutex_; }
+    // The connection lock: hold it for units of several statements. The
+    // connection is opened first, so a thread never waits for a rebuild of
+    // the file while holding the lock.
+    Lock lock()
+    {
+        handle();
+        return Lock(mutex_);
+    }
+    ConnectionMutex& mutex() { return mutex_; }
 
     // Runs one statement (a text with more than one is refused) and returns
     // the number of rows it changed.
@@ -96,15 +115,17 @@ private:
     };
 
     void connectLocked();
+    void openFileLocked();
     void registerStatement(Statement* s);
     void unregisterStatement(Statement* s);
 
     QString path_;
     QString absolutePath_;
     Hooks hooks_;
+    Mode mode_;
     sqlite3* db_ = nullptr;
     std::atomic<State> state_{State::Closed};
-    std::recursive_mutex mutex_;
+    ConnectionMutex mutex_;
     std::set<Statement*> statements_;
 };
 

@@ -54,8 +54,8 @@ Statement::~Statement()
 
 void Statement::prepare(std::string_view sql)
 {
-    Database::Lock lock(db_->mutex_);
-    sqlite3* h = db_->handle();
+    Database::Lock lock = db_->lock();
+    sqlite3* h = db_->db_ ? db_->db_ : db_->handle();
     std::string_view rest = sql;
     // Blanks, comments and empty statements before the statement are skipped.
     while (!stmt_ && !skipBlanks(rest).empty()) {

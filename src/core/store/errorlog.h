@@ -1,0 +1,78 @@
+#pragma once
+// The error log: every failure a handler catches becomes one row of the table
+// erro, holding a JSON record with the device, company and user it happened
+// under, to be uploaded later.
+//
+// Recording never throws and never waits for the database: the call takes a
+// snapshot of its context, queues the record and returns. One background
+// writer drains the queue, allocating the next negative key and inserting the
+// row in a single statement, so records made at the same moment never collide
+// on a key. A record that cannot be written is dropped without a message.
+#include "core/base/json.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace zk {
+
+class Database;
+
+// What a record says about where it happened. The session layer (signed-in
+// user, open company, device identity) installs a provider; it must be
+// callable from any thread.
+struct ErrorContext
+{
+    QString versao; // "Versão (1.0.0.0)"
+    QString empresaIdpk;
+    QString empresaNome;
+    QString usuarioIdpk;
+    QString deviceToken;
+};
+using ErrorContextProvider = std::function<ErrorContext()>;
+
+// The version text the main window shows: "Versão (" + version + ")".
+QString textoVersaoAplicativo();
+
+// The JSON record, members in their fixed order, every value a string;
+// data_hora is "DD/MM/YYYY HH:MM:SS".
+Json MontarRegistroErro(const ErrorContext& context, const QString& erro, const QString& tipoExcessao,
+                        const QString& funcao, const QDateTime& quando);
+
+// Inserts one row (sincronizacao 1, the next negative key, origem 99, the
+// record as ASCII JSON, the time). Throws DatabaseError.
+void GravarRegistroErro(Database& db, const Json& registro, const QDateTime& quando);
+
+// Before an upload: deletes the rows already sent and every row written
+// before today. Returns the number of rows deleted. Throws DatabaseError.
+int PurgarErrosAntigos(Database& db, const QDate& hoje = QDate::currentDate());
+
+class ErrorLog
+{
+public:
+    explicit ErrorLog(Database& db);
+    // Waits a bounded time for queued records, then drops what is left.
+    ~ErrorLog();
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+    // Empty: only the version text is filled.
+    void setContextProvider(ErrorContextProvider provider);
+    // The clock records are stamped with (tests).
+    void setClock(std::function<QDateTime()> clock);
+
+    // Queues one record and returns at once. Never throws.
+    void registrar(const QString& erro, const QString& tipoExcessao, const QString& funcao) noexcept;
+
+    // Waits until every queued record has been written or dropped; false on
+    // time-out.
+    bool aguardar(int timeoutMs);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace zk

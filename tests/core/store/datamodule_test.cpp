@@ -1,0 +1,220 @@
+#include "core/base/api.h"
+#include "core/base/errorsink.h"
+#include "core/base/json.h"
+#include "core/store/datamodule.h"
+#include "core/store/statement.h"
+#include "store_test_helpers.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+
+namespace {
+
+class DataModuleTest : public zk::test::TempDataRoot
+{
+protected:
+    QString dbFile() { return path("DatabaseEtiquetas/database.db"); }
+    QString tableFile(const char* name) { return path(QString("table/%1.json").arg(name)); }
+    static int count(zk::Database& db, const QString& table)
+    {
+        return db.scalar("select count(*) from " + table).toInt();
+    }
+    static QStringList schemaTables(zk::Database& db)
+    {
+        QStringList names = db.tableNames();
+        names.removeAll("sqlite_sequence");
+        return names;
+    }
+};
+
+TEST_F(DataModuleTest, FirstUseCreatesTheFolderTheFileAndEveryTable)
+{
+    zk::TDm dm;
+    EXPECT_FALSE(QFile::exists(dbFile()));
+    EXPECT_EQ(schemaTables(dm.Conexao()).size(), 30);
+    EXPECT_TRUE(QFile::exists(dbFile()));
+    EXPECT_EQ(zk::TDm::instance(), &dm);
+    EXPECT_EQ(dm.Conexao().scalar("pragma journal_mode").toString(), "wal");
+}
+
+TEST_F(DataModuleTest, MinCodeGivesTheNextNegativeKey)
+{
+    zk::TDm dm;
+    struct Case
+    {
+        std::vector<int> keys;
+        const char* expected;
+    };
+    const Case cases[] = {{{}, "-1"}, {{-1, -2}, "-3"}, {{5}, "-1"}, {{0}, "-1"}, {{-5, 3}, "-6"}};
+    for (const auto& c : cases) {
+        dm.Conexao().execute("delete from erro");
+        for (int k : c.keys)
+            dm.Conexao().execute("insert into erro (err_idpk) values (:k)", {{":k", k}});
+        EXPECT_EQ(dm.MinCode("err_idpk", "erro"), c.expected);
+    }
+    EXPECT_EQ(dm.MinCode("", "erro"), "");
+    EXPECT_EQ(dm.MinCode("err_idpk", ""), "");
+}
+
+TEST_F(DataModuleTest, RebuildKeepsTheThreeLocalTables)
+{
+    zk::TDm dm;
+    zk::Database& db = dm.Conexao();
+    db.execute("insert into config (codigo, empresa_idpk, data_ultima_sincronizacao) values (1, 10, "
+               "'2024-03-05 14:07:09')");
+    db.execute(
+        "insert into usuario_logado (usuario_idpk, nome, senha, empresa_aberta_idpk, aberto) values (7, "
+        "'João', null, null, 1)");
+    db.execute("insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (1, 10, 'x')");
+
+    dm.ClearDB(true);
+    EXPECT_TRUE(schemaTables(db).isEmpty());
+    EXPECT_TRUE(QFile::exists(tableFile("config")));
+    EXPECT_TRUE(QFile::exists(tableFile("usuario_logado")));
+    EXPECT_FALSE(QFile::exists(tableFile("empresa_impressao"))); // empty table, no file
+    QFile saved(tableFile("usuario_logado"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    for (char c : bytes)
+        EXPECT_TRUE(static_cast<unsigned char>(c) < 128 && static_cast<unsigned char>(c) >= 32)
+            << bytes.data();
+    EXPECT_EQ(QFile::permissions(tableFile("usuario_logado")) &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+
+    dm.UpdateDB(true);
+    EXPECT_EQ(schemaTables(db).size(), 30);
+    EXPECT_EQ(count(db, "produto"), 0);
+    EXPECT_EQ(db.scalar("select empresa_idpk || '|' || ifnull(data_ultima_sincronizacao, 'NULL') from config")
+                  .toString(),
+              "10|NULL");
+    EXPECT_EQ(db.scalar("select nome || '|' || senha || '|' || empresa_aberta_idpk || '|' || aberto from "
+                        "usuario_logado")
+                  .toString(),
+              "João||0|1");
+    EXPECT_FALSE(QFile::exists(tableFile("config")));
+    EXPECT_FALSE(QFile::exists(tableFile("usuario_logado")));
+}
+
+TEST_F(DataModuleTest, RestoreSkipsBadFilesAndKeepsGoingAfterATableFails)
+{
+    zk::TDm dm;
+    zk::Database& db = dm.Conexao();
+    QDir().mkpath(path("table"));
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(tableFile(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("config", "not json at all");
+    // Two rows with one key: the second cannot be stored.
+    write("usuario_logado", R"({"usuario_logado":[{"usuario_idpk":1},{"usuario_idpk":1}]})");
+    write("empresa_impressao", R"({"empresa_impressao":[{"empresa_idpk":3,"emi_nome_fantasia":"Loja"}]})");
+    dm.UpdateDB(true);
+    EXPECT_FALSE(QFile::exists(tableFile("config")));
+    EXPECT_TRUE(QFile::exists(tableFile("usuario_logado"))); // kept for a later look
+    EXPECT_EQ(count(db, "usuario_logado"), 0);               // the table's rows went back
+    EXPECT_EQ(db.scalar("select emi_nome_fantasia from empresa_impressao").toString(), "Loja");
+    EXPECT_FALSE(QFile::exists(tableFile("empresa_impressao")));
+}
+
+TEST_F(DataModuleTest, DeleteClosesTheHubConnectionFirstSoItsWritesReachTheNewFile)
+{
+    zk::TDm dm;
+    dm.Conexao().open();
+    std::unique_ptr<zk::Database> hub = dm.NovaConexao();
+    hub->execute("insert into pais (pai_idpk, pai_descricao) values (1, 'antes')");
+    EXPECT_EQ(zk::Database::openConnectionCount(dm.CaminhoBanco()), 2);
+
+    dm.DeleteDB();
+    EXPECT_FALSE(QFile::exists(dbFile()));
+    EXPECT_TRUE(QDir(path("DatabaseEtiquetas/backup")).exists());
+    EXPECT_EQ(zk::Database::openConnectionCount(dm.CaminhoBanco()), 0);
+
+    hub->execute("insert into pais (pai_idpk, pai_descricao) values (2, 'depois')");
+    EXPECT_EQ(dm.Conexao().scalar("select group_concat(pai_descricao) from pais").toString(), "depois");
+}
+
+TEST_F(DataModuleTest, DatabaseClearEmptiesUsersAndCompaniesAndSwitchesForeignKeysBackOn)
+{
+    zk::TDm dm;
+    zk::Database& db = dm.Conexao();
+    db.execute("pragma foreign_keys = off");
+    db.execute("insert into empresa (emp_idpk, emp_sistema_idpk) values (1, 1)");
+    db.execute("insert into usuario (usu_idpk, usu_nome, usu_email) values (1, 'a', 'b')");
+    db.execute("insert into usuario_empresa (use_idpk, use_usuario_idpk, use_empresa_idpk) values (1, 1, 1)");
+    db.execute("insert into usuario_logado (usuario_idpk) values (1)");
+    db.execute("pragma foreign_keys = on");
+    dm.DatabaseClear();
+    for (const char* t : {"empresa", "usuario", "usuario_empresa", "usuario_logado"})
+        EXPECT_EQ(count(db, t), 0) << t;
+    EXPECT_EQ(db.scalar("pragma foreign_keys").toInt(), 1);
+}
+
+TEST_F(DataModuleTest, AFileThatIsNotADatabaseIsKeptAsACopyAndReplaced)
+{
+    zk::test::RecordingScreen screen;
+    QDir().mkpath(path("DatabaseEtiquetas"));
+    {
+        QFile f(dbFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    zk::TDm dm;
+    EXPECT_EQ(schemaTables(dm.Conexao()).size(), 30);
+    const QStringList copies = QDir(path("DatabaseEtiquetas/backup")).entryList({"database-danificado-*.db"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(QFileInfo(path("DatabaseEtiquetas/backup/" + copies[0])).size(), 8192);
+    EXPECT_EQ(screen.shown().size(), 1);
+    ASSERT_TRUE(dm.LogErros().aguardar(5000));
+    EXPECT_EQ(dm.Conexao()
+                  .scalar("select count(*) from erro where err_conteudo like '%\"funcao\":\"CreateDB\"%'")
+                  .toInt(),
+              1);
+}
+
+TEST_F(DataModuleTest, ADamagedSchemaKeepsWhatSavedTablesCanBeRead)
+{
+    zk::test::RecordingScreen screen;
+    {
+        zk::TDm dm;
+        dm.Conexao().execute("insert into usuario_logado (usuario_idpk, nome) values (7, 'Ana')");
+        dm.Conexao().execute(
+            "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (1, 1, 'x')");
+    }
+    {
+        // Break one schema entry, as a torn write of the first page might.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dbFile().toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "pragma writable_schema = on", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "update sqlite_master set sql = 'CREATE TABLE pais (x' where name = 'pais'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    zk::TDm dm;
+    EXPECT_EQ(schemaTables(dm.Conexao()).size(), 30);
+    EXPECT_EQ(dm.Conexao().scalar("select nome from usuario_logado where usuario_idpk = 7").toString(),
+              "Ana");
+    EXPECT_EQ(count(dm.Conexao(), "produto"), 0);
+    EXPECT_EQ(screen.shown().size(), 1);
+    EXPECT_FALSE(QFile::exists(tableFile("usuario_logado")));
+}
+
+TEST_F(DataModuleTest, TemInternetWarnsOnlyWhenAsked)
+{
+    zk::test::RecordingScreen screen;
+    zk::TApi::setConnectivityProbeUrl("http://127.0.0.1:1/");
+    zk::TDm dm;
+    EXPECT_FALSE(dm.TemInternet(false));
+    EXPECT_TRUE(screen.shown().isEmpty());
+    EXPECT_FALSE(dm.TemInternet(true));
+    EXPECT_EQ(screen.shown(),
+              QStringList{"Sem conexão com internet!\r\n\r\nNão é possível executar essa ação."});
+    zk::TApi::setConnectivityProbeUrl(QString());
+}
+
+} // namespace

@@ -34,13 +34,13 @@ void TConfiguracaoEmpresa::setDocumentSearch(IDocumentSearch* search)
 
 TDadosEmpresa TConfiguracaoEmpresa::DadosEmpresa() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(publicadoMutex_);
     return dados_;
 }
 
 TConfiguracoes TConfiguracaoEmpresa::Configuracoes() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(publicadoMutex_);
     return configuracoes_;
 }
 
@@ -52,7 +52,7 @@ PrimeiraTela TConfiguracaoEmpresa::primeiraTela() const
 bool TConfiguracaoEmpresa::PreencheDadosEmpresaAberta(const QString& empresaIdpk, bool atualizarDados)
 {
     std::unique_lock lock(mutex_);
-    if (empresaIdpk == dados_.EmpresaIdpk && !atualizarDados)
+    if (empresaIdpk == DadosEmpresa().EmpresaIdpk && !atualizarDados)
         return false;
     const qint64 empresa = exigirIdpk(empresaIdpk, "empresa");
 
@@ -84,9 +84,12 @@ bool TConfiguracaoEmpresa::PreencheDadosEmpresaAberta(const QString& empresaIdpk
         }
     }
     dados.DispositivoIdpk = devices_.GetDispositivoIdpk(empresaIdpk);
-    dados_ = dados;
-    configuracoes_.CaminhoSistema = ObterCaminhoSistema();
-    configuracoes_.UrlCaminhoXml = configuracoes_.CaminhoSistema + QStringLiteral("XML");
+    {
+        std::lock_guard publish(publicadoMutex_);
+        dados_ = dados;
+        configuracoes_.CaminhoSistema = ObterCaminhoSistema();
+        configuracoes_.UrlCaminhoXml = configuracoes_.CaminhoSistema + QStringLiteral("XML");
+    }
 
     try {
         PreencherParametros(empresaIdpk);

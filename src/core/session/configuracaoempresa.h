@@ -79,7 +79,11 @@ private:
     TParametros& parametros_;
     IDeviceIdSource& devices_;
     IDocumentSearch* search_ = nullptr;
-    mutable std::recursive_mutex mutex_;
+    // Held while a company opens; readers only take publicadoMutex_, which
+    // is never held while calling out (the error log reads the company from
+    // any thread, also while a company is opening and logging).
+    std::recursive_mutex mutex_;
+    mutable std::mutex publicadoMutex_;
     TDadosEmpresa dados_;
     TConfiguracoes configuracoes_;
 };

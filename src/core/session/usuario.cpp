@@ -25,15 +25,23 @@ QString textOf(const Statement& st, int col)
 
 TUsuario::TUsuario(Database& db, ISecretStore& secrets) : db_(db), secrets_(secrets) {}
 
+TUsuario::Operacao::Operacao(TUsuario& u) : usuario(u), lock(u.mutex_) {}
+
+TUsuario::Operacao::~Operacao()
+{
+    std::lock_guard snapshot(usuario.publicadoMutex_);
+    usuario.publicado_ = usuario.dados_;
+}
+
 TDadosUsuario TUsuario::DadosUsuario() const
 {
-    std::lock_guard lock(mutex_);
-    return dados_;
+    std::lock_guard lock(publicadoMutex_);
+    return publicado_;
 }
 
 void TUsuario::AbrirUsuario(const QString& usuarioIdpk)
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     const qint64 id = exigirIdpk(usuarioIdpk, "usuário");
     SairDoUsuario();
     db_.execute(QStringLiteral("update usuario_logado set aberto = 1 where usuario_idpk = :id"),
@@ -43,7 +51,7 @@ void TUsuario::AbrirUsuario(const QString& usuarioIdpk)
 
 void TUsuario::SairDoUsuario()
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     if (dados_.Idpk.isEmpty())
         PreencherDadosUsuarioAberto();
     if (dados_.Idpk.isEmpty())
@@ -110,7 +118,7 @@ void TUsuario::preencher(const QString& where, qint64 id, bool clearWhenMissing)
 
 void TUsuario::PreencherDadosUsuario(const QString& usuarioIdpk)
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     const qint64 id = exigirIdpk(usuarioIdpk, "usuário");
     preencher(QStringLiteral("usuario_idpk = :id"), id, true);
     buscarTabelaPreco();
@@ -118,7 +126,7 @@ void TUsuario::PreencherDadosUsuario(const QString& usuarioIdpk)
 
 void TUsuario::PreencherDadosUsuarioAberto()
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     Statement probe(db_, "select 1 from usuario_logado where aberto = 1"sv);
     if (!probe.step()) {
         LimparUsuario();
@@ -145,13 +153,13 @@ void TUsuario::buscarTabelaPreco()
 
 void TUsuario::BuscarTabelaPrecoUsuarioEmpresa()
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     buscarTabelaPreco();
 }
 
 void TUsuario::TrocarEmpresaAbertaUsuario(const QString& empresaIdpk)
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     const qint64 empresa = exigirIdpk(empresaIdpk, "empresa");
     const qint64 usuario = exigirIdpk(dados_.Idpk, "usuário");
     db_.execute(
@@ -164,7 +172,7 @@ void TUsuario::TrocarEmpresaAbertaUsuario(const QString& empresaIdpk)
 void TUsuario::AtualizarDadosUsuarioReautenticacao(const QString& senha, const QString& token,
                                                    const QString& usuarioIdpk)
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     const qint64 id = exigirIdpk(usuarioIdpk, "usuário");
     const bool guardar = !senha.isEmpty() || !token.isEmpty();
     auto keep = [this](const QString& key, const QString& value) {
@@ -192,7 +200,7 @@ void TUsuario::AtualizarDadosUsuarioReautenticacao(const QString& senha, const Q
 
 void TUsuario::LimparUsuario()
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     dados_ = TDadosUsuario{};
 }
 
@@ -203,7 +211,7 @@ bool TUsuario::ExisteUsuarioLogado()
 
 void TUsuario::RemoverUsuarioLogado(const QString& usuarioIdpk)
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     QString id = usuarioIdpk;
     if (id.isEmpty()) {
         if (dados_.Idpk.isEmpty())
@@ -226,7 +234,7 @@ void TUsuario::RemoverUsuarioLogado(const QString& usuarioIdpk)
 
 void TUsuario::RemoverConfiguracaoEmpresa(const QString& usuarioIdpk)
 {
-    std::lock_guard lock(mutex_);
+    Operacao op(*this);
     const qint64 usuario = exigirIdpk(usuarioIdpk, "usuário");
     QList<qint64> empresas;
     {

@@ -5,7 +5,8 @@
 // and token_auth stay empty and autenticado says whether credentials are kept.
 //
 // Shared by the main thread and background work: every operation runs under
-// the object's lock and DadosUsuario() hands out a copy.
+// the object's lock and DadosUsuario() hands out a copy of the data as the
+// last operation left it.
 #include <QString>
 #include <mutex>
 
@@ -76,8 +77,21 @@ private:
 
     Database& db_;
     ISecretStore& secrets_;
-    mutable std::recursive_mutex mutex_;
+    // Held for a whole operation (operations call one another). Readers never
+    // take it: they read the copy published when the outermost operation
+    // ends, so a reader (the error log's context, from any thread) never
+    // waits for an operation that is itself logging.
+    struct Operacao
+    {
+        explicit Operacao(TUsuario& u);
+        ~Operacao();
+        TUsuario& usuario;
+        std::lock_guard<std::recursive_mutex> lock;
+    };
+    std::recursive_mutex mutex_;
     TDadosUsuario dados_;
+    mutable std::mutex publicadoMutex_;
+    TDadosUsuario publicado_;
 };
 
 } // namespace zk

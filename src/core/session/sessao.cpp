@@ -1,0 +1,117 @@
+#include "core/session/sessao.h"
+
+#include "core/base/device.h"
+#include "core/base/errorsink.h"
+#include "core/base/screenservices.h"
+#include "core/session/deviceidsource.h"
+#include "core/session/idpk.h"
+#include "core/store/datamodule.h"
+
+#include <QFileInfo>
+#include <atomic>
+
+namespace zk {
+namespace {
+
+std::atomic<TSessao*> current{nullptr};
+
+} // namespace
+
+TSessao::TSessao(TDm& dm, ISecretStore& secrets, IDeviceIdSource& devices,
+                 CacheArquivos::HaveConnection haveConnection)
+    : dm_(dm), devices_(devices), usuario_(dm.Conexao(), secrets),
+      empresa_(dm.Conexao(), parametros_, devices), cache_(std::move(haveConnection))
+{
+    cache_.setCustomCopyCheck([this](const QString& path) { return ehCopiaPersonalizada(path); });
+    dm_.setErrorContextProvider([this]() { return contextoErro(); });
+    current.store(this);
+}
+
+TSessao::~TSessao()
+{
+    TSessao* self = this;
+    current.compare_exchange_strong(self, nullptr);
+    dm_.setErrorContextProvider({});
+}
+
+TSessao* TSessao::instance()
+{
+    return current.load();
+}
+
+bool TSessao::ehCopiaPersonalizada(const QString& path)
+{
+    try {
+        const QString canonical = QFileInfo(path).absoluteFilePath();
+        return dm_.Conexao()
+            .scalar(
+                QStringLiteral("select 1 from relatorio_empresa where caminho_relatorio_personalizado = :a "
+                               "or caminho_relatorio_personalizado = :b limit 1"),
+                {{":a", path}, {":b", canonical}})
+            .isValid();
+    } catch (const std::exception& e) {
+        // When in doubt the file is the user's: it is kept.
+        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("DatabaseError"),
+                         QStringLiteral("CarregarRelatorio"));
+        return true;
+    }
+}
+
+bool TSessao::AtualizarParametrosBd()
+{
+    const QString empresa = empresa_.DadosEmpresa().EmpresaIdpk;
+    return parametros_.AtualizarParametrosBd(dm_.Conexao(), empresa, devices_.GetDispositivoIdpk(empresa));
+}
+
+void TSessao::OpenUsuarioEmpresa()
+{
+    try {
+        const TDadosUsuario usuario = usuario_.DadosUsuario();
+        if (usuario.Idpk.isEmpty())
+            return;
+        Query& qr = dm_.QrUsuarioEmpresa();
+        if (qr.isActive() && !qr.eof() &&
+            qr.value(QStringLiteral("use_usuario_idpk")).toString() == usuario.Idpk &&
+            qr.value(QStringLiteral("use_empresa_idpk")).toString() == usuario.EmpresaAbertaIdpk)
+            return;
+        // The open user's own link: with two users of one company on the
+        // device, another user's link (and price table) is never picked.
+        qr.setSql(
+            QStringLiteral("select *, tap.tap_descricao from usuario_empresa ue "
+                           "left outer join tabela_preco tap on tap.tap_idpk = ue.use_tabela_preco_idpk "
+                           "left outer join empresa e on e.emp_idpk = ue.use_empresa_idpk "
+                           "where (ue.padrao = 'S') and (use_empresa_idpk = :empresa) "
+                           "and (ue.use_usuario_idpk = :usuario)"));
+        qr.setParam(QStringLiteral(":empresa"), exigirIdpk(usuario.EmpresaAbertaIdpk, "empresa"));
+        qr.setParam(QStringLiteral(":usuario"), exigirIdpk(usuario.Idpk, "usuário"));
+        qr.open();
+        if (qr.isEmpty())
+            qr.close();
+    } catch (const std::exception& e) {
+        screenServices().FecharAguardando();
+        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("Exception"),
+                         QStringLiteral("OpenUsuarioEmpresa"));
+    }
+}
+
+ErrorContext TSessao::contextoErro()
+{
+    ErrorContext context;
+    context.versao = textoVersaoAplicativo();
+    const TDadosEmpresa empresa = empresa_.DadosEmpresa();
+    context.empresaIdpk = empresa.EmpresaIdpk;
+    context.empresaNome = empresa.RazaoSocial;
+    context.usuarioIdpk = usuario_.DadosUsuario().Idpk;
+    std::lock_guard lock(tokenMutex_);
+    if (deviceToken_.isEmpty()) {
+        try {
+            deviceToken_ = ObterTokenDispositivo();
+        } catch (...) {
+            // Without a token file the record goes without it.
+        }
+    }
+    context.deviceToken = deviceToken_;
+    return context;
+}
+
+} // namespace zk

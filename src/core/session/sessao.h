@@ -1,0 +1,66 @@
+#pragma once
+// The session state of the running program: the settings document, the
+// signed-in user, the open company and the file caches, wired to the data
+// module's main connection. The data module sits below this layer, so the
+// operations the system reaches through it (Dm.Parametros,
+// Dm.PegarCaminhoRelatorio, Dm.OpenUsuarioEmpresa...) are reached here.
+//
+// One instance lives while the main window does; instance() finds it.
+#include "core/session/cachearquivos.h"
+#include "core/session/configuracaoempresa.h"
+#include "core/session/parametros.h"
+#include "core/session/usuario.h"
+#include "core/store/errorlog.h"
+
+#include <QString>
+#include <mutex>
+
+namespace zk {
+
+class IDeviceIdSource;
+class ISecretStore;
+class TDm;
+
+class TSessao
+{
+public:
+    // Installs the error-log context (company, user, device) on dm.
+    // haveConnection: the hub's connectivity check, used by the caches.
+    TSessao(TDm& dm, ISecretStore& secrets, IDeviceIdSource& devices,
+            CacheArquivos::HaveConnection haveConnection);
+    ~TSessao();
+    TSessao(const TSessao&) = delete;
+    TSessao& operator=(const TSessao&) = delete;
+
+    static TSessao* instance();
+
+    TParametros& Parametros() { return parametros_; }
+    TUsuario& Usuario() { return usuario_; }
+    TConfiguracaoEmpresa& ConfiguracaoEmpresa() { return empresa_; }
+    CacheArquivos& Cache() { return cache_; }
+
+    // Saves the settings document for the open company and this device.
+    bool AtualizarParametrosBd();
+
+    // Reopens the data module's QrUsuarioEmpresa on the open user's default
+    // link to the open company, unless it is already on it. Failures are
+    // logged, never raised.
+    void OpenUsuarioEmpresa();
+
+    // What an error record says about where it happened.
+    ErrorContext contextoErro();
+
+private:
+    bool ehCopiaPersonalizada(const QString& path);
+
+    TDm& dm_;
+    IDeviceIdSource& devices_;
+    TParametros parametros_;
+    TUsuario usuario_;
+    TConfiguracaoEmpresa empresa_;
+    CacheArquivos cache_;
+    std::mutex tokenMutex_;
+    QString deviceToken_;
+};
+
+} // namespace zk

@@ -553,6 +553,12 @@ std::unique_ptr<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& 
         throw TemplateError(std::string("O arquivo não é um modelo de relatório (XML inválido: ") +
                             result.description() + ").");
     doc->reload(diagnostics);
+    const qsizetype rootStart = bytes.indexOf("<TfrxReport");
+    const qsizetype rootEnd = bytes.lastIndexOf("</TfrxReport>");
+    if (rootStart >= 0)
+        doc->prolog_ = bytes.left(rootStart);
+    if (rootEnd >= 0)
+        doc->epilog_ = bytes.mid(rootEnd + static_cast<qsizetype>(qstrlen("</TfrxReport>")));
     return doc;
 }
 
@@ -571,8 +577,14 @@ void TemplateDocument::reload(Diagnostics& diagnostics)
 QByteArray TemplateDocument::toBytes() const
 {
     std::ostringstream out;
-    doc_.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QByteArray::fromStdString(out.str());
+    doc_.document_element().print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    QByteArray body = QByteArray::fromStdString(out.str());
+    if (prolog_.isEmpty() && epilog_.isEmpty()) {
+        std::ostringstream whole;
+        doc_.save(whole, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        return QByteArray::fromStdString(whole.str());
+    }
+    return prolog_ + body + epilog_;
 }
 
 void TemplateDocument::save(const QString& path) const

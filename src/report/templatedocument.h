@@ -48,6 +48,10 @@ private:
 
     pugi::xml_document doc_;
     ReportTemplate model_;
+    // The bytes before and after the root element, written back verbatim
+    // (the XML parser keeps no whitespace outside the root).
+    QByteArray prolog_;
+    QByteArray epilog_;
 };
 
 } // namespace zk::report

@@ -1,0 +1,175 @@
+// Reading templates: what fails to load, what is ignored and noted, and a
+// save that changes nothing but the edited parts.
+#include "core/base/errorsink.h"
+#include "report/report.h"
+#include "report/templatedocument.h"
+#include "report_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zk::report;
+using namespace zk::test;
+
+namespace {
+
+struct NotATemplate
+{
+    const char* name;
+    QByteArray bytes;
+};
+
+class NotATemplateCase : public ::testing::TestWithParam<NotATemplate>
+{
+};
+
+TEST_P(NotATemplateCase, FailsToLoadAndKeepsTheTemplateHeldBefore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("modelo.fr3"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(GetParam().bytes);
+    f.close();
+
+    Report report;
+    report.loadBuiltIn(BuiltInTemplate::DefaultLabel);
+    EXPECT_THROW(report.loadFromFile(path), TemplateError);
+    ASSERT_TRUE(report.isLoaded());
+    EXPECT_EQ(report.document()->model().pages.front().paperWidthMm, 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotATemplateCase,
+    ::testing::Values(NotATemplate{"Html", "<html><body>404 Not Found</body></html"},
+                      NotATemplate{"Json", "{\"erro\": \"nao encontrado\"}"}, NotATemplate{"Empty", ""},
+                      NotATemplate{"OtherRoot", "<?xml version=\"1.0\"?><Relatorio><Pagina/></Relatorio>"},
+                      NotATemplate{"NoPage", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>"},
+                      NotATemplate{"Binary", QByteArray("\x1f\x8b\x08\x00\x00\x00", 6)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TemplateDocument, MissingFileIsAnError)
+{
+    Report report;
+    EXPECT_THROW(report.loadFromFile(QStringLiteral("/nao/existe/modelo.fr3")), TemplateError);
+    EXPECT_FALSE(report.isLoaded());
+}
+
+TEST(TemplateDocument, LoadsWhatItCanAndNotesScriptsEventsLinksAndUnsupportedObjectsOnce)
+{
+    QStringList logged;
+    zk::setErrorSink([&](const QString& m, const QString&, const QString&) { logged.append(m); });
+    const QString bands =
+        QStringLiteral(
+            "<TfrxMasterData Name=\"M\" Height=\"%1\" RowCount=\"2\" OnBeforePrint=\"MOnBeforePrint\">"
+            "%2%3"
+            "<TfrxSubreport Name=\"Sub\" Page=\"Page2\"/>"
+            "<TfrxChartView Name=\"Chart\"/>"
+            "<TfrxPictureView Name=\"Logo\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\" "
+            "FileLink=\"/etc/passwd\"/>"
+            "<TfrxMemoView Name=\"Link\" Left=\"300\" Top=\"0\" Width=\"10\" Height=\"10\" "
+            "URL=\"http://example.invalid/\" Text=\"x\"/>"
+            "</TfrxMasterData>")
+            .arg(px(10), memo(QStringLiteral("A"), 0, 0, 50, 5, QStringLiteral("Linha [Line]")),
+                 memo(QStringLiteral("B"), 0, 5, 50, 5, QStringLiteral("[Desconhecida] fim")));
+    const QByteArray xml = templateWithBands(
+        bands, QStringLiteral("PaperWidth=\"100\" PaperHeight=\"60\""),
+        QStringLiteral("ScriptText.Text=\"begin&#13;&#10;  ShowMessage('x');&#13;&#10;end.\""));
+    Report report;
+    report.loadFromBytes(xml, QStringLiteral("teste"));
+    QTemporaryDir dir;
+    report.exportPdf(dir.filePath(QStringLiteral("out.pdf")));
+    report.exportPdf(dir.filePath(QStringLiteral("out2.pdf")));
+    zk::setErrorSink({});
+
+    const auto& d = report.diagnostics();
+    EXPECT_TRUE(d.contains(QStringLiteral("Script")));
+    EXPECT_TRUE(d.contains(QStringLiteral("OnBeforePrint")));
+    EXPECT_TRUE(d.contains(QStringLiteral("Sub-relatório")));
+    EXPECT_TRUE(d.contains(QStringLiteral("Gráfico")));
+    EXPECT_TRUE(d.contains(QStringLiteral("FileLink")));
+    EXPECT_TRUE(d.contains(QStringLiteral("URL")));
+    EXPECT_TRUE(d.contains(QStringLiteral("Desconhecida")));
+    // Every note reached the error log exactly once, despite two renders of two rows.
+    EXPECT_EQ(logged.size(), d.notes().size());
+    EXPECT_EQ(logged.count(QStringLiteral("B: Nome desconhecido: Desconhecida")), 1)
+        << logged.join('\n').toStdString();
+
+    const QString text = pdfText(dir.filePath(QStringLiteral("out.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Linha 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Linha 2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("fim")));
+}
+
+TEST(TemplateDocument, SavingWritesBackTheSameDocumentWithOnlyTheEditChanged)
+{
+    const QByteArray original = builtInTemplateBytes(BuiltInTemplate::DefaultLabel);
+    Diagnostics diag;
+    auto doc = TemplateDocument::fromBytes(original, diag);
+    EXPECT_EQ(doc->toBytes(), original);
+
+    // Unknown content survives a save untouched.
+    QByteArray withExtras = original;
+    withExtras.replace("<Style/>",
+                       "<Style/>\n  <!-- nota -->\n  <TfrxFutureThing A=\"1\">x</TfrxFutureThing>");
+    withExtras.replace("Text=\"R$:\"", "Text=\"R$:\" Memo.Extra=\"linha1&#13;&#10;linha2\"");
+    auto extras = TemplateDocument::fromBytes(withExtras, diag);
+    QByteArray saved = extras->toBytes();
+    EXPECT_TRUE(saved.contains("<!-- nota -->"));
+    EXPECT_TRUE(saved.contains("<TfrxFutureThing A=\"1\">x</TfrxFutureThing>"));
+    EXPECT_TRUE(saved.contains("linha1&#13;&#10;linha2") || saved.contains("linha1\r\nlinha2"))
+        << saved.toStdString();
+
+    // An edit in place changes that attribute and nothing else.
+    auto memoNode = doc->model().pages[0].bands[0].objects[1].node;
+    memoNode.attribute("Text").set_value("Preço:");
+    QByteArray expected = original;
+    expected.replace("Text=\"R$:\"", "Text=\"Preço:\"");
+    EXPECT_EQ(doc->toBytes(), expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("etiqueta.fr3"));
+    doc->save(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expected);
+    doc->reload(diag);
+    EXPECT_EQ(doc->model().pages[0].bands[0].objects[1].text, QStringLiteral("Preço:"));
+}
+
+TEST(TemplateDocument, ReadsPageAndObjectGeometryInMillimetres)
+{
+    Diagnostics diag;
+    auto doc = TemplateDocument::fromBytes(builtInTemplateBytes(BuiltInTemplate::DefaultLabel), diag);
+    const auto& page = doc->model().pages.at(0);
+    EXPECT_DOUBLE_EQ(page.paperWidthMm, 100);
+    EXPECT_DOUBLE_EQ(page.paperHeightMm, 60);
+    EXPECT_DOUBLE_EQ(page.leftMarginMm, 1);
+    const auto& band = page.bands.at(0);
+    EXPECT_NEAR(band.heightMm, 28, 1e-6);
+    EXPECT_EQ(band.dataSet, QStringLiteral("fsProdutosEtiqueta"));
+    const auto& barcode = band.objects.at(3);
+    EXPECT_EQ(barcode.kind, ReportObject::Kind::Barcode);
+    EXPECT_NEAR(barcode.geometry.left(), 51.4, 1e-6);
+    EXPECT_NEAR(barcode.geometry.width(), 41.7, 1e-6);
+    EXPECT_DOUBLE_EQ(barcode.zoom, 1.5);
+    const auto& price = band.objects.at(2);
+    EXPECT_EQ(price.format.kind, DisplayFormat::Kind::Numeric);
+    EXPECT_EQ(price.format.decimalSeparator, QStringLiteral(","));
+    EXPECT_NEAR(price.font.pixelSize, 32, 1e-9);
+    EXPECT_TRUE(price.font.bold);
+}
+
+TEST(TemplateDocument, PaperCodesAndLandscape)
+{
+    Diagnostics diag;
+    auto a4 = TemplateDocument::fromBytes(
+        templateWithBands({}, QStringLiteral("PaperSize=\"9\" Orientation=\"poLandscape\"")), diag);
+    EXPECT_DOUBLE_EQ(a4->model().pages[0].paperWidthMm, 297);
+    EXPECT_DOUBLE_EQ(a4->model().pages[0].paperHeightMm, 210);
+    auto a5 = TemplateDocument::fromBytes(templateWithBands({}, QStringLiteral("PaperSize=\"11\"")), diag);
+    EXPECT_DOUBLE_EQ(a5->model().pages[0].paperWidthMm, 148);
+}
+
+} // namespace

@@ -6,7 +6,9 @@
 #include "support/recording_screen_services.h"
 
 #include <QHash>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -346,6 +348,52 @@ TEST_F(ParametrosBdTest, SavingWithoutARowOrWithBadIdsWritesNothing)
     TParametros vazio;
     EXPECT_FALSE(vazio.AtualizarParametrosBd(*db, "40", "540")); // nothing loaded: never an empty save
     EXPECT_EQ(stored(9), TParametros::documentoPadrao());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ParametrosBdTest, ReadersNeverSeeAHalfLoadedDocument)
+{
+    deviceRow(20, text(TParametros::documentoPadrao()));
+    parametros.LoadJsonArr(text(TParametros::documentoPadrao()));
+    parametros.VerificarAtualizarParametros(*db, "20");
+    std::atomic<bool> stop{false};
+    std::atomic<int> empty{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                if (parametros.GetValueByProperty("impressao_automatica.tempo_busca_documentos").isEmpty())
+                    ++empty;
+            }
+        });
+    }
+    for (int i = 0; i < 100; ++i) {
+        parametros.LoadJsonArr(text(TParametros::documentoPadrao()));
+        parametros.VerificarAtualizarParametros(*db, "20");
+    }
+    stop.store(true);
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(empty.load(), 0);
+}
+
+TEST_F(ParametrosBdTest, UserChangesAfterUnreadableSettingsAreSavedOnRequest)
+{
+    deviceRow(21, "nao e json");
+    parametros.LoadJsonArr("nao e json");
+    parametros.VerificarAtualizarParametros(*db, "21");
+    ASSERT_EQ(sincronizacao(21), 0);
+    // The screens show the defaults; a change the user saves is a new document.
+    parametros.UpdateJsonValue("impressao_automatica.impressora_documentos_padrao", "HP");
+    EXPECT_TRUE(parametros.AtualizarParametrosBd(*db, "40", "540"));
+    EXPECT_EQ(sincronizacao(21), 1);
+    EXPECT_EQ(zk::ObterValorJsonTexto(stored(21)[0]["configuracoes"][0],
+                                      "impressao_automatica.impressora_documentos_padrao"),
+              "HP");
+    EXPECT_FALSE(parametros.documentoIlegivel());
 }
 
 } // namespace

@@ -58,6 +58,58 @@ struct Fault
     int status = 0;     // NonJson, Body
     std::string body;   // Body
     std::string method; // empty = any verb
+
+    static Fault unauthorized() { return make(FaultKind::Status401); }
+    static Fault serverError() { return make(FaultKind::Status500); }
+    static Fault slow(int ms)
+    {
+        Fault f = make(FaultKind::Slow);
+        f.delayMs = ms;
+        return f;
+    }
+    static Fault closeConnection() { return make(FaultKind::CloseConnection); }
+    static Fault nonJson(int status = 200)
+    {
+        Fault f = make(FaultKind::NonJson);
+        f.status = status;
+        return f;
+    }
+    static Fault truncatedPage() { return make(FaultKind::TruncatedPage); }
+    static Fault answer(std::string text, int status = 200)
+    {
+        Fault f = make(FaultKind::Body);
+        f.body = std::move(text);
+        f.status = status;
+        return f;
+    }
+    // For n matching requests (-1 = for ever), after letting k through.
+    Fault times(int n) const
+    {
+        Fault f = *this;
+        f.count = n;
+        return f;
+    }
+    Fault always() const { return times(-1); }
+    Fault after(int k) const
+    {
+        Fault f = *this;
+        f.skip = k;
+        return f;
+    }
+    Fault onlyFor(std::string verb) const
+    {
+        Fault f = *this;
+        f.method = std::move(verb);
+        return f;
+    }
+
+private:
+    static Fault make(FaultKind kind)
+    {
+        Fault f;
+        f.kind = kind;
+        return f;
+    }
 };
 
 class FakeCloud

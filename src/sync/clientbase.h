@@ -1,0 +1,202 @@
+#pragma once
+// What every cloud client shares: the hub's connection, the bearer token, the
+// environment and company, the mark of the last synchronization, the hub's
+// re-login procedure, and the ways a request is built, sent and retried.
+//
+// Requests come in two styles that the service tells apart by their headers:
+// the "builder" style (Accept, optional Accept-Charset and bearer token; blank
+// query values left out) and the "address" style (TApi with a hand-built
+// address: only the bearer header when there is one, otherwise the client's
+// JSON defaults; empty values still sent). Both percent-encode the query.
+//
+// Re-login is bounded: a request that gets no answer or a 401 runs the re-login
+// once and is sent once more; a second rejection ends the run as incomplete.
+// Restarting an operation is a loop in the caller, never recursion.
+#include "core/base/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace zk {
+class Database;
+}
+
+namespace zk::sync {
+
+// Whether a client's run did all it had to. Marks of the last synchronization
+// advance only on a complete run.
+struct RunResult
+{
+    bool complete = true;
+    QString reason; // why the run is incomplete
+
+    static RunResult done() { return {}; }
+    static RunResult incomplete(const QString& why) { return {false, why}; }
+    explicit operator bool() const { return complete; }
+};
+
+// The answer to one request, as the clients read it.
+struct ApiAnswer
+{
+    int status = 0; // 0 = no answer (refused, time-out, broken transfer)
+    QByteArray body;
+    std::optional<Json> json; // the body parsed, when it is JSON
+
+    bool noAnswer() const { return status == 0; }
+    // An answer that is a JSON object (the envelope or a single-purpose one).
+    bool isObject() const { return json && json->is_object(); }
+    // A text pair of the answer object; empty when absent.
+    QString text(const char* key) const;
+    // "status" == "sucesso".
+    bool sucesso() const { return text("status") == QLatin1String("sucesso"); }
+    // "status" == "erro".
+    bool erro() const { return text("status") == QLatin1String("erro"); }
+};
+
+// Raised when the login request cannot be carried out at all (no connection,
+// time-out): the error reaches the operation that needed the login.
+class LoginUnavailable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using QueryParams = QList<QPair<QString, QString>>;
+
+enum class Verb
+{
+    Get,
+    Post,
+    Put,
+    Delete
+};
+
+struct RestRequest
+{
+    Verb verb = Verb::Get;
+    QString resource; // path under the API root, e.g. "Interno/Erro"
+    QueryParams params;
+    bool bearer = true;       // send the token (when not blank)
+    bool charsetUtf8 = false; // builder style: also "Accept-Charset: utf-8"
+    int timeoutMs = 60000;
+    std::optional<Json> body; // POST/PUT; a null Json sends no body
+};
+
+class TSincronizacaoPai
+{
+public:
+    TSincronizacaoPai(Database& pConexao, const QString& pToken, const QString& pAmbiente);
+    virtual ~TSincronizacaoPai() = default;
+    TSincronizacaoPai(const TSincronizacaoPai&) = delete;
+    TSincronizacaoPai& operator=(const TSincronizacaoPai&) = delete;
+
+    Database& ConexaoWeb() const { return conexao_; }
+    QString Ambiente() const { return ambiente_; }
+
+    QString Token() const;
+    void setToken(const QString& token);
+    QString EmpresaIdpk() const;
+    void setEmpresaIdpk(const QString& empresaIdpk);
+    // The zero moment (30/12/1899 00:00:00) at creation.
+    QDateTime ultimaSincronizacao() const;
+    void setUltimaSincronizacao(const QDateTime& moment);
+
+    using Procedure = std::function<void()>;
+    void setReauthentication(Procedure procedure);
+    bool hasReauthentication() const;
+
+    // Replaces the time-out of every request of this client (milliseconds;
+    // 0 = each resource's own). For runs against a slow local service.
+    void setTimeoutOverride(int ms) { timeoutOverrideMs_ = ms; }
+
+    // The zero moment of the service's calendar.
+    static QDateTime momentoZero();
+    // A moment as a query value: "DD-MM-YYYY HH:MM:SS"; an invalid moment is
+    // the zero moment.
+    static QString formatarDataConsulta(const QDateTime& moment);
+
+protected:
+    QString apiRoot() const;
+
+    // Builder style. Any failure to get an answer comes back as status 0.
+    ApiAnswer sendBuilder(const RestRequest& request) const;
+    // Address style (TApi with a hand-built address).
+    ApiAnswer sendAddress(const RestRequest& request) const;
+
+    // What came of the re-login procedure.
+    enum class Relogin
+    {
+        NotSet,     // no procedure: the answer is processed like any other
+        TokenReady, // a token is present: send again
+        TokenEmpty, // no token after it: the operation ends
+    };
+    // Runs the re-login procedure when there is one. Its errors (the login
+    // request could not be made) reach the caller.
+    Relogin runReauthentication();
+
+    // One request under the re-login rule ("repeat"): sent, and when it gets
+    // no answer or a 401 (only a 401 with only401), re-login and sent once more.
+    struct Exchange
+    {
+        enum class Outcome
+        {
+            Answered, // answer holds what to process
+            Stopped,  // the re-login left no token
+            Rejected, // rejected again after a fresh login
+        } outcome = Outcome::Answered;
+        ApiAnswer answer;
+    };
+    Exchange exchange(const std::function<ApiAnswer()>& send, bool only401 = false);
+
+    // Paged download under the re-login rule: asks with registro_inicial,
+    // qtde_registros and total_registros ("S" on the first request, "N" after)
+    // through send(start, flag), hands each page's answer to writePage, and
+    // goes on while start is below the total of the first answer. Incomplete
+    // when an answer is not JSON, says "erro", has no "registros" array, holds
+    // fewer records than it should, or writePage says so.
+    RunResult fetchPages(int pageSize, const std::function<ApiAnswer(int start, const QString& flag)>& send,
+                         const std::function<RunResult(const Json& answer)>& writePage, bool only401 = false);
+
+    int timeoutFor(int resourceTimeoutMs) const
+    {
+        return timeoutOverrideMs_ > 0 ? timeoutOverrideMs_ : resourceTimeoutMs;
+    }
+
+    // Reason text for a request that ended without a usable answer.
+    static QString describe(const Exchange& ex, const QString& resource);
+
+private:
+    QString url(const RestRequest& request, bool skipBlank) const;
+
+    Database& conexao_;
+    const QString ambiente_;
+    mutable QMutex mutex_;
+    QString token_;
+    QString empresaIdpk_;
+    QDateTime ultimaSincronizacao_;
+    Procedure reauthentication_;
+    int timeoutOverrideMs_ = 0;
+};
+
+// Switches foreign-key enforcement off on a connection for the life of the
+// object and on again afterwards, also when the writing in between fails.
+// Runs outside any transaction (inside one SQLite ignores the pragma).
+class ForeignKeysOff
+{
+public:
+    explicit ForeignKeysOff(Database& db);
+    ~ForeignKeysOff();
+    ForeignKeysOff(const ForeignKeysOff&) = delete;
+    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+private:
+    Database& db_;
+};
+
+} // namespace zk::sync

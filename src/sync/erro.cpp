@@ -1,0 +1,54 @@
+#include "sync/erro.h"
+
+#include "core/store/database.h"
+#include "core/store/statement.h"
+
+#include <vector>
+
+namespace zk::sync {
+
+RunResult TErro::Post()
+{
+    Database& db = ConexaoWeb();
+    const QDate hoje = hoje_.isValid() ? hoje_ : QDate::currentDate();
+    db.execute(QStringLiteral("delete from erro where sincronizacao = 0 or err_ultima_alteracao < :hoje"),
+               {{QStringLiteral("hoje"), hoje.toString(QStringLiteral("yyyy-MM-dd"))}});
+
+    struct Row
+    {
+        qint64 idpk;
+        QString conteudo;
+    };
+    std::vector<Row> rows;
+    {
+        // oldest first: local keys go -1, -2, ... as rows are written
+        Statement select(db,
+                         QStringLiteral("select err_idpk, err_conteudo from erro where (sincronizacao = 1) "
+                                        "order by err_idpk desc"));
+        while (select.step())
+            rows.push_back({select.columnInt64(0), select.columnText(1)});
+    }
+
+    RunResult result = RunResult::done();
+    for (const Row& row : rows) {
+        RestRequest request;
+        request.verb = Verb::Post;
+        request.resource = QStringLiteral("Interno/Erro");
+        request.params = {{QStringLiteral("origem"), QStringLiteral("3")}};
+        request.bearer = false;
+        // a record that does not parse goes without a body
+        request.body = tryParseJson(row.conteudo).value_or(Json());
+        const Exchange ex = exchange([&] { return sendAddress(request); });
+        if (ex.outcome != Exchange::Outcome::Answered)
+            return RunResult::incomplete(describe(ex, request.resource));
+        if (ex.answer.sucesso()) {
+            db.execute(QStringLiteral("update erro set sincronizacao = 0 where err_idpk = :idpk"),
+                       {{QStringLiteral("idpk"), row.idpk}});
+        } else {
+            result = RunResult::incomplete(describe(ex, request.resource));
+        }
+    }
+    return result;
+}
+
+} // namespace zk::sync

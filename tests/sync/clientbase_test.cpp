@@ -1,0 +1,286 @@
+// The rules every client shares, through a small paged client of the product
+// resource: the request shapes of both styles, paging, the re-login rule and
+// its bound, and answers that end a run as incomplete.
+#include "sync/apiaddress.h"
+#include "sync_fixture.h"
+
+namespace zk::test {
+namespace {
+
+using sync::RunResult;
+
+// Pages through "Produto/Produto" and keeps the ids it was given.
+class ProdutoProbe : public sync::TSincronizacaoPai
+{
+public:
+    using TSincronizacaoPai::TSincronizacaoPai;
+
+    bool addressStyle = false;
+    int pageSize = 2;
+    std::vector<long long> ids;
+
+    RunResult run()
+    {
+        ids.clear();
+        return fetchPages(
+            pageSize,
+            [this](int start, const QString& flag) {
+                sync::RestRequest r;
+                r.resource = QStringLiteral("Produto/Produto");
+                r.charsetUtf8 = true;
+                r.params = {{QStringLiteral("empresa_idpk"), EmpresaIdpk()},
+                            {QStringLiteral("ultima_alteracao"), formatarDataConsulta(ultimaSincronizacao())},
+                            {QStringLiteral("registro_inicial"), QString::number(start)},
+                            {QStringLiteral("qtde_registros"), QString::number(pageSize)},
+                            {QStringLiteral("total_registros"), flag},
+                            {QStringLiteral("tipo_consulta"), QStringLiteral("D")}};
+                return addressStyle ? sendAddress(r) : sendBuilder(r);
+            },
+            [this](const Json& answer) {
+                for (const auto& rec : answer["registros"])
+                    ids.push_back(rec["pro_idpk"].get<long long>());
+                return RunResult::done();
+            });
+    }
+};
+
+class ClientBaseTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        for (int id = 1; id <= 5; ++id)
+            cloud.addRecord("produto", {{"pro_idpk", id},
+                                        {"pro_empresa_idpk", 10},
+                                        {"pro_descricao", "Produto " + std::to_string(id)},
+                                        {"pro_ultima_alteracao", "02/01/2026 08:00:00"}});
+        probe = &hub->client<ProdutoProbe>();
+        hub->setEmpresaIdpk(QStringLiteral("10"));
+    }
+
+    ProdutoProbe* probe = nullptr;
+};
+
+TEST_F(ClientBaseTest, BuilderStyleRequestsAndPaging)
+{
+    login();
+    cloud.clearLog();
+    ASSERT_TRUE(probe->run());
+    EXPECT_EQ(probe->ids, (std::vector<long long>{1, 2, 3, 4, 5}));
+
+    auto requests = requestsTo("Produto/Produto");
+    ASSERT_EQ(requests.size(), 3u);
+    const char* starts[] = {"0", "2", "4"};
+    const char* flags[] = {"S", "N", "N"};
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const auto& r = requests[i];
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.path, "/api/v1/Produto/Produto");
+        EXPECT_EQ(r.paramNames(),
+                  (std::vector<std::string>{"empresa_idpk", "ultima_alteracao", "registro_inicial",
+                                            "qtde_registros", "total_registros", "tipo_consulta"}));
+        EXPECT_EQ(r.param("registro_inicial"), starts[i]);
+        EXPECT_EQ(r.param("total_registros"), flags[i]);
+        EXPECT_EQ(r.param("qtde_registros"), "2");
+        EXPECT_EQ(r.param("ultima_alteracao"), "30-12-1899 00:00:00");
+        EXPECT_EQ(r.header("Authorization").value_or(""), "Bearer " + hub->Token().toStdString());
+        EXPECT_EQ(r.header("Accept").value_or(""), "application/json");
+        EXPECT_EQ(r.header("Accept-Charset").value_or(""), "utf-8");
+        EXPECT_FALSE(r.header("Content-Type"));
+    }
+    // the blank in the date is percent-encoded on the wire
+    EXPECT_NE(requests[0].rawQuery.find("ultima_alteracao=30-12-1899%2000%3A00%3A00"), std::string::npos);
+}
+
+TEST_F(ClientBaseTest, BlankCompanyIsLeftOutByTheBuilderAndSentEmptyByAddress)
+{
+    login();
+    hub->setEmpresaIdpk(QString());
+    cloud.clearLog();
+    probe->run(); // the service refuses a listing without company
+    auto builder = requestsTo("Produto/Produto").at(0);
+    EXPECT_FALSE(builder.param("empresa_idpk"));
+
+    probe->addressStyle = true;
+    cloud.clearLog();
+    probe->run();
+    auto address = requestsTo("Produto/Produto").at(0);
+    EXPECT_EQ(address.param("empresa_idpk"), "");
+    EXPECT_EQ(address.rawQuery.rfind("empresa_idpk=&", 0), 0u);
+    // address style with a token: only the bearer header of its own
+    EXPECT_TRUE(address.header("Authorization"));
+    // (libcurl's own "*/*" may go out; the client's JSON default must not)
+    EXPECT_NE(address.header("Accept").value_or(""), "application/json");
+    EXPECT_FALSE(address.header("Content-Type"));
+}
+
+TEST_F(ClientBaseTest, NoTotalInTheFirstAnswerMeansOnePage)
+{
+    login();
+    cloud.addFault(
+        "Produto/Produto",
+        fake::Fault::answer(R"({"status":"sucesso","registros":[{"pro_idpk":1},{"pro_idpk":2}]})"));
+    cloud.clearLog();
+    EXPECT_TRUE(probe->run());
+    EXPECT_EQ(requestsTo("Produto/Produto").size(), 1u);
+}
+
+TEST_F(ClientBaseTest, ExpiredTokenIsRenewedAndTheSameRequestRepeatedOnce)
+{
+    login();
+    const QString oldToken = hub->Token();
+    cloud.expireTokens();
+    cloud.clearLog();
+    ASSERT_TRUE(probe->run());
+    EXPECT_EQ(probe->ids.size(), 5u);
+
+    auto all = cloud.requests();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[0].resource, "Produto/Produto");
+    EXPECT_EQ(all[1].resource, "Login/Logar");
+    EXPECT_EQ(all[2].resource, "Produto/Produto");
+    EXPECT_EQ(all[0].rawQuery, all[2].rawQuery); // same page again
+    EXPECT_EQ(all[0].header("Authorization").value_or(""), "Bearer " + oldToken.toStdString());
+    EXPECT_EQ(all[2].header("Authorization").value_or(""), "Bearer " + hub->Token().toStdString());
+    EXPECT_NE(hub->Token(), oldToken);
+    EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
+    EXPECT_TRUE(refusedUsers.isEmpty());
+}
+
+TEST_F(ClientBaseTest, NoAnswerTriggersTheReloginToo)
+{
+    struct Case
+    {
+        const char* name;
+        fake::Fault fault;
+    };
+    const Case cases[] = {
+        {"slow answer", fake::Fault::slow(3000)},
+        {"connection closed", fake::Fault::closeConnection()},
+    };
+    probe->setTimeoutOverride(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login();
+        cloud.clearLog();
+        cloud.addFault("Produto/Produto", c.fault);
+        EXPECT_TRUE(probe->run());
+        EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
+        EXPECT_EQ(probe->ids.size(), 5u);
+    }
+}
+
+TEST_F(ClientBaseTest, RejectedForeverEndsAfterOneRelogin)
+{
+    login();
+    cloud.clearLog();
+    cloud.addFault("Produto/Produto", fake::Fault::unauthorized().always());
+    RunResult r = probe->run();
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.reason.isEmpty());
+    EXPECT_EQ(requestsTo("Produto/Produto").size(), 2u);
+    EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
+    EXPECT_TRUE(refusedUsers.isEmpty()); // the login itself went well
+}
+
+TEST_F(ClientBaseTest, RefusedReloginClearsCredentialsAndStopsWithoutAnotherRequest)
+{
+    login();
+    cloud.expireTokens();
+    cloud.addFault("Login/Logar", fake::Fault::answer(R"({"status":"erro","mensagem":"Senha alterada."})"));
+    cloud.clearLog();
+    EXPECT_FALSE(probe->run());
+    EXPECT_EQ(requestsTo("Produto/Produto").size(), 1u);
+    EXPECT_EQ(refusedUsers, QStringList{QStringLiteral("7")});
+    EXPECT_TRUE(hub->Token().isEmpty());
+    EXPECT_TRUE(probe->Token().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(hub->AuthFilePath()));
+    auto boxes = screens->callsOf(QStringLiteral("MostrarErro"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.value(0), QStringLiteral("Erro ao autenticar: Senha alterada."));
+}
+
+TEST_F(ClientBaseTest, TransientReloginFailureKeepsCredentials)
+{
+    login();
+    cloud.expireTokens();
+    cloud.addFault("Login/Logar", fake::Fault::nonJson(502));
+    EXPECT_FALSE(probe->run());
+    EXPECT_TRUE(refusedUsers.isEmpty());
+    EXPECT_TRUE(screens->callsOf(QStringLiteral("MostrarErro")).empty());
+    EXPECT_TRUE(hub->Token().isEmpty());
+
+    // the next run logs in again with the same credentials
+    cloud.clearLog();
+    EXPECT_TRUE(probe->run());
+    EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
+    EXPECT_EQ(probe->ids.size(), 5u);
+}
+
+TEST_F(ClientBaseTest, UnreachableLoginDuringReloginReachesTheCaller)
+{
+    login();
+    cloud.expireTokens();
+    cloud.addFault("Login/Logar", fake::Fault::closeConnection());
+    EXPECT_THROW(probe->run(), sync::LoginUnavailable);
+    EXPECT_TRUE(refusedUsers.isEmpty());
+}
+
+TEST_F(ClientBaseTest, AnswersThatEndTheRunIncomplete)
+{
+    struct Case
+    {
+        const char* name;
+        fake::Fault fault;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"html instead of json", fake::Fault::nonJson(), 1},
+        {"server error", fake::Fault::serverError(), 1},
+        {"erro envelope", fake::Fault::answer(R"({"status":"erro","mensagem":"x"})"), 1},
+        {"no registros", fake::Fault::answer(R"({"status":"sucesso"})"), 1},
+        {"short first page", fake::Fault::truncatedPage(), 1},
+        {"short second page", fake::Fault::truncatedPage().after(1), 2},
+    };
+    login();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clearLog();
+        cloud.addFault("Produto/Produto", c.fault);
+        RunResult r = probe->run();
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.reason.isEmpty());
+        EXPECT_EQ(requestsTo("Produto/Produto").size(), c.requests);
+        EXPECT_TRUE(requestsTo("Login/Logar").empty());
+        cloud.clearFaults();
+    }
+}
+
+TEST_F(ClientBaseTest, WithoutReloginProcedureTheAnswerIsProcessedAsItIs)
+{
+    sync::TSincronizacaoPai::Procedure none;
+    probe->setReauthentication(none);
+    EXPECT_FALSE(probe->run()); // 401 without token: incomplete, no login
+    EXPECT_EQ(requestsTo("Produto/Produto").size(), 1u);
+    EXPECT_TRUE(requestsTo("Login/Logar").empty());
+}
+
+TEST(ApiAddressTest, RootAndQueryDates)
+{
+    qputenv("ZELKORIA_API_URL", "http://127.0.0.1:1234");
+    EXPECT_EQ(sync::ApiRoot(QStringLiteral("P")), QStringLiteral("http://127.0.0.1:1234/api/v1"));
+    qunsetenv("ZELKORIA_API_URL");
+    EXPECT_TRUE(sync::ApiRoot(QStringLiteral("P")).startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(sync::ApiRoot(QStringLiteral("S")).endsWith(QStringLiteral("/api/v1")));
+    EXPECT_NE(sync::ApiRoot(QStringLiteral("S")), sync::ApiRoot(QStringLiteral("P")));
+
+    using P = sync::TSincronizacaoPai;
+    EXPECT_EQ(P::formatarDataConsulta(P::momentoZero()), QStringLiteral("30-12-1899 00:00:00"));
+    EXPECT_EQ(P::formatarDataConsulta(QDateTime()), QStringLiteral("30-12-1899 00:00:00"));
+    EXPECT_EQ(P::formatarDataConsulta(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))),
+              QStringLiteral("07-03-2026 09:05:04"));
+}
+
+} // namespace
+} // namespace zk::test

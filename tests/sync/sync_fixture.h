@@ -1,0 +1,47 @@
+#pragma once
+// A fresh data root, the fake service on a free loopback port with one user
+// of two companies, ZELKORIA_API_URL pointing at it, and a production hub
+// whose database has the schema.
+#include "core/session/memorysecretstore.h"
+#include "fake_cloud.h"
+#include "support/recording_screen_services.h"
+#include "support/temp_data_root.h"
+#include "sync/hub.h"
+
+#include <memory>
+
+namespace zk::test {
+
+class SyncFixture : public TempDataRoot
+{
+protected:
+    static constexpr const char* kEmail = "ana@mercado.test";
+    static constexpr const char* kSenha = "s3nha-forte";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A login payload for the fixture's user (or another password).
+    static Json payload(const char* senha = kSenha);
+    // Logs in through the hub and expects success.
+    void login();
+    // The requests that reached one route.
+    std::vector<fake::LoggedRequest> requestsTo(const std::string& route) const
+    {
+        return cloud.requestsTo(route);
+    }
+
+    fake::FakeCloud cloud;
+    MemorySecretStore secrets;
+    std::unique_ptr<RecordingScreenServices> screens;
+    std::unique_ptr<sync::TSincronizacao> hub;
+    QStringList refusedUsers; // users whose credentials the hub cleared
+
+private:
+    QByteArray previousApiUrl_;
+    bool hadApiUrl_ = false;
+};
+
+QString qs(const std::string& s);
+
+} // namespace zk::test

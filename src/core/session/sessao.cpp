@@ -102,15 +102,24 @@ ErrorContext TSessao::contextoErro()
     context.empresaIdpk = empresa.EmpresaIdpk;
     context.empresaNome = empresa.RazaoSocial;
     context.usuarioIdpk = usuario_.DadosUsuario().Idpk;
-    std::lock_guard lock(tokenMutex_);
-    if (deviceToken_.isEmpty()) {
+    {
+        std::lock_guard lock(tokenMutex_);
+        context.deviceToken = deviceToken_;
+    }
+    // Read outside the lock, and not again from a record the token routine
+    // itself makes: that record comes back here.
+    thread_local bool readingToken = false;
+    if (context.deviceToken.isEmpty() && !readingToken) {
+        readingToken = true;
         try {
-            deviceToken_ = ObterTokenDispositivo();
+            context.deviceToken = ObterTokenDispositivo();
         } catch (...) {
             // Without a token file the record goes without it.
         }
+        readingToken = false;
+        std::lock_guard lock(tokenMutex_);
+        deviceToken_ = context.deviceToken;
     }
-    context.deviceToken = deviceToken_;
     return context;
 }
 

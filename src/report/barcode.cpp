@@ -19,7 +19,8 @@ bool isTwoDimensional(int symbology)
 
 bool isEanUpc(int symbology)
 {
-    return symbology == BARCODE_EANX || symbology == BARCODE_UPCA || symbology == BARCODE_UPCE;
+    return symbology == BARCODE_EANX || symbology == BARCODE_UPCA || symbology == BARCODE_UPCE ||
+           symbology == BARCODE_EANX_CHK || symbology == BARCODE_UPCA_CHK || symbology == BARCODE_UPCE_CHK;
 }
 
 } // namespace
@@ -67,6 +68,14 @@ std::shared_ptr<const BarcodeShape> makeBarcode(int symbology, const QString& da
     if (calcCheckSum && isEanUpc(symbology) &&
         (input.size() == 13 || input.size() == 8 || (symbology == BARCODE_UPCA && input.size() == 12)))
         input.chop(1);
+    // Full-length EAN and UPC codes carry their check digit: zint verifies it
+    // (and keeps an 8-digit code an EAN-8 rather than padding it to EAN-13).
+    if (symbology == BARCODE_EANX && (input.size() == 13 || input.size() == 8))
+        symbology = BARCODE_EANX_CHK;
+    else if (symbology == BARCODE_UPCA && input.size() == 12)
+        symbology = BARCODE_UPCA_CHK;
+    else if (symbology == BARCODE_UPCE && input.size() == 8)
+        symbology = BARCODE_UPCE_CHK;
     const QByteArray bytes = input.toUtf8();
     if (bytes.size() > 4000)
         throw std::runtime_error("dados grandes demais para um código de barras");

@@ -1,0 +1,179 @@
+// Barcodes decoded back from the rendered page, embedded pictures, lines and
+// shapes checked on a rendered image.
+#include "report/output.h"
+#include "report/report.h"
+#include "report_test_support.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zk::report;
+using namespace zk::test;
+
+namespace {
+
+QString barcodeObject(const QString& type, const QString& data, double w = 60, double h = 25,
+                      const QString& cls = QStringLiteral("TfrxBarCodeView"))
+{
+    return QStringLiteral("<%1 Name=\"B\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" BarType=\"%6\" "
+                          "Expression=\"'%7'\" Font.Name=\"Arial\" Font.Height=\"-11\"/>")
+        .arg(cls, px(10), px(10), px(w), px(h), type, data);
+}
+
+QByteArray onePage(const QString& objects)
+{
+    return templateWithBands(
+        QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"%1\">%2</TfrxReportTitle>").arg(px(90), objects),
+        QStringLiteral(
+            "PaperWidth=\"100\" PaperHeight=\"100\" LeftMargin=\"0\" TopMargin=\"0\" RightMargin=\"0\" "
+            "BottomMargin=\"0\""));
+}
+
+struct BarcodeCase
+{
+    const char* barType;
+    const char* data;
+    const char* decoded; // as zbarimg prints it
+    bool twoDimensional = false;
+};
+
+class Barcodes : public ::testing::TestWithParam<BarcodeCase>
+{
+};
+
+TEST_P(Barcodes, DecodeFromTheRenderedPage)
+{
+    const auto& c = GetParam();
+    QTemporaryDir dir;
+    Report report;
+    report.loadFromBytes(onePage(c.twoDimensional
+                                     ? barcodeObject(QLatin1String(c.barType), QLatin1String(c.data), 40, 40,
+                                                     QStringLiteral("TfrxBarcode2DView"))
+                                     : barcodeObject(QLatin1String(c.barType), QLatin1String(c.data))));
+    report.exportPdf(dir.filePath(QStringLiteral("b.pdf")));
+    EXPECT_TRUE(report.diagnostics().notes().isEmpty())
+        << report.diagnostics().notes().join('\n').toStdString();
+    EXPECT_EQ(decodeBarcodes(dir.filePath(QStringLiteral("b.pdf"))),
+              QStringList{QString::fromUtf8(c.decoded)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Symbologies, Barcodes,
+    ::testing::Values(BarcodeCase{"bcCodeEAN13", "7891234567895", "EAN-13:7891234567895"},
+                      BarcodeCase{"bcCodeEAN8", "96385074", "EAN-8:96385074"},
+                      BarcodeCase{"bcCodeUPC_A", "036000291452", "EAN-13:0036000291452"},
+                      BarcodeCase{"bcCode128", "PED-2024/0001", "CODE-128:PED-2024/0001"},
+                      BarcodeCase{"bcCode128C", "35240112345678000195550010000012341000012345",
+                                  "CODE-128:35240112345678000195550010000012341000012345"},
+                      BarcodeCase{"bcCode39", "ABC-123", "CODE-39:ABC-123"},
+                      BarcodeCase{"bcCode2_5interleaved", "12345670", "I2/5:12345670"},
+                      BarcodeCase{"bcCodeQR", "https://loja.exemplo/v/123",
+                                  "QR-Code:https://loja.exemplo/v/123", true}));
+
+TEST(BarcodeObjects, AnInvalidCodeOrUnknownTypeDrawsABoxWithTheTextAndIsNoted)
+{
+    QTemporaryDir dir;
+    Report report;
+    report.loadFromBytes(
+        onePage(barcodeObject(QStringLiteral("bcCodeEAN13"), QStringLiteral("7891234567890")) +
+                barcodeObject(QStringLiteral("bcCodeMaxiCode"), QStringLiteral("XYZ"))
+                    .replace(QStringLiteral("Top=\"") + px(10), QStringLiteral("Top=\"") + px(50))));
+    report.exportPdf(dir.filePath(QStringLiteral("bad.pdf")));
+    const QString text = pdfText(dir.filePath(QStringLiteral("bad.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("7891234567890")));
+    EXPECT_TRUE(text.contains(QStringLiteral("XYZ")));
+    EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("bcCodeMaxiCode")));
+    EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("bcCodeEAN13")));
+}
+
+QString hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QByteArray png(QColor colour, int w = 20, int h = 20)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return out;
+}
+
+QString picture(const QString& name, double left, double top, const QString& propData,
+                const QString& extra = {})
+{
+    return QStringLiteral("<TfrxPictureView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%4\" "
+                          "KeepAspectRatio=\"False\" Picture.PropData=\"%5\" %6/>")
+        .arg(name, px(left), px(top), px(20), propData, extra);
+}
+
+QColor pixelAtMm(const QImage& img, double xMm, double yMm)
+{
+    const double k = img.width() / 100.0;
+    return img.pixelColor(static_cast<int>(xMm * k), static_cast<int>(yMm * k));
+}
+
+TEST(Pictures, EmbeddedRasterAndSvgPicturesAreDrawnWhereTheyBelong)
+{
+    // A PNG stored after its class name, as the template format writes it.
+    const QByteArray className = QByteArray("\x09TPngImage", 10);
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                           "<rect width=\"10\" height=\"10\" fill=\"#0000ff\"/></svg>";
+    const QByteArray jpegLike = png(Qt::green);
+    const QString objects =
+        picture(QStringLiteral("Png"), 5, 5, hex(className + png(Qt::red))) +
+        picture(QStringLiteral("Svg"), 40, 5, hex(QByteArray("\x0bTSvgGraphic") + svg)) +
+        picture(QStringLiteral("Plain"), 70, 5, hex(jpegLike)) +
+        QStringLiteral("<TfrxLineView Name=\"L\" Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"0\" "
+                       "Frame.Width=\"8\"/>")
+            .arg(px(5), px(50), px(90)) +
+        QStringLiteral("<TfrxShapeView Name=\"S\" Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%3\" "
+                       "Shape=\"skEllipse\" Color=\"255\"/>")
+            .arg(px(40), px(60), px(20));
+    Report report;
+    report.loadFromBytes(onePage(objects));
+    const auto prepared = report.prepare();
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    const QImage img = renderPageImage(prepared.pages[0], 100);
+    EXPECT_EQ(pixelAtMm(img, 15, 15), QColor(Qt::red));
+    EXPECT_EQ(pixelAtMm(img, 50, 15), QColor(Qt::blue));
+    EXPECT_EQ(pixelAtMm(img, 80, 15), QColor(Qt::green));
+    EXPECT_LT(pixelAtMm(img, 50, 50).lightness(), 60);    // the line
+    EXPECT_EQ(pixelAtMm(img, 50, 70), QColor(Qt::red));   // the ellipse's fill (0x0000FF is red)
+    EXPECT_EQ(pixelAtMm(img, 41, 61), QColor(Qt::white)); // outside the ellipse, inside its box
+    EXPECT_TRUE(report.diagnostics().notes().isEmpty())
+        << report.diagnostics().notes().join('\n').toStdString();
+}
+
+TEST(Pictures, LinkedPicturesAndSvgWithLinksAreNotRead)
+{
+    const QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+        "<image xlink:href=\"file:///etc/hostname\" width=\"10\" height=\"10\"/></svg>";
+    Report report;
+    report.loadFromBytes(onePage(
+        picture(QStringLiteral("Svg"), 5, 5, hex(svg)) +
+        picture(QStringLiteral("Arquivo"), 40, 5, QString(), QStringLiteral("FileLink=\"/etc/hostname\""))));
+    const auto prepared = report.prepare();
+    for (const auto& item : prepared.pages.at(0).items)
+        EXPECT_FALSE(std::holds_alternative<ImageItem>(item));
+    EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("SVG com link")));
+    EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("FileLink")));
+}
+
+TEST(Pictures, MetafilesAreSkippedAndNoted)
+{
+    Report report;
+    report.loadFromBytes(onePage(
+        picture(QStringLiteral("Emf"), 5, 5, hex(QByteArray("\x0cTMetafile") + QByteArray(40, '\x01')))));
+    report.prepare();
+    EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("Emf")));
+}
+
+} // namespace

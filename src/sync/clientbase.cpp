@@ -4,6 +4,8 @@
 #include "core/base/datefmt.h"
 #include "core/base/errorsink.h"
 #include "core/store/database.h"
+#include "core/store/recordupserter.h"
+#include "core/store/transaction.h"
 #include "sync/apiaddress.h"
 
 #include <QUrl>
@@ -258,6 +260,37 @@ RunResult TSincronizacaoPai::fetchPages(int pageSize,
         start += pageSize;
     } while (start < total);
     return RunResult::done();
+}
+
+TSincronizacaoPai::PageWrite
+TSincronizacaoPai::gravarRegistros(const Json& registros, const QString& table, const QString& keyColumn,
+                                   const QString& label, bool foreignKeysOff,
+                                   const std::function<Params(const Json&)>& extra)
+{
+    PageWrite result;
+    if (!registros.is_array() || registros.empty())
+        return result;
+    Database& db = ConexaoWeb();
+    std::optional<ForeignKeysOff> bracket;
+    if (foreignKeysOff)
+        bracket.emplace(db); // outside the transaction: SQLite ignores the pragma inside one
+    Transaction transaction(db);
+    RecordUpserter upserter(db, table, keyColumn);
+    for (const Json& record : registros) {
+        if (!record.is_object() || record.empty()) {
+            ++result.skipped;
+            continue;
+        }
+        try {
+            upserter.upsert(record, extra ? extra(record) : Params{});
+            ++result.stored;
+        } catch (const std::exception& e) {
+            ++result.skipped;
+            RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"), label);
+        }
+    }
+    transaction.commit();
+    return result;
 }
 
 ForeignKeysOff::ForeignKeysOff(Database& db) : db_(db)

@@ -13,6 +13,7 @@
 // once and is sent once more; a second rejection ends the run as incomplete.
 // Restarting an operation is a loop in the caller, never recursion.
 #include "core/base/json.h"
+#include "core/store/params.h"
 
 #include <QDateTime>
 #include <QList>
@@ -162,6 +163,23 @@ protected:
     // fewer records than it should, or writePage says so.
     RunResult fetchPages(int pageSize, const std::function<ApiAnswer(int start, const QString& flag)>& send,
                          const std::function<RunResult(const Json& answer)>& writePage, bool only401 = false);
+
+    // Writes a page of downloaded records into table on the hub's connection,
+    // each under its key column: a new row, or the stored row with the
+    // record's columns written over. Null and empty records are skipped; a
+    // record the store refuses (no usable key, a value that does not convert)
+    // is logged under label and skipped, so that one bad record cannot stop
+    // every later run. With foreignKeysOff the page is written with
+    // enforcement off and switched on again afterwards, whatever happens.
+    // extra gives values the caller computes for a record (may be empty).
+    struct PageWrite
+    {
+        int stored = 0;
+        int skipped = 0;
+    };
+    PageWrite gravarRegistros(const Json& registros, const QString& table, const QString& keyColumn,
+                              const QString& label, bool foreignKeysOff = true,
+                              const std::function<Params(const Json& record)>& extra = {});
 
     int timeoutFor(int resourceTimeoutMs) const
     {

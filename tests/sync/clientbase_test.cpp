@@ -1,6 +1,7 @@
 // The rules every client shares, through a small paged client of the product
 // resource: the request shapes of both styles, paging, the re-login rule and
 // its bound, and answers that end a run as incomplete.
+#include "core/base/errorsink.h"
 #include "sync/apiaddress.h"
 #include "sync_fixture.h"
 
@@ -264,6 +265,46 @@ TEST_F(ClientBaseTest, WithoutReloginProcedureTheAnswerIsProcessedAsItIs)
     EXPECT_FALSE(probe->run()); // 401 without token: incomplete, no login
     EXPECT_EQ(requestsTo("Produto/Produto").size(), 1u);
     EXPECT_TRUE(requestsTo("Login/Logar").empty());
+}
+
+// Writes pages of units through the shared record writer.
+class UnidadeProbe : public sync::TSincronizacaoPai
+{
+public:
+    using TSincronizacaoPai::TSincronizacaoPai;
+    PageWrite write(const Json& registros)
+    {
+        return gravarRegistros(registros, QStringLiteral("produto_unidade"), QStringLiteral("pru_idpk"),
+                               QStringLiteral("GetUnidade"));
+    }
+};
+
+TEST_F(ClientBaseTest, RecordWriterSkipsAndLogsBadRecordsAndRestoresForeignKeys)
+{
+    QStringList logged;
+    setErrorSink([&](const QString&, const QString&, const QString& label) { logged << label; });
+    auto& probe = hub->client<UnidadeProbe>();
+    auto first = probe.write(Json::parse(R"([
+        {"pru_idpk": 1, "pru_descricao": "UNIDADE", "pru_sigla": "UN"},
+        null,
+        {},
+        {"pru_descricao": "SEM CHAVE"},
+        {"pru_idpk": 2, "pru_descricao": "CAIXA"}])"));
+    EXPECT_EQ(first.stored, 2);
+    EXPECT_EQ(first.skipped, 3);
+    EXPECT_EQ(logged, QStringList{QStringLiteral("GetUnidade")});
+
+    // a later page writes over the stored row, keeping the columns it lacks
+    auto second = probe.write(Json::parse(R"([{"pru_idpk": 1, "pru_descricao": "UNIDADE NOVA"}])"));
+    EXPECT_EQ(second.stored, 1);
+    Database& db = hub->ConexaoWeb();
+    EXPECT_EQ(db.scalar(QStringLiteral("select pru_descricao || '/' || pru_sigla from produto_unidade where "
+                                       "pru_idpk = 1"))
+                  .toString(),
+              QStringLiteral("UNIDADE NOVA/UN"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from produto_unidade")).toInt(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    setErrorSink({});
 }
 
 TEST(ApiAddressTest, RootAndQueryDates)

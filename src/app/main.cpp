@@ -1,5 +1,6 @@
 // The program's entry point.
 #include "core/base/paths.h"
+#include "shell/frm_background.h"
 
 #include <QApplication>
 
@@ -7,7 +8,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZelkoriaImpressao"));
-    // Until the main window exists the program prepares its folders and ends.
     zk::Paths::ensureFolder(zk::ObterCaminhoSistema());
-    return 0;
+
+    // The window installs itself as the program's screen services and takes
+    // them back when it goes.
+    zk::TFrmBackGround window;
+    window.showMaximized();
+    return QApplication::exec();
 }

@@ -1,0 +1,364 @@
+#include "shell/frm_background.h"
+
+#include "shell/frm_aguardando.h"
+#include "shell/frm_mensagem_aviso.h"
+#include "shell/painted_icon.h"
+#include "shell/route_control.h"
+#include "shell/shell_fonts.h"
+#include "version.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace zk {
+namespace {
+
+const QColor kAzulClaro(187, 224, 255);
+const QColor kAzulIcone(40, 70, 110);
+const QColor kAzulDestaque(0, 120, 215);
+const QColor kVerde(0, 150, 70);
+const QColor kVermelho(210, 30, 30);
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void fill(QWidget* w, const QColor& color)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+}
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+QString TextoVersao(const QString& versao)
+{
+    QString digits;
+    for (QChar c : versao)
+        if (c.isDigit())
+            digits += c;
+    bool ok = false;
+    const int numero = digits.toInt(&ok);
+    return QStringLiteral("Versão (%1)").arg(ok ? numero : -1);
+}
+
+TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent), handOver_(this)
+{
+    setObjectName(QStringLiteral("FrmBackGround"));
+    setWindowTitle(QStringLiteral("Zelkória Impressão"));
+    QFont base = fonts::fonte(12);
+    setFont(base);
+    resize(1200, 760);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    construirBarra();
+    root->addWidget(pnBarra_);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    construirMenu();
+    body->addWidget(pnMenu_);
+
+    pnFundoFrames_ = new QWidget(this);
+    pnFundoFrames_->setObjectName(QStringLiteral("pnFundoFrames"));
+    fill(pnFundoFrames_, Qt::white);
+    pnFundoFrames_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    body->addWidget(pnFundoFrames_, 1);
+    root->addLayout(body, 1);
+
+    pnDadosUsuario_ = new QFrame(this);
+    pnDadosUsuario_->setObjectName(QStringLiteral("pnDadosUsuario"));
+    pnDadosUsuario_->setFixedSize(185, 137);
+    fill(pnDadosUsuario_, Qt::white);
+    pnDadosUsuario_->hide();
+
+    route_ = std::make_unique<TRouteControl>(pnFundoFrames_);
+
+    // The side menu starts hidden; the company loading shows it.
+    pnMenu_->hide();
+
+    // The one busy overlay, over the whole window until a call places it.
+    aguardando();
+
+    mensagemAviso_ = new TFrmMensagemAviso(this);
+    mensagemAviso_->move((width() - mensagemAviso_->width()) / 2, 10);
+    mensagemAviso_->hide();
+    mensagemAviso_->raise();
+
+    pnBarra_->hide();
+    pnDadosUsuario_->hide();
+
+    lblVersao_->setText(TextoVersao(QStringLiteral(ZK_VERSION_TEXT)));
+
+    setScreenServices(this);
+    // After the event loop no step handed to the main thread would ever run.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TFrmBackGround::EncerrarServicos);
+}
+
+void TFrmBackGround::EncerrarServicos()
+{
+    handOver_.close();
+}
+
+TFrmBackGround::~TFrmBackGround()
+{
+    // Workers waiting on the window are released first and later calls return
+    // at once: nothing is handed over to a window that is going away.
+    handOver_.close();
+    if (&screenServices() == this)
+        setScreenServices(nullptr);
+    delete mensagemAviso_.data();
+    delete aguardando_.data();
+    route_.reset();
+}
+
+void TFrmBackGround::construirBarra()
+{
+    pnBarra_ = new QFrame(this);
+    pnBarra_->setObjectName(QStringLiteral("pnBarra"));
+    pnBarra_->setFixedHeight(40);
+    fill(pnBarra_, kAzulClaro);
+
+    auto* layout = new QHBoxLayout(pnBarra_);
+    layout->setContentsMargins(12, 2, 12, 2);
+    layout->setSpacing(24);
+    layout->addStretch(1);
+
+    pnStatusImpressaoAutomatica_ = new QFrame(pnBarra_);
+    pnStatusImpressaoAutomatica_->setObjectName(QStringLiteral("pnStatusImpressaoAutomatica"));
+    auto* impressao = new QVBoxLayout(pnStatusImpressaoAutomatica_);
+    impressao->setContentsMargins(0, 0, 0, 0);
+    impressao->setSpacing(0);
+    lbStatusImpressaoAuto_ = plainLabel(QString(), pnStatusImpressaoAutomatica_, "lbStatusImpressaoAuto");
+    lbStatusImpressaoAuto_->setFont(fonts::fonte(12, fonts::Corte::Semibold, true));
+    lbUltimaImpressao_ = plainLabel(QString(), pnStatusImpressaoAutomatica_, "lbUltimaImpressao");
+    impressao->addWidget(lbStatusImpressaoAuto_);
+    impressao->addWidget(lbUltimaImpressao_);
+    pnStatusImpressaoAutomatica_->hide();
+    layout->addWidget(pnStatusImpressaoAutomatica_);
+
+    auto* pnStatusSincronizacao = new QFrame(pnBarra_);
+    pnStatusSincronizacao->setObjectName(QStringLiteral("pnStatusSincronizacao"));
+    auto* sinc = new QVBoxLayout(pnStatusSincronizacao);
+    sinc->setContentsMargins(0, 0, 0, 0);
+    sinc->setSpacing(0);
+    lbStatusSinc_ = plainLabel(QString(), pnStatusSincronizacao, "lbStatusSinc");
+    lbStatusSinc_->setFont(fonts::fonte(12, fonts::Corte::Semibold, true));
+    lbUltimaSinc_ = plainLabel(QString(), pnStatusSincronizacao, "lbUltimaSinc");
+    sinc->addWidget(lbStatusSinc_);
+    sinc->addWidget(lbUltimaSinc_);
+    layout->addWidget(pnStatusSincronizacao);
+}
+
+void TFrmBackGround::construirMenu()
+{
+    pnMenu_ = new QFrame(this);
+    pnMenu_->setObjectName(QStringLiteral("pnMenu"));
+    pnMenu_->setFixedWidth(150);
+    fill(pnMenu_, kAzulClaro);
+
+    auto* layout = new QVBoxLayout(pnMenu_);
+    layout->setContentsMargins(10, 14, 10, 10);
+    layout->setSpacing(6);
+
+    auto* titulo = plainLabel(QStringLiteral("Zelkória Impressão"), pnMenu_, "lbTituloMenu");
+    titulo->setFont(fonts::fonte(14, fonts::Corte::Semibold, true));
+    titulo->setWordWrap(true);
+    titulo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(titulo);
+    layout->addSpacing(16);
+
+    auto entrada = [&](const char* panelName, PaintedIcon::Shape shape, const char* normalName,
+                       const char* clicadoName, const char* labelName, const QString& text,
+                       PaintedIcon*& normal, PaintedIcon*& clicado, QLabel*& label) {
+        auto* panel = new QFrame(pnMenu_);
+        panel->setObjectName(QString::fromLatin1(panelName));
+        panel->setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->setSpacing(8);
+        normal = new PaintedIcon(shape, kAzulIcone, panel);
+        normal->setObjectName(QString::fromLatin1(normalName));
+        normal->setFixedSize(24, 24);
+        clicado = new PaintedIcon(shape, kAzulDestaque, panel);
+        clicado->setObjectName(QString::fromLatin1(clicadoName));
+        clicado->setFixedSize(24, 24);
+        clicado->hide();
+        label = plainLabel(text, panel, labelName);
+        label->setFont(fonts::fonte(14));
+        row->addWidget(normal);
+        row->addWidget(clicado);
+        row->addWidget(label, 1);
+        layout->addWidget(panel);
+    };
+    entrada("pnBtnEtiquetas", PaintedIcon::Shape::Label, "svgEtiquetas", "svgEtiquetasClicadas",
+            "lbEtiquetas", QStringLiteral("Etiquetas"), svgEtiquetas_, svgEtiquetasClicadas_, lbEtiquetas_);
+    entrada("pnBtnImpressaoAuto", PaintedIcon::Shape::Printer, "svgImpressaoAuto", "svgImpressaoAutoClicado",
+            "lbImpressaoAuto", QStringLiteral("Impressões"), svgImpressaoAuto_, svgImpressaoAutoClicado_,
+            lbImpressaoAuto_);
+
+    layout->addStretch(1);
+    lblVersao_ = plainLabel(QString(), pnMenu_, "lblVersao");
+    lblVersao_->setAlignment(Qt::AlignCenter);
+    lblVersao_->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(lblVersao_);
+}
+
+TFrmAguardando* TFrmBackGround::aguardando()
+{
+    // The overlay lives inside whatever parent it was last shown over; if
+    // that parent went away and took it along, a new one takes its place.
+    if (!aguardando_) {
+        aguardando_ = new TFrmAguardando(this);
+        aguardando_->setGeometry(rect());
+        aguardando_->hide();
+    }
+    return aguardando_;
+}
+
+void TFrmBackGround::ExibirAguardando(const QString& msg, QObject* parent)
+{
+    const QPointer<QObject> guard(parent);
+    const bool hadParent = parent != nullptr;
+    handOver_.run([this, msg, guard, hadParent] {
+        QWidget* target = hadParent ? qobject_cast<QWidget*>(guard.data()) : nullptr;
+        if (!target)
+            target = pnFundoFrames_;
+        TFrmAguardando* overlay = aguardando();
+        overlay->ExibirAguardando(msg, target);
+        pnFundoFrames_->raise();
+        // Raising the frame area must not bury the overlay (when shown over
+        // the whole window) or a toast on screen.
+        overlay->raise();
+        if (mensagemAviso_ && !mensagemAviso_->isHidden())
+            mensagemAviso_->raise();
+    });
+}
+
+void TFrmBackGround::FecharAguardando()
+{
+    handOver_.run([this] {
+        if (aguardando_ && !aguardando_->isHidden())
+            aguardando_->FecharAguardando();
+    });
+}
+
+void TFrmBackGround::ExibirMensagemAviso(const QString& msg, const QString& tipo, const QString& posicao,
+                                         int duracao)
+{
+    handOver_.run([this, msg, tipo, posicao, duracao] {
+        if (!mensagemAviso_)
+            return;
+        mensagemAviso_->move((width() - mensagemAviso_->width()) / 2, mensagemAviso_->y());
+        mensagemAviso_->ExibirMensagemAviso(msg, tipo, posicao, duracao);
+    });
+}
+
+void TFrmBackGround::MostrarErro(const QString& msg)
+{
+    handOver_.run([this, msg] {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), msg, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
+}
+
+void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& params)
+{
+    handOver_.run([this, route, params] {
+        IRouteParams p;
+        if (params) {
+            p = TRouteParams::New();
+            p->SetObj(*params);
+        }
+        route_->Open(route, p, etNone);
+    });
+}
+
+void TFrmBackGround::ControleBarra(bool exibir)
+{
+    handOver_.run([this, exibir] {
+        pnBarra_->setVisible(exibir);
+        if (!exibir)
+            pnDadosUsuario_->hide();
+    });
+}
+
+void TFrmBackGround::ExibirMenuLateral()
+{
+    handOver_.run([this] { pnMenu_->show(); });
+}
+
+void TFrmBackGround::AtualizarStatusSincronizacao(bool pendente)
+{
+    handOver_.run([this, pendente] {
+        lbStatusSinc_->setText(pendente ? QStringLiteral("Pendências de sincronização...")
+                                        : QStringLiteral("Tudo em ordem por aqui!"));
+        setTextColor(lbStatusSinc_, pendente ? kVermelho : kVerde);
+    });
+}
+
+void TFrmBackGround::AtualizarUltimaSincronizacao(const QDateTime& quando)
+{
+    handOver_.run([this, quando] {
+        lbUltimaSinc_->setText(quando.isValid() ? QStringLiteral("Última sincronização: ") +
+                                                      quando.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                                : QString());
+    });
+}
+
+void TFrmBackGround::setDataHoraUltimaSincronizacao(const QDateTime& quando)
+{
+    std::lock_guard lock(dataHoraMutex_);
+    dataHoraUltimaSincronizacao_ = quando;
+}
+
+QDateTime TFrmBackGround::DataHoraUltimaSincronizacao() const
+{
+    std::lock_guard lock(dataHoraMutex_);
+    return dataHoraUltimaSincronizacao_;
+}
+
+void TFrmBackGround::AtualizaMenuClicado(PaintedIcon* svgMenu, PaintedIcon* svgMenuClicado, QLabel* text)
+{
+    if (!svgMenu || !svgMenuClicado || !text)
+        return;
+    if (svgMenu->isHidden() && !svgMenuClicado->isHidden())
+        return; // already highlighted
+    svgEtiquetasClicadas_->hide();
+    svgImpressaoAutoClicado_->hide();
+    svgEtiquetas_->show();
+    svgImpressaoAuto_->show();
+    for (QLabel* label : {lbEtiquetas_, lbImpressaoAuto_}) {
+        QFont f = label->font();
+        f.setBold(false);
+        label->setFont(f);
+    }
+    svgMenu->hide();
+    svgMenuClicado->show();
+    QFont f = text->font();
+    f.setBold(true);
+    text->setFont(f);
+}
+
+} // namespace zk

@@ -1,0 +1,113 @@
+#pragma once
+// The main window: the frame area that hosts every screen through the router,
+// the top bar with its status labels, the side menu, the busy overlay and the
+// toast. It is the program's screen-service implementation: the overlay, the
+// toast and the other services may be called from any thread.
+#include "core/base/json.h"
+#include "core/base/screenservices.h"
+#include "shell/frm_aguardando.h"
+#include "shell/frm_mensagem_aviso.h"
+#include "shell/main_thread_hand_over.h"
+#include "shell/route_control.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <mutex>
+
+class QLabel;
+class QFrame;
+
+namespace zk {
+
+class PaintedIcon;
+
+class TFrmBackGround : public QWidget, public IScreenServices
+{
+    Q_OBJECT
+public:
+    explicit TFrmBackGround(QWidget* parent = nullptr);
+    ~TFrmBackGround() override;
+
+    // The program is ending: workers waiting on the window are released and
+    // later calls from workers return at once. Called when the event loop
+    // ends and by the destructor.
+    void EncerrarServicos();
+
+    // The router on the frame area.
+    TRouteControl& Route() const { return *route_; }
+
+    // Screen services (any thread).
+    void ExibirAguardando(const QString& msg, QObject* parent = nullptr) override;
+    void FecharAguardando() override;
+    void ExibirMensagemAviso(const QString& msg, const QString& tipo, const QString& posicao,
+                             int duracao) override;
+    void MostrarErro(const QString& msg) override;
+    void AbrirRota(const QString& route, const std::optional<Json>& params) override;
+    void ControleBarra(bool exibir) override;
+    void ExibirMenuLateral() override;
+    void AtualizarStatusSincronizacao(bool pendente) override;
+    void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
+    void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
+    QDateTime DataHoraUltimaSincronizacao() const override;
+
+    // Highlights one side-menu entry (main thread).
+    void AtualizaMenuClicado(PaintedIcon* svgMenu, PaintedIcon* svgMenuClicado, QLabel* text);
+
+    // Parts of the window that other screens read or write (main thread).
+    QWidget* pnFundoFrames() const { return pnFundoFrames_; }
+    QFrame* pnBarra() const { return pnBarra_; }
+    QFrame* pnMenu() const { return pnMenu_; }
+    QFrame* pnDadosUsuario() const { return pnDadosUsuario_; }
+    QFrame* pnStatusImpressaoAutomatica() const { return pnStatusImpressaoAutomatica_; }
+    QLabel* lbStatusSinc() const { return lbStatusSinc_; }
+    QLabel* lbUltimaSinc() const { return lbUltimaSinc_; }
+    QLabel* lbStatusImpressaoAuto() const { return lbStatusImpressaoAuto_; }
+    QLabel* lbUltimaImpressao() const { return lbUltimaImpressao_; }
+    QLabel* lblVersao() const { return lblVersao_; }
+    PaintedIcon* svgEtiquetas() const { return svgEtiquetas_; }
+    PaintedIcon* svgEtiquetasClicadas() const { return svgEtiquetasClicadas_; }
+    QLabel* lbEtiquetas() const { return lbEtiquetas_; }
+    PaintedIcon* svgImpressaoAuto() const { return svgImpressaoAuto_; }
+    PaintedIcon* svgImpressaoAutoClicado() const { return svgImpressaoAutoClicado_; }
+    QLabel* lbImpressaoAuto() const { return lbImpressaoAuto_; }
+    TFrmAguardando* Aguardando() const { return aguardando_; }
+    TFrmMensagemAviso* MensagemAviso() const { return mensagemAviso_; }
+    const MainThreadHandOver& HandOver() const { return handOver_; }
+
+private:
+    void construirBarra();
+    void construirMenu();
+    TFrmAguardando* aguardando();
+
+    MainThreadHandOver handOver_;
+    QFrame* pnBarra_ = nullptr;
+    QFrame* pnMenu_ = nullptr;
+    QWidget* pnFundoFrames_ = nullptr;
+    QFrame* pnDadosUsuario_ = nullptr;
+    QFrame* pnStatusImpressaoAutomatica_ = nullptr;
+    QLabel* lbStatusSinc_ = nullptr;
+    QLabel* lbUltimaSinc_ = nullptr;
+    QLabel* lbStatusImpressaoAuto_ = nullptr;
+    QLabel* lbUltimaImpressao_ = nullptr;
+    QLabel* lblVersao_ = nullptr;
+    PaintedIcon* svgEtiquetas_ = nullptr;
+    PaintedIcon* svgEtiquetasClicadas_ = nullptr;
+    QLabel* lbEtiquetas_ = nullptr;
+    PaintedIcon* svgImpressaoAuto_ = nullptr;
+    PaintedIcon* svgImpressaoAutoClicado_ = nullptr;
+    QLabel* lbImpressaoAuto_ = nullptr;
+    QPointer<TFrmAguardando> aguardando_;
+    QPointer<TFrmMensagemAviso> mensagemAviso_;
+    std::unique_ptr<TRouteControl> route_;
+
+    mutable std::mutex dataHoraMutex_;
+    QDateTime dataHoraUltimaSincronizacao_;
+};
+
+// "Versão (N)" where N is the program version's digits read as one number,
+// -1 when they do not make one.
+QString TextoVersao(const QString& versao);
+
+} // namespace zk

@@ -1,0 +1,404 @@
+#include "qt_printers.h"
+#include "recording_frame.h"
+#include "shell/frm_background.h"
+#include "shell/painted_icon.h"
+
+#include <QLabel>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace zk {
+namespace {
+
+class ScreenServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TFrmBackGround>();
+        window->resize(1000, 700);
+    }
+
+    TFrmMensagemAviso& toast() { return *window->MensagemAviso(); }
+    TFrmAguardando* overlay() { return window->Aguardando(); }
+
+    // Runs the main thread's event loop until done is set (a worker's call
+    // returned), with a bound.
+    void pumpUntil(const std::atomic<bool>& done)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+    }
+
+    std::unique_ptr<TFrmBackGround> window;
+};
+
+struct KindCase
+{
+    const char* tipo;
+    const char* titulo;
+    const char* icone;
+};
+
+TEST_F(ScreenServicesTest, ToastKindsGiveTitleAndIcon)
+{
+    const KindCase cases[] = {
+        {"sucesso", "Sucesso!", "svgSucesso"}, {"aplicado", "Feito!", "svgSucesso"},
+        {"erro", "Erro", "svgErro"},           {"info", "Informação", "svgInformacao"},
+        {"aviso", "Aviso!", "svgAviso"},       {"Aviso", "Aviso!", "svgAviso"},
+        {"Sucesso", "Aviso!", "svgAviso"},     {"", "Aviso!", "svgAviso"},
+    };
+    for (const auto& c : cases) {
+        window->ExibirMensagemAviso("mensagem", QString::fromUtf8(c.tipo), "TopCentro", 3);
+        EXPECT_EQ(toast().Titulo(), QString::fromUtf8(c.titulo)) << c.tipo;
+        EXPECT_EQ(toast().IconeVisivel(), QString::fromUtf8(c.icone)) << c.tipo;
+        EXPECT_FALSE(toast().isHidden());
+    }
+    // The two success kinds share the green check mark.
+    auto* sucesso = toast().findChild<PaintedIcon*>("svgSucesso");
+    EXPECT_EQ(sucesso->color(), QColor(0x41, 0xB8, 0x83));
+}
+
+TEST_F(ScreenServicesTest, ToastPositions)
+{
+    ASSERT_EQ(window->width(), 1000);
+    window->ExibirMensagemAviso("m", "info", "TopCentro", 0);
+    EXPECT_EQ(toast().pos(), QPoint(300, 10));
+    window->ExibirMensagemAviso("m", "info", "TopDireita", 0);
+    EXPECT_EQ(toast().pos(), QPoint(590, 10));
+    window->ExibirMensagemAviso("m", "info", "TopEsquerda", 0);
+    EXPECT_EQ(toast().pos(), QPoint(10, 10));
+    // Anything else: centred by the window, previous top.
+    window->ExibirMensagemAviso("m", "info", "BottomCentro", 0);
+    EXPECT_EQ(toast().pos(), QPoint(300, 10));
+
+    window->resize(901, 700);
+    window->ExibirMensagemAviso("m", "info", "TopCentro", 0);
+    EXPECT_EQ(toast().pos(), QPoint(250, 10)); // 501 / 2 truncated
+}
+
+TEST_F(ScreenServicesTest, LongMessageMakesTheToastTaller)
+{
+    window->ExibirMensagemAviso("Curta.", "info", "TopCentro", 0);
+    EXPECT_EQ(toast().height(), 110);
+    QString longa;
+    for (int i = 0; i < 30; ++i)
+        longa += QStringLiteral("Não foi possível verificar a atualização. ");
+    window->ExibirMensagemAviso(longa, "erro", "TopCentro", 0);
+    EXPECT_GT(toast().height(), 160);
+    EXPECT_EQ(toast().width(), 400);
+    // A short one afterwards goes back to 110.
+    window->ExibirMensagemAviso("Curta.", "info", "TopCentro", 0);
+    EXPECT_EQ(toast().height(), 110);
+}
+
+TEST_F(ScreenServicesTest, ToastDurationAndReplacement)
+{
+    window->ExibirMensagemAviso("primeira", "aviso", "TopCentro", 5);
+    EXPECT_TRUE(toast().Timer().isActive());
+    EXPECT_EQ(toast().Timer().interval(), 5000);
+
+    QTest::qWait(300);
+    window->ExibirMensagemAviso("segunda", "aviso", "TopCentro", 6);
+    EXPECT_EQ(toast().Mensagem(), "segunda");
+    EXPECT_EQ(toast().Timer().interval(), 6000);
+    EXPECT_GT(toast().Timer().remainingTime(), 5500); // restarted from the new toast
+
+    window->ExibirMensagemAviso("fica", "aviso", "TopCentro", 0);
+    EXPECT_FALSE(toast().Timer().isActive());
+
+    window->ExibirMensagemAviso("some", "aviso", "TopCentro", 1);
+    QTRY_VERIFY_WITH_TIMEOUT(toast().isHidden(), 5000);
+}
+
+TEST_F(ScreenServicesTest, CloseCrossHidesTheToast)
+{
+    window->show();
+    window->ExibirMensagemAviso("m", "erro", "TopCentro", 5);
+    auto* fechar = toast().findChild<PaintedIcon*>("svgFechar");
+    ASSERT_NE(fechar, nullptr);
+    QTest::mouseClick(fechar, Qt::LeftButton);
+    EXPECT_TRUE(toast().isHidden());
+    EXPECT_FALSE(toast().Timer().isActive());
+}
+
+TEST_F(ScreenServicesTest, OutsideTextIsShownAsPlainText)
+{
+    window->ExibirMensagemAviso("<b>ACME</b> & <i>filhos</i>", "info", "TopCentro", 0);
+    window->ExibirAguardando("<h1>x</h1>");
+    for (QLabel* label : window->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    EXPECT_EQ(toast().Mensagem(), "<b>ACME</b> & <i>filhos</i>");
+}
+
+TEST_F(ScreenServicesTest, OverlayHasNoNestingCount)
+{
+    window->ExibirAguardando("Primeiro");
+    window->ExibirAguardando("Segundo");
+    EXPECT_EQ(overlay()->Descricao(), "Segundo");
+    EXPECT_EQ(overlay()->parentWidget(), window->pnFundoFrames());
+    EXPECT_EQ(overlay()->geometry(), window->pnFundoFrames()->rect());
+    window->FecharAguardando();
+    EXPECT_TRUE(overlay()->isHidden());
+    // Closing again does nothing.
+    window->FecharAguardando();
+    EXPECT_TRUE(overlay()->isHidden());
+}
+
+TEST_F(ScreenServicesTest, OverlayOverAnotherParentAndOneThatWentAway)
+{
+    window->show();
+    auto* painel = new QWidget(window->pnFundoFrames());
+    painel->setGeometry(10, 10, 300, 200);
+    painel->show();
+    window->ExibirAguardando("Sobre o painel", painel);
+    EXPECT_EQ(overlay()->parentWidget(), painel);
+    EXPECT_EQ(overlay()->geometry(), painel->rect());
+    painel->resize(320, 240);
+    EXPECT_EQ(overlay()->geometry(), painel->rect());
+
+    // The panel takes the overlay with it; the next call builds a new one.
+    delete painel;
+    window->ExibirAguardando("De volta");
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_EQ(overlay()->parentWidget(), window->pnFundoFrames());
+    EXPECT_FALSE(overlay()->isHidden());
+
+    // A parent that is not a widget falls back to the frame area.
+    QObject naoWidget;
+    window->ExibirAguardando("x", &naoWidget);
+    EXPECT_EQ(overlay()->parentWidget(), window->pnFundoFrames());
+}
+
+TEST_F(ScreenServicesTest, ToastStaysInFrontOfTheOverlay)
+{
+    window->show();
+    window->ControleBarra(true);
+    window->ExibirMensagemAviso("m", "info", "TopCentro", 0);
+    window->ExibirAguardando("Aguarde");
+    const QPoint centre = toast().geometry().center();
+    QWidget* top = window->childAt(centre);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top == &toast() || toast().isAncestorOf(top)) << top->objectName().toStdString();
+}
+
+TEST_F(ScreenServicesTest, CallsFromAWorkerRunOnTheMainThreadAndWait)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        window->ExibirMensagemAviso("do worker", "sucesso", "TopDireita", 4);
+        done = true;
+    });
+    pumpUntil(done);
+    // The call returned only after the main thread had shown the toast.
+    EXPECT_EQ(toast().Mensagem(), "do worker");
+    EXPECT_EQ(toast().pos(), QPoint(590, 10));
+    worker.join();
+
+    done = false;
+    std::thread worker2([&] {
+        window->ExibirAguardando("Sincronizando");
+        window->FecharAguardando();
+        window->ExibirAguardando("De novo");
+        done = true;
+    });
+    pumpUntil(done);
+    EXPECT_FALSE(overlay()->isHidden());
+    EXPECT_EQ(overlay()->Descricao(), "De novo");
+    worker2.join();
+}
+
+TEST_F(ScreenServicesTest, ManyWorkersAtOnceKeepTheQueueBounded)
+{
+    constexpr int kThreads = 12;
+    constexpr int kCalls = 40;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                window->ExibirMensagemAviso(QStringLiteral("t%1 #%2").arg(t).arg(i), "info", "TopCentro", 3);
+                if (i % 5 == 0) {
+                    window->ExibirAguardando(QStringLiteral("t%1").arg(t));
+                    window->FecharAguardando();
+                }
+            }
+            ++finished;
+        });
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load() == kThreads; }, 60000));
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(finished.load(), kThreads);
+    // Every caller waits for its own step: never more steps in flight than callers.
+    EXPECT_LE(window->HandOver().maxPending(), kThreads);
+    EXPECT_EQ(window->HandOver().pending(), 0);
+    EXPECT_TRUE(toast().Mensagem().startsWith('t'));
+    EXPECT_TRUE(overlay()->isHidden());
+}
+
+TEST_F(ScreenServicesTest, CallsWhileTheWindowIsHidden)
+{
+    ASSERT_TRUE(window->isHidden());
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        window->ExibirMensagemAviso("escondida", "erro", "TopCentro", 2);
+        done = true;
+    });
+    pumpUntil(done);
+    worker.join();
+    EXPECT_EQ(toast().Mensagem(), "escondida");
+}
+
+TEST_F(ScreenServicesTest, WorkerBlockedDuringShutdownIsReleased)
+{
+    // The main thread stops serving events (the loop has ended) and destroys
+    // the window while a worker waits in a call: the worker gets out, and the
+    // main thread never waits for it.
+    std::atomic<bool> calling{false};
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        calling = true;
+        window->ExibirMensagemAviso("no fim", "info", "TopCentro", 3);
+        returned = true;
+    });
+    while (!calling.load())
+        std::this_thread::yield();
+    // Give the worker time to post its step and start waiting.
+    for (int i = 0; i < 100 && window->HandOver().pending() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    window.reset();
+    worker.join();
+    EXPECT_TRUE(returned.load());
+    // The step posted to the window was dropped with it.
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ScreenServicesTest, ShuttingDownMakesLaterCallsReturnAtOnce)
+{
+    window->EncerrarServicos();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        window->ExibirAguardando("tarde demais");
+        window->ExibirMensagemAviso("tarde", "erro", "TopCentro", 3);
+        done = true;
+    });
+    worker.join(); // no event loop runs: the calls must not wait for it
+    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(toast().isHidden());
+}
+
+TEST_F(ScreenServicesTest, MenuHighlight)
+{
+    window->AtualizaMenuClicado(window->svgEtiquetas(), window->svgEtiquetasClicadas(),
+                                window->lbEtiquetas());
+    EXPECT_TRUE(window->svgEtiquetas()->isHidden());
+    EXPECT_FALSE(window->svgEtiquetasClicadas()->isHidden());
+    EXPECT_TRUE(window->lbEtiquetas()->font().bold());
+    EXPECT_FALSE(window->lbImpressaoAuto()->font().bold());
+
+    window->AtualizaMenuClicado(window->svgImpressaoAuto(), window->svgImpressaoAutoClicado(),
+                                window->lbImpressaoAuto());
+    EXPECT_FALSE(window->svgEtiquetas()->isHidden());
+    EXPECT_TRUE(window->svgEtiquetasClicadas()->isHidden());
+    EXPECT_FALSE(window->lbEtiquetas()->font().bold());
+    EXPECT_TRUE(window->lbImpressaoAuto()->font().bold());
+
+    // Already highlighted: nothing changes, even a label made plain meanwhile.
+    QFont plain = window->lbImpressaoAuto()->font();
+    plain.setBold(false);
+    window->lbImpressaoAuto()->setFont(plain);
+    window->AtualizaMenuClicado(window->svgImpressaoAuto(), window->svgImpressaoAutoClicado(),
+                                window->lbImpressaoAuto());
+    EXPECT_FALSE(window->lbImpressaoAuto()->font().bold());
+}
+
+TEST_F(ScreenServicesTest, TopBarAndUserPanel)
+{
+    EXPECT_TRUE(window->pnBarra()->isHidden());
+    EXPECT_TRUE(window->pnMenu()->isHidden());
+    window->ControleBarra(true);
+    EXPECT_FALSE(window->pnBarra()->isHidden());
+    window->pnDadosUsuario()->show();
+    window->ControleBarra(false);
+    EXPECT_TRUE(window->pnBarra()->isHidden());
+    EXPECT_TRUE(window->pnDadosUsuario()->isHidden());
+    window->ExibirMenuLateral();
+    EXPECT_FALSE(window->pnMenu()->isHidden());
+}
+
+TEST_F(ScreenServicesTest, SynchronizationStatusLabels)
+{
+    window->AtualizarStatusSincronizacao(false);
+    EXPECT_EQ(window->lbStatusSinc()->text(), "Tudo em ordem por aqui!");
+    window->AtualizarStatusSincronizacao(true);
+    EXPECT_EQ(window->lbStatusSinc()->text(), "Pendências de sincronização...");
+
+    window->AtualizarUltimaSincronizacao(QDateTime(QDate(2024, 1, 5), QTime(8, 3, 59)));
+    EXPECT_EQ(window->lbUltimaSinc()->text(), "Última sincronização: 05/01/2024 08:03");
+    window->AtualizarUltimaSincronizacao(QDateTime());
+    EXPECT_EQ(window->lbUltimaSinc()->text(), "");
+
+    EXPECT_FALSE(window->DataHoraUltimaSincronizacao().isValid());
+    const QDateTime when(QDate(2024, 2, 1), QTime(10, 0));
+    window->setDataHoraUltimaSincronizacao(when);
+    EXPECT_EQ(window->DataHoraUltimaSincronizacao(), when);
+}
+
+TEST_F(ScreenServicesTest, VersionLabel)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.0.0.0", "Versão (1000)"},
+        {"2.3.10.4", "Versão (23104)"},
+        {"", "Versão (-1)"},
+        {"99999.99999.9.9", "Versão (-1)"}, // too large for the number
+    };
+    for (auto [version, text] : cases)
+        EXPECT_EQ(TextoVersao(QString::fromLatin1(version)), QString::fromUtf8(text)) << version;
+    EXPECT_TRUE(window->lblVersao()->text().startsWith(QStringLiteral("Versão (")));
+}
+
+TEST_F(ScreenServicesTest, OpeningARouteFromAWorker)
+{
+    QStringList log;
+    window->Route().Add(
+        "ROUTE/A", [&log](QWidget* owner) -> QWidget* { return new test::RecordingFrame(owner, "A", &log); });
+    window->Route().Add(
+        "ROUTE/B", [&log](QWidget* owner) -> QWidget* { return new test::RecordingFrame(owner, "B", &log); });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        screenServices().AbrirRota("ROUTE/A", std::nullopt);
+        screenServices().AbrirRota("ROUTE/B", Json::object());
+        done = true;
+    });
+    pumpUntil(done);
+    worker.join();
+    QTRY_VERIFY(!window->Route().SwitchPending());
+    EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), "ROUTE/B");
+    // No parameters for A, an empty object for B; the switches ran in order.
+    EXPECT_EQ(log.filter("SetParams"), QStringList({"B.SetParams {}"}));
+    EXPECT_EQ(log.filter("OnE"), QStringList({"A.OnEnter", "A.OnExit", "B.OnEnter"}));
+    window.reset();
+}
+
+TEST(MainWindowTest, StartsAndEndsCleanly)
+{
+    {
+        TFrmBackGround window;
+        EXPECT_EQ(&screenServices(), &window);
+        EXPECT_EQ(window.windowTitle(), "Zelkória Impressão");
+        window.show();
+        QTest::qWait(20);
+        EXPECT_FALSE(window.pnFundoFrames()->isHidden());
+        EXPECT_EQ(window.Route().ActiveFrame(), nullptr);
+        window.close();
+    }
+    // The screen services fall back to the log once the window is gone.
+    EXPECT_EQ(dynamic_cast<TFrmBackGround*>(&screenServices()), nullptr);
+}
+
+} // namespace
+} // namespace zk

@@ -135,7 +135,12 @@ std::optional<Json> read(const QString& path, const QString& password, ISecretSt
         return std::nullopt;
     if (!passwordMatches(ObterValorJsonTexto(*cached, "senha"), password))
         return std::nullopt;
-    const auto token = secrets.get(tokenKey(path));
+    std::optional<QString> token;
+    try {
+        token = secrets.get(tokenKey(path));
+    } catch (const std::exception&) {
+        return std::nullopt; // no stored token to reuse: a fresh login follows
+    }
     if (!token || token->isEmpty())
         return std::nullopt;
     Json answer = *cached;

@@ -5,6 +5,10 @@
 #include "sync/apiaddress.h"
 #include "sync_fixture.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <future>
+
 namespace zk::test {
 namespace {
 
@@ -200,6 +204,27 @@ TEST_F(ClientBaseTest, RefusedReloginClearsCredentialsAndStopsWithoutAnotherRequ
     auto boxes = screens->callsOf(QStringLiteral("MostrarErro"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].args.value(0), QStringLiteral("Erro ao autenticar: Senha alterada."));
+}
+
+TEST_F(ClientBaseTest, RefusalSeenOnAWorkerIsHandledOnTheMainThread)
+{
+    login();
+    cloud.expireTokens();
+    cloud.addFault("Login/Logar", fake::Fault::answer(R"({"status":"erro","mensagem":"Bloqueado."})"));
+    bool onMainThread = false;
+    hub->setCredentialsRefusedHandler([&](const QString&) {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+
+    auto run = std::async(std::launch::async, [&] { return probe->run(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (run.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_FALSE(run.get());
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(screens->callsOf(QStringLiteral("MostrarErro")).size(), 1u);
 }
 
 TEST_F(ClientBaseTest, TransientReloginFailureKeepsCredentials)

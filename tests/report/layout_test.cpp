@@ -5,6 +5,7 @@
 #include "report_test_support.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace zk::report;
@@ -240,6 +241,65 @@ TEST_F(Layout, DatasetLessBandsRepeatTheirRowCount)
     report.loadFromBytes(templateWithBands(bands, QStringLiteral("PaperSize=\"9\"")));
     const QString text = render(report, QStringLiteral("rows.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Linha 1 Linha 2 Linha 3"))) << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Layout, HtmlTextKeepsOnlySimpleEmphasisAndShowsOtherTagsAsText)
+{
+    const QString bands =
+        band("TfrxReportTitle", "T", 20,
+             memo("H", 0, 0, 100, 10, "<b>Negrito</b> e <i>itálico</i> <img src='file:///etc/hostname'>",
+                  "AllowHTMLTags=\"True\""));
+    Report report;
+    report.loadFromBytes(templateWithBands(bands, QStringLiteral("PaperSize=\"9\"")));
+    const QString text = render(report, QStringLiteral("html.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Negrito e itálico"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<img src='file:///etc/hostname'>"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<b>")));
+}
+
+TEST_F(Layout, RotatedTextIsStillTextOnThePage)
+{
+    const QString bands = band("TfrxReportTitle", "T", 60,
+                               memo("R", 10, 0, 10, 50, "Vertical", "Rotation=\"90\"") +
+                                   memo("N", 30, 0, 50, 10, "Horizontal"));
+    Report report;
+    report.loadFromBytes(templateWithBands(bands, QStringLiteral("PaperSize=\"9\"")));
+    const auto prepared = report.prepare();
+    int rotated = 0;
+    for (const auto& p : prepared.pages.at(0).items)
+        if (const auto* t = std::get_if<TextItem>(&p); t && t->rotation == 90)
+            ++rotated;
+    EXPECT_EQ(rotated, 1);
+    const QString text = render(report, QStringLiteral("rot.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Vertical")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Horizontal")));
+}
+
+TEST_F(Layout, PreparesAndWritesFromAWorkerThread)
+{
+    // Documents print from the print executor's thread, not the GUI thread.
+    QString error;
+    const QString path = file(QStringLiteral("thread.pdf"));
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            Report report;
+            report.loadFromBytes(receipt());
+            report.addDataSet(QStringLiteral("FrxDsVendaItens"), items(3));
+            report.addDataSet(QStringLiteral("FrDsEmpresa"),
+                              table({"nome_fantasia"}, {{QStringLiteral("Loja")}}));
+            report.exportPdf(path);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(pdfText(path).contains(QStringLiteral("Item 3")));
 }
 
 } // namespace

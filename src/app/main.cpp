@@ -1,4 +1,5 @@
 // The program's entry point.
+#include "core/base/mythread.h"
 #include "core/base/paths.h"
 #include "shell/frm_background.h"
 
@@ -14,5 +15,11 @@ int main(int argc, char** argv)
     // them back when it goes.
     zk::TFrmBackGround window;
     window.showMaximized();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+
+    // No completion runs any more and workers waiting on the main thread are
+    // let go; running work gets a bounded moment to end.
+    zk::TMyThread::beginShutdown();
+    zk::TMyThread::WaitForAll(5000);
+    return code;
 }

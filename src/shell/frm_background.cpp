@@ -1,5 +1,6 @@
 #include "shell/frm_background.h"
 
+#include "core/base/mythread.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_mensagem_aviso.h"
 #include "shell/painted_icon.h"
@@ -58,7 +59,7 @@ QString TextoVersao(const QString& versao)
     return QStringLiteral("Versão (%1)").arg(ok ? numero : -1);
 }
 
-TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent), handOver_(this)
+TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmBackGround"));
     setWindowTitle(QStringLiteral("Zelkória Impressão"));
@@ -117,14 +118,42 @@ TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent), handOver_(thi
 
 void TFrmBackGround::EncerrarServicos()
 {
-    handOver_.close();
+    open_->store(false);
+}
+
+void TFrmBackGround::runOnMain(const std::function<void()>& step)
+{
+    if (!open_->load())
+        return;
+    if (isMainThread()) {
+        step();
+        return;
+    }
+    const int now = ++pendingCalls_;
+    int seen = maxPendingCalls_.load();
+    while (now > seen && !maxPendingCalls_.compare_exchange_weak(seen, now)) {
+    }
+    struct Done
+    {
+        std::atomic<int>& counter;
+        ~Done() { --counter; }
+    } done{pendingCalls_};
+    // The step is queued to the application object: it may still be queued
+    // when the window goes, so it checks on the main thread that the window
+    // is still there before touching it.
+    runOnMainThreadAndWait([open = open_, step] {
+        if (open->load())
+            step();
+    });
 }
 
 TFrmBackGround::~TFrmBackGround()
 {
-    // Workers waiting on the window are released first and later calls return
-    // at once: nothing is handed over to a window that is going away.
-    handOver_.close();
+    // Later calls return at once, and steps still queued for the window are
+    // skipped when the main thread reaches them: a worker waiting on one is
+    // released then, or by the shutdown of the background work once the
+    // event loop has ended.
+    open_->store(false);
     if (&screenServices() == this)
         setScreenServices(nullptr);
     delete mensagemAviso_.data();
@@ -240,7 +269,7 @@ void TFrmBackGround::ExibirAguardando(const QString& msg, QObject* parent)
 {
     const QPointer<QObject> guard(parent);
     const bool hadParent = parent != nullptr;
-    handOver_.run([this, msg, guard, hadParent] {
+    runOnMain([this, msg, guard, hadParent] {
         QWidget* target = hadParent ? qobject_cast<QWidget*>(guard.data()) : nullptr;
         if (!target)
             target = pnFundoFrames_;
@@ -257,7 +286,7 @@ void TFrmBackGround::ExibirAguardando(const QString& msg, QObject* parent)
 
 void TFrmBackGround::FecharAguardando()
 {
-    handOver_.run([this] {
+    runOnMain([this] {
         if (aguardando_ && !aguardando_->isHidden())
             aguardando_->FecharAguardando();
     });
@@ -266,7 +295,7 @@ void TFrmBackGround::FecharAguardando()
 void TFrmBackGround::ExibirMensagemAviso(const QString& msg, const QString& tipo, const QString& posicao,
                                          int duracao)
 {
-    handOver_.run([this, msg, tipo, posicao, duracao] {
+    runOnMain([this, msg, tipo, posicao, duracao] {
         if (!mensagemAviso_)
             return;
         mensagemAviso_->move((width() - mensagemAviso_->width()) / 2, mensagemAviso_->y());
@@ -276,7 +305,7 @@ void TFrmBackGround::ExibirMensagemAviso(const QString& msg, const QString& tipo
 
 void TFrmBackGround::MostrarErro(const QString& msg)
 {
-    handOver_.run([this, msg] {
+    runOnMain([this, msg] {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), msg, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
@@ -285,7 +314,7 @@ void TFrmBackGround::MostrarErro(const QString& msg)
 
 void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& params)
 {
-    handOver_.run([this, route, params] {
+    runOnMain([this, route, params] {
         IRouteParams p;
         if (params) {
             p = TRouteParams::New();
@@ -297,7 +326,7 @@ void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& 
 
 void TFrmBackGround::ControleBarra(bool exibir)
 {
-    handOver_.run([this, exibir] {
+    runOnMain([this, exibir] {
         pnBarra_->setVisible(exibir);
         if (!exibir)
             pnDadosUsuario_->hide();
@@ -306,12 +335,12 @@ void TFrmBackGround::ControleBarra(bool exibir)
 
 void TFrmBackGround::ExibirMenuLateral()
 {
-    handOver_.run([this] { pnMenu_->show(); });
+    runOnMain([this] { pnMenu_->show(); });
 }
 
 void TFrmBackGround::AtualizarStatusSincronizacao(bool pendente)
 {
-    handOver_.run([this, pendente] {
+    runOnMain([this, pendente] {
         lbStatusSinc_->setText(pendente ? QStringLiteral("Pendências de sincronização...")
                                         : QStringLiteral("Tudo em ordem por aqui!"));
         setTextColor(lbStatusSinc_, pendente ? kVermelho : kVerde);
@@ -320,7 +349,7 @@ void TFrmBackGround::AtualizarStatusSincronizacao(bool pendente)
 
 void TFrmBackGround::AtualizarUltimaSincronizacao(const QDateTime& quando)
 {
-    handOver_.run([this, quando] {
+    runOnMain([this, quando] {
         lbUltimaSinc_->setText(quando.isValid() ? QStringLiteral("Última sincronização: ") +
                                                       quando.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
                                                 : QString());

@@ -7,12 +7,13 @@
 #include "core/base/screenservices.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_mensagem_aviso.h"
-#include "shell/main_thread_hand_over.h"
 #include "shell/route_control.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -74,14 +75,27 @@ public:
     QLabel* lbImpressaoAuto() const { return lbImpressaoAuto_; }
     TFrmAguardando* Aguardando() const { return aguardando_; }
     TFrmMensagemAviso* MensagemAviso() const { return mensagemAviso_; }
-    const MainThreadHandOver& HandOver() const { return handOver_; }
+    // Calls from workers handed to the main thread and not yet back, now and
+    // at most so far. Every caller waits for its own call, so this never
+    // exceeds the number of calling threads.
+    int pendingCalls() const { return pendingCalls_.load(); }
+    int maxPendingCalls() const { return maxPendingCalls_.load(); }
 
 private:
     void construirBarra();
     void construirMenu();
     TFrmAguardando* aguardando();
 
-    MainThreadHandOver handOver_;
+    // Runs step on the main thread and waits for it (at once when already
+    // there). Does nothing once the services are closed; a step still queued
+    // when the window goes away is skipped.
+    void runOnMain(const std::function<void()>& step);
+
+    // False once the services are closed; shared with queued steps so that
+    // they can tell, on the main thread, whether the window is still there.
+    std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<int> pendingCalls_{0};
+    std::atomic<int> maxPendingCalls_{0};
     QFrame* pnBarra_ = nullptr;
     QFrame* pnMenu_ = nullptr;
     QWidget* pnFundoFrames_ = nullptr;

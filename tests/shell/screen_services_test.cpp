@@ -1,3 +1,4 @@
+#include "core/base/mythread.h"
 #include "qt_printers.h"
 #include "recording_frame.h"
 #include "shell/frm_background.h"
@@ -234,8 +235,9 @@ TEST_F(ScreenServicesTest, ManyWorkersAtOnceKeepTheQueueBounded)
         w.join();
     EXPECT_EQ(finished.load(), kThreads);
     // Every caller waits for its own step: never more steps in flight than callers.
-    EXPECT_LE(window->HandOver().maxPending(), kThreads);
-    EXPECT_EQ(window->HandOver().pending(), 0);
+    EXPECT_LE(window->maxPendingCalls(), kThreads);
+    EXPECT_GE(window->maxPendingCalls(), 1);
+    EXPECT_EQ(window->pendingCalls(), 0);
     EXPECT_TRUE(toast().Mensagem().startsWith('t'));
     EXPECT_TRUE(overlay()->isHidden());
 }
@@ -253,28 +255,34 @@ TEST_F(ScreenServicesTest, CallsWhileTheWindowIsHidden)
     EXPECT_EQ(toast().Mensagem(), "escondida");
 }
 
-TEST_F(ScreenServicesTest, WorkerBlockedDuringShutdownIsReleased)
+// A worker waiting in a call while the window goes away, in the two ways a
+// program ends: the event loop still turns (the queued step is skipped), or it
+// has ended and the background work is shut down. Either way the worker gets
+// out and the main thread never waits for it.
+TEST_F(ScreenServicesTest, WorkerWaitingWhileTheWindowGoesIsReleased)
 {
-    // The main thread stops serving events (the loop has ended) and destroys
-    // the window while a worker waits in a call: the worker gets out, and the
-    // main thread never waits for it.
-    std::atomic<bool> calling{false};
-    std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        calling = true;
-        window->ExibirMensagemAviso("no fim", "info", "TopCentro", 3);
-        returned = true;
-    });
-    while (!calling.load())
-        std::this_thread::yield();
-    // Give the worker time to post its step and start waiting.
-    for (int i = 0; i < 100 && window->HandOver().pending() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    window.reset();
-    worker.join();
-    EXPECT_TRUE(returned.load());
-    // The step posted to the window was dropped with it.
-    QCoreApplication::processEvents();
+    for (const bool loopEnded : {false, true}) {
+        SetUp();
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            window->ExibirMensagemAviso("no fim", "info", "TopCentro", 3);
+            returned = true;
+        });
+        // Wait until the worker's step is queued and it waits for it.
+        for (int i = 0; i < 2000 && window->pendingCalls() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(window->pendingCalls(), 1);
+        window.reset();
+        if (loopEnded) {
+            TMyThread::beginShutdown();
+            worker.join();
+            TMyThread::beginShutdown(false);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 20000));
+            worker.join();
+        }
+        EXPECT_TRUE(returned.load()) << loopEnded;
+    }
 }
 
 TEST_F(ScreenServicesTest, ShuttingDownMakesLaterCallsReturnAtOnce)

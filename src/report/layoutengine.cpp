@@ -329,7 +329,8 @@ private:
             }
             if (o.hideZeros && isNumeric(*v) && v->toDouble() == 0)
                 return {};
-            return formatValue(*v, fieldFormat(o));
+            // A text object shows at most 64 KB, whatever the data holds.
+            return formatValue(*v, fieldFormat(o)).left(kMaxExpressionLength);
         }
         QString out;
         const bool formatted = o.format.kind != DisplayFormat::Kind::None;
@@ -351,8 +352,9 @@ private:
                 diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
             }
             if (out.size() > kMaxExpressionLength)
-                out.truncate(kMaxExpressionLength);
+                break;
         }
+        out.truncate(kMaxExpressionLength);
         return out;
     }
 

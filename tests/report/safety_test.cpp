@@ -1,5 +1,6 @@
 // Hostile templates and data: every case loads what it can, ignores and
 // notes the rest, and stays within bounds of size, depth, rows and pages.
+#include "report/expression.h"
 #include "report/report.h"
 #include "report_test_support.h"
 
@@ -169,6 +170,31 @@ TEST(Safety, ExternalEntitiesAreNeverResolved)
             EXPECT_FALSE(text.contains(name));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Safety, AHugeFieldValueIsCutToTheTextBound)
+{
+    auto data = table({"t"}, {{QString(1000000, QLatin1Char('x'))}});
+    Report report;
+    report.loadFromBytes(
+        singleBand(memo(QStringLiteral("A"), 0, 0, 90, 8, QStringLiteral("[D.\"t\"]")) +
+                       QStringLiteral("<TfrxMemoView Name=\"B\" Left=\"0\" Top=\"40\" Width=\"300\" "
+                                      "Height=\"30\" DataSet=\"D\" DataField=\"t\"/>"),
+                   QStringLiteral("DataSet=\"D\"")));
+    report.addDataSet(QStringLiteral("D"), data);
+    const auto prepared = report.prepare();
+    int texts = 0;
+    for (const auto& p : prepared.pages.at(0).items) {
+        if (const auto* t = std::get_if<TextItem>(&p)) {
+            ++texts;
+            EXPECT_EQ(t->text.size(), kMaxExpressionLength);
+        }
+    }
+    EXPECT_EQ(texts, 2);
 }
 
 } // namespace

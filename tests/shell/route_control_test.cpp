@@ -375,6 +375,22 @@ TEST_F(RouteControlTest, ClearOfTheActiveRouteNeedsForce)
     EXPECT_EQ(active(), "B");
 }
 
+TEST_F(RouteControlTest, ClearOfARouteOutsideTheHistoryDoesNothing)
+{
+    route->OpenSplash("ROUTE/SPLASH");
+    settle();
+    QTRY_VERIFY_WITH_TIMEOUT(route->History().isEmpty(), 3000);
+    // The splash is still shown but has no history entry.
+    for (const bool force : {false, true}) {
+        route->Clear("ROUTE/SPLASH", nullptr, force);
+        EXPECT_EQ(active(), "SPLASH");
+        EXPECT_NE(route->ActiveFrame()->getReference(), nullptr);
+    }
+    route->Clear("ROUTE/A", nullptr, true);
+    route->Clear("  ", nullptr, true);
+    EXPECT_EQ(created.value("A"), 0);
+}
+
 TEST_F(RouteControlTest, DestroyCallsExitPerHistoryEntryOldestFirst)
 {
     openAll({"A", "B", "C"});

@@ -5,7 +5,10 @@
 #include "shell/painted_icon.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -297,6 +300,48 @@ TEST_F(ScreenServicesTest, ShuttingDownMakesLaterCallsReturnAtOnce)
     worker.join(); // no event loop runs: the calls must not wait for it
     EXPECT_TRUE(done.load());
     EXPECT_TRUE(toast().isHidden());
+}
+
+TEST_F(ScreenServicesTest, ErrorBoxFromAWorkerShowsPlainTextAndWaits)
+{
+    // The box runs its own modal loop on the main thread; a timer inside that
+    // loop reads it and closes it.
+    QString title, text;
+    Qt::TextFormat format = Qt::RichText;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            format = box->textFormat();
+            box->accept();
+        }
+    });
+    closer.start(20);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        window->MostrarErro("<b>Falha</b> ao imprimir");
+        done = true;
+    });
+    pumpUntil(done);
+    worker.join();
+    EXPECT_EQ(title, "Erro");
+    EXPECT_EQ(text, "<b>Falha</b> ao imprimir");
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(ScreenServicesTest, OverlayTakesTheKeyboardFromTheCoveredScreen)
+{
+    auto* campo = new QLineEdit(window->pnFundoFrames());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    campo->setFocus();
+    ASSERT_TRUE(campo->hasFocus());
+    window->ExibirAguardando("Aguarde");
+    EXPECT_TRUE(overlay()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    EXPECT_EQ(campo->text(), "");
 }
 
 TEST_F(ScreenServicesTest, MenuHighlight)

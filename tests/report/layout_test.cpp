@@ -303,3 +303,41 @@ TEST_F(Layout, PreparesAndWritesFromAWorkerThread)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Layout, PageColumnsFillDownThenAcross)
+{
+    const QString bands = band("TfrxMasterData", "Dados", 10,
+                               memo("N", 0, 0, 40, 8, field("I", "vei_produto_nome")), "DataSet=\"I\"");
+    Report report;
+    report.loadFromBytes(
+        templateWithBands(bands, QStringLiteral("PaperWidth=\"100\" PaperHeight=\"40\" Columns=\"2\" "
+                                                "ColumnWidth=\"50\" LeftMargin=\"0\" TopMargin=\"0\" "
+                                                "RightMargin=\"0\" BottomMargin=\"0\"")));
+    report.addDataSet(QStringLiteral("I"), items(9));
+    const auto prepared = report.prepare();
+    ASSERT_EQ(prepared.pages.size(), 2u);
+    std::map<QString, std::pair<size_t, QPointF>> at;
+    for (size_t page = 0; page < prepared.pages.size(); ++page)
+        for (const auto& p : prepared.pages[page].items)
+            if (const auto* t = std::get_if<TextItem>(&p))
+                at[t->text] = {page, t->rect.topLeft()};
+    EXPECT_EQ(at["Item 4"].first, 0u);
+    EXPECT_NEAR(at["Item 4"].second.y() - at["Item 1"].second.y(), 30, 0.01);
+    EXPECT_EQ(at["Item 5"].first, 0u);
+    EXPECT_NEAR(at["Item 5"].second.x() - at["Item 1"].second.x(), 50, 0.01);
+    EXPECT_NEAR(at["Item 5"].second.y(), at["Item 1"].second.y(), 0.01);
+    EXPECT_EQ(at["Item 9"].first, 1u);
+}
+
+TEST_F(Layout, TheTemplatesOwnCopiesAreKept)
+{
+    Report report;
+    report.loadFromBytes(templateWithBands(band("TfrxReportTitle", "T", 10, memo("A", 0, 0, 50, 8, "Cópia")),
+                                           QStringLiteral("PaperSize=\"9\""),
+                                           QStringLiteral("PrintOptions.Copies=\"3\"")));
+    EXPECT_EQ(report.prepare().copies, 3);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // maps dataset names to arrays of records) and lists on standard error every
 // template feature the report layer ignored. Exit status: 0 rendered,
 // 1 wrong usage, 2 unreadable template, 3 unreadable data, 4 output failed.
+#include "core/base/errorsink.h"
 #include "report/jsondatasource.h"
 #include "report/output.h"
 #include "report/report.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The notes are listed below; the error log is the program's, not this tool's.
+    zk::setErrorSink([](const QString&, const QString&, const QString&) {});
     const QStringList args = app.arguments().mid(1);
     QString templatePath;
     QString dataPath;

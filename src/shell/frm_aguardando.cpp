@@ -4,6 +4,7 @@
 #include "shell/screen_helpers.h"
 #include "shell/shell_fonts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,6 +81,10 @@ void TFrmAguardando::ExibirAguardando(const QString& msg, QWidget* parent)
     }
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+    if (isHidden()) {
+        QWidget* focus = QApplication::focusWidget();
+        previousFocus_ = focus != this ? focus : nullptr;
+    }
     lbDescricao_->setText(msg);
     show();
     raise();
@@ -88,7 +93,11 @@ void TFrmAguardando::ExibirAguardando(const QString& msg, QWidget* parent)
 
 void TFrmAguardando::FecharAguardando()
 {
+    const bool hadFocus = hasFocus();
     hide();
+    if (hadFocus && previousFocus_ && previousFocus_->isVisible())
+        previousFocus_->setFocus(Qt::OtherFocusReason);
+    previousFocus_ = nullptr;
 }
 
 bool TFrmAguardando::eventFilter(QObject* watched, QEvent* event)

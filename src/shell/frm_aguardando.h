@@ -1,7 +1,8 @@
 #pragma once
 // The busy overlay: covers its parent with a veil and a white card holding a
 // spinner, the message and "(Não feche o Zelkória)". While shown it takes the
-// keyboard focus, so that the covered screen gets no keys.
+// keyboard focus, so that the covered screen gets no keys, and gives it back
+// when it hides.
 #include "shell/frm_pai.h"
 
 #include <QPointer>
@@ -38,6 +39,8 @@ private:
     BusySpinner* aiLoading_ = nullptr;
     QLabel* lbDescricao_ = nullptr;
     QPointer<QWidget> watchedParent_;
+    // Where the keyboard was before the overlay took it; it goes back there.
+    QPointer<QWidget> previousFocus_;
 };
 
 } // namespace zk

@@ -342,6 +342,10 @@ TEST_F(ScreenServicesTest, OverlayTakesTheKeyboardFromTheCoveredScreen)
     EXPECT_TRUE(overlay()->hasFocus());
     QTest::keyClicks(QApplication::focusWidget(), "abc");
     EXPECT_EQ(campo->text(), "");
+    // A second message keeps the overlay; closing it gives the keyboard back.
+    window->ExibirAguardando("Ainda");
+    window->FecharAguardando();
+    EXPECT_TRUE(campo->hasFocus());
 }
 
 TEST_F(ScreenServicesTest, MenuHighlight)

@@ -173,3 +173,30 @@ TEST(TemplateDocument, PaperCodesAndLandscape)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TemplateDocument, AReportSavesBackOnlyToTheFileItWasLoadedFrom)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("personalizado.fr3"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(builtInTemplateBytes(BuiltInTemplate::VolumeLabel));
+    }
+    Report report;
+    report.loadFromFile(path);
+    EXPECT_EQ(report.fileName(), path);
+    report.document()->model().pages[0].node.attribute("PaperHeight").set_value("80");
+    report.save();
+    Report again;
+    again.loadFromFile(path);
+    EXPECT_DOUBLE_EQ(again.document()->model().pages[0].paperHeightMm, 80);
+
+    Report builtIn;
+    builtIn.loadBuiltIn(BuiltInTemplate::DefaultLabel);
+    EXPECT_THROW(builtIn.save(), TemplateError);
+}
+
+} // namespace

@@ -409,6 +409,7 @@ ResponsePtr TApiImpl::perform(const Request& req)
         }
     };
     bool customContentType = false;
+    bool customAccept = false;
     if (headers_.isEmpty()) {
         if (req.kind != BodyKind::Multipart)
             addHeader("Content-Type: application/json");
@@ -419,8 +420,13 @@ ResponsePtr TApiImpl::perform(const Request& req)
         for (const auto& hdr : headers_) {
             if (hdr.first.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
                 customContentType = true;
+            if (hdr.first.compare(QLatin1String("Accept"), Qt::CaseInsensitive) == 0)
+                customAccept = true;
             addHeader(hdr.first.toUtf8() + ": " + hdr.second.toUtf8());
         }
+        // Custom headers replace all the defaults, libcurl's own "Accept: */*" too.
+        if (!customAccept)
+            addHeader("Accept:");
         // Without a header of its own the body goes out with no content type,
         // rather than the form type libcurl would add.
         if (req.kind == BodyKind::Bytes && !customContentType)

@@ -87,7 +87,7 @@ TEST(ApiTest, DefaultHeadersOnlyWithoutCustomOnes)
     EXPECT_EQ(req.header("Authorization"), "Bearer tok");
     EXPECT_EQ(req.header("X-Sig"), "a=b=");
     EXPECT_FALSE(req.hasHeader("Content-Type"));
-    EXPECT_NE(req.header("Accept"), "application/json");
+    EXPECT_FALSE(req.hasHeader("Accept"));
     EXPECT_EQ(req.body, R"({"a":1})");
 
     // A line break cannot smuggle a second header in.

@@ -1,12 +1,12 @@
 #include "shell/frm_background.h"
 
+#include "core/base/device.h"
 #include "core/base/mythread.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_mensagem_aviso.h"
 #include "shell/painted_icon.h"
 #include "shell/route_control.h"
 #include "shell/shell_fonts.h"
-#include "version.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -48,15 +48,9 @@ void setTextColor(QLabel* label, const QColor& color)
 
 } // namespace
 
-QString TextoVersao(const QString& versao)
+QString TextoVersao(int numero)
 {
-    QString digits;
-    for (QChar c : versao)
-        if (c.isDigit())
-            digits += c;
-    bool ok = false;
-    const int numero = digits.toInt(&ok);
-    return QStringLiteral("Versão (%1)").arg(ok ? numero : -1);
+    return QStringLiteral("Versão (%1)").arg(numero);
 }
 
 TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)
@@ -109,7 +103,7 @@ TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)
     pnBarra_->hide();
     pnDadosUsuario_->hide();
 
-    lblVersao_->setText(TextoVersao(QStringLiteral(ZK_VERSION_TEXT)));
+    lblVersao_->setText(TextoVersao(ObterVersaoAplicativo()));
 
     setScreenServices(this);
     // After the event loop no step handed to the main thread would ever run.

@@ -120,8 +120,7 @@ private:
     QDateTime dataHoraUltimaSincronizacao_;
 };
 
-// "Versão (N)" where N is the program version's digits read as one number,
-// -1 when they do not make one.
-QString TextoVersao(const QString& versao);
+// "Versão (N)" for the program version number N (-1 when unreadable).
+QString TextoVersao(int numero);
 
 } // namespace zk

@@ -1,3 +1,4 @@
+#include "core/base/device.h"
 #include "core/base/mythread.h"
 #include "qt_printers.h"
 #include "recording_frame.h"
@@ -407,15 +408,9 @@ TEST_F(ScreenServicesTest, SynchronizationStatusLabels)
 
 TEST_F(ScreenServicesTest, VersionLabel)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1.0.0.0", "Versão (1000)"},
-        {"2.3.10.4", "Versão (23104)"},
-        {"", "Versão (-1)"},
-        {"99999.99999.9.9", "Versão (-1)"}, // too large for the number
-    };
-    for (auto [version, text] : cases)
-        EXPECT_EQ(TextoVersao(QString::fromLatin1(version)), QString::fromUtf8(text)) << version;
-    EXPECT_TRUE(window->lblVersao()->text().startsWith(QStringLiteral("Versão (")));
+    EXPECT_EQ(TextoVersao(1000), "Versão (1000)");
+    EXPECT_EQ(TextoVersao(-1), "Versão (-1)"); // version unreadable
+    EXPECT_EQ(window->lblVersao()->text(), TextoVersao(ObterVersaoAplicativo()));
 }
 
 TEST_F(ScreenServicesTest, OpeningARouteFromAWorker)

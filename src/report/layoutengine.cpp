@@ -1,12 +1,12 @@
 #include "report/layoutengine.h"
 
-#include "report/barcode.h"
+#include "report/displayformat.h"
 #include "report/expression.h"
 #include "report/fonts.h"
 #include "report/formatting.h"
+#include "report/objectprimitives.h"
 #include "report/picture.h"
 
-#include <QFontMetricsF>
 #include <QHash>
 #include <cmath>
 #include <functional>
@@ -258,47 +258,6 @@ private:
         }
     }
 
-    // The display format of an object applied to a value.
-    QString formatValue(const QVariant& v, const DisplayFormat& f)
-    {
-        if (!v.isValid() || v.isNull())
-            return {};
-        NumberSeparators seps;
-        if (!f.decimalSeparator.isEmpty())
-            seps.decimal = f.decimalSeparator[0];
-        if (!f.thousandSeparator.isEmpty())
-            seps.thousands = f.thousandSeparator[0];
-        switch (f.kind) {
-        case DisplayFormat::Kind::Numeric: {
-            const auto n = toNumber(v);
-            if (!n || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
-                return defaultText(v);
-            if (f.pattern.contains(QLatin1Char('%'))) {
-                try {
-                    return formatValues(f.pattern, {*n}, seps);
-                } catch (const std::invalid_argument&) {
-                    return defaultText(v);
-                }
-            }
-            return formatFloat(f.pattern, *n, seps);
-        }
-        case DisplayFormat::Kind::DateTime: {
-            const auto dt = toDateTime(v);
-            return dt ? formatDateTime(f.pattern, *dt) : defaultText(v);
-        }
-        case DisplayFormat::Kind::Boolean: {
-            const auto parts = f.pattern.split(QLatin1Char(','));
-            if (parts.size() == 2)
-                return truthy(v) ? parts[1] : parts[0];
-            return defaultText(v);
-        }
-        case DisplayFormat::Kind::Text:
-        case DisplayFormat::Kind::None:
-            break;
-        }
-        return defaultText(v);
-    }
-
     // Objects bound to a dataset field with no format of their own show the
     // field's display pattern; kept in one place so the rule is easy to flip.
     DisplayFormat fieldFormat(const ReportObject& o)
@@ -330,7 +289,7 @@ private:
             if (o.hideZeros && isNumeric(*v) && v->toDouble() == 0)
                 return {};
             // A text object shows at most 64 KB, whatever the data holds.
-            return formatValue(*v, fieldFormat(o)).left(kMaxExpressionLength);
+            return applyDisplayFormat(*v, fieldFormat(o)).left(kMaxExpressionLength);
         }
         QString out;
         const bool formatted = o.format.kind != DisplayFormat::Kind::None;
@@ -347,7 +306,7 @@ private:
                 if (o.hideZeros && isNumeric(v) && v.toDouble() == 0)
                     continue;
                 // Values are inserted as text and never evaluated again.
-                out += formatted ? formatValue(v, o.format) : defaultText(v);
+                out += formatted ? applyDisplayFormat(v, o.format) : defaultText(v);
             } catch (const ExpressionError& err) {
                 diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
             }
@@ -359,71 +318,6 @@ private:
     }
 
     // ---- objects into primitives ----------------------------------------
-
-    static int textFlags(const ReportObject& o)
-    {
-        int flags = static_cast<int>(o.alignment);
-        if (o.justify)
-            flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignJustify;
-        if (o.wordWrap)
-            flags |= Qt::TextWordWrap;
-        return flags;
-    }
-
-    void frameAndFill(const ReportObject& o, const QRectF& rect, std::vector<Primitive>& out)
-    {
-        if (o.fill.isValid()) {
-            ShapeItem fill;
-            fill.rect = rect;
-            fill.fill = o.fill;
-            out.emplace_back(fill);
-        }
-        if (o.frame.sides == 0 || o.frame.widthMm <= 0)
-            return;
-        auto side = [&](int bit, QPointF a, QPointF b) {
-            if (o.frame.sides & bit)
-                out.emplace_back(LineItem{QLineF(a, b), o.frame.widthMm, o.frame.color});
-        };
-        side(FrameSpec::Left, rect.topLeft(), rect.bottomLeft());
-        side(FrameSpec::Right, rect.topRight(), rect.bottomRight());
-        side(FrameSpec::Top, rect.topLeft(), rect.topRight());
-        side(FrameSpec::Bottom, rect.bottomLeft(), rect.bottomRight());
-    }
-
-    // Height the text needs inside a width, in mm.
-    double textHeight(const QFont& font, const QString& text, double widthMm, int flags)
-    {
-        QFontMetricsF fm(font);
-        const QRectF r =
-            fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * kUnitsPerMm), 1e9),
-                            flags & ~Qt::AlignVertical_Mask, text.isEmpty() ? QStringLiteral(" ") : text);
-        return r.height() / kUnitsPerMm;
-    }
-
-    double textWidth(const QFont& font, const QString& text)
-    {
-        QFontMetricsF fm(font);
-        double w = 0;
-        for (const auto& line : text.split(QLatin1Char('\n')))
-            w = std::max(w, fm.horizontalAdvance(line));
-        return w / kUnitsPerMm;
-    }
-
-    static QString htmlLite(const QString& text)
-    {
-        // Only simple emphasis tags survive; everything else is shown as text,
-        // so no tag can load a resource.
-        QString escaped = text.toHtmlEscaped();
-        for (const char* tag : {"b", "i", "u", "s", "sub", "sup"}) {
-            escaped.replace(QStringLiteral("&lt;%1&gt;").arg(QLatin1String(tag)),
-                            QStringLiteral("<%1>").arg(QLatin1String(tag)), Qt::CaseInsensitive);
-            escaped.replace(QStringLiteral("&lt;/%1&gt;").arg(QLatin1String(tag)),
-                            QStringLiteral("</%1>").arg(QLatin1String(tag)), Qt::CaseInsensitive);
-        }
-        escaped.replace(QStringLiteral("&lt;br&gt;"), QStringLiteral("<br>"), Qt::CaseInsensitive);
-        escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        return escaped;
-    }
 
     // Renders a band's objects; the result's height includes stretching.
     BandInstance renderBand(const Band& band)
@@ -445,7 +339,7 @@ private:
             CompiledObject& c = compiled(o);
             Pending p{&o, &c, objectText(c), o.geometry.normalized()};
             if (o.autoWidth && o.rotation == 0) {
-                const double w = textWidth(c.font, p.text) + 2 * o.gapXmm;
+                const double w = textWidthMm(c.font, p.text) + 2 * o.gapXmm;
                 if (o.alignment & Qt::AlignRight)
                     p.rect.setLeft(p.rect.right() - w);
                 else if (o.alignment & Qt::AlignHCenter)
@@ -455,11 +349,11 @@ private:
             }
             if (o.stretch != StretchMode::None && band.stretched && o.rotation == 0) {
                 const double need =
-                    textHeight(c.font,
-                               o.allowHtml
-                                   ? QString(p.text).remove(QRegularExpression(QStringLiteral("<[^>]*>")))
-                                   : p.text,
-                               p.rect.width() - 2 * o.gapXmm, textFlags(o)) +
+                    textHeightMm(c.font,
+                                 o.allowHtml
+                                     ? QString(p.text).remove(QRegularExpression(QStringLiteral("<[^>]*>")))
+                                     : p.text,
+                                 p.rect.width() - 2 * o.gapXmm, textFlags(o)) +
                     2 * o.gapYmm;
                 if (need > p.rect.height())
                     p.rect.setHeight(need);
@@ -480,7 +374,7 @@ private:
             switch (o.kind) {
             case ReportObject::Kind::Text: {
                 const Pending& p = texts[nextText++];
-                frameAndFill(o, p.rect, bi.items);
+                addFrameAndFill(o, p.rect, bi.items);
                 TextItem t;
                 t.rect = p.rect.adjusted(o.gapXmm, o.gapYmm, -o.gapXmm, -o.gapYmm);
                 t.font = p.c->font;
@@ -491,7 +385,7 @@ private:
                 t.text = t.html ? htmlLite(p.text) : p.text;
                 if (!t.text.isEmpty()) {
                     if (o.rotation == 0 && !t.html) {
-                        const double need = textHeight(t.font, t.text, t.rect.width(), t.flags);
+                        const double need = textHeightMm(t.font, t.text, t.rect.width(), t.flags);
                         t.clip = need > t.rect.height() + 0.01;
                     } else {
                         t.clip = true;
@@ -506,7 +400,7 @@ private:
             case ReportObject::Kind::Picture: {
                 CompiledObject& c = compiled(o);
                 const QRectF rect = o.geometry.normalized();
-                frameAndFill(o, rect, bi.items);
+                addFrameAndFill(o, rect, bi.items);
                 if (c.image || c.svg) {
                     ImageItem img;
                     img.rect = rect;
@@ -564,36 +458,10 @@ private:
             value = o.text;
         }
         const QRectF rect = o.geometry.normalized();
-        frameAndFill(o, rect, out);
+        addFrameAndFill(o, rect, out);
         if (value.trimmed().isEmpty())
             return;
-        const int symbology = zintSymbology(o.barType);
-        BarcodeItem item;
-        item.rect = rect;
-        item.font = c.font;
-        item.color = o.font.color;
-        item.rotation = o.rotation;
-        try {
-            if (symbology == 0)
-                throw std::runtime_error("tipo não suportado");
-            item.shape = makeBarcode(symbology, value, o.showText, o.calcCheckSum);
-            out.emplace_back(std::move(item));
-        } catch (const std::exception& e) {
-            // An outlined box with the text shows where the code should be.
-            diag_.note(QStringLiteral("Código de barras %1 (%2): %3")
-                           .arg(o.name, o.barType, QString::fromUtf8(e.what())));
-            ShapeItem box;
-            box.rect = rect;
-            box.penMm = 0.2;
-            out.emplace_back(box);
-            TextItem t;
-            t.rect = rect;
-            t.text = value;
-            t.font = c.font;
-            t.flags = Qt::AlignCenter | Qt::TextWordWrap;
-            t.clip = true;
-            out.emplace_back(std::move(t));
-        }
+        addBarcode(o, value, c.font, out, diag_);
     }
 
     // ---- pages ------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QTextStream>
 #include <QThread>
 #include <functional>
@@ -23,11 +24,30 @@ void settle()
     }
 }
 
-void save(QWidget* widget, const QString& name)
+// A grab holds only the client area; dialogs get a plain title strip drawn
+// above it so that their caption can be checked too.
+QPixmap withTitle(QWidget* widget, const QPixmap& client)
+{
+    constexpr int kStrip = 30;
+    QPixmap out(client.width(), client.height() + kStrip);
+    out.fill(QColor(225, 228, 232));
+    QPainter p(&out);
+    p.drawPixmap(0, kStrip, client);
+    QFont f = widget->font();
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(10, 0, client.width() - 20, kStrip), Qt::AlignVCenter | Qt::AlignLeft,
+               widget->windowTitle());
+    return out;
+}
+
+void save(QWidget* widget, const QString& name, bool titleStrip = false)
 {
     settle();
     const QString path = outputFolder + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!widget->grab().save(path))
+    const QPixmap client = widget->grab();
+    if (!(titleStrip ? withTitle(widget, client) : client).save(path))
         QTextStream(stderr) << "could not write " << path << '\n';
     else
         QTextStream(stdout) << path << '\n';
@@ -105,14 +125,14 @@ void optionDialogs()
         dlg.PreencherOpcoes(QStringLiteral("DANFE A4"), QStringLiteral("ETIQUETA POR VOLUME"), QString(),
                             QStringLiteral("Qual modelo de impressão deseja imprimir para a nota fiscal?"));
         dlg.show();
-        save(&dlg, QStringLiteral("option_dialog_two"));
+        save(&dlg, QStringLiteral("option_dialog_two"), true);
     }
     {
         zk::TFrmOpcoes dlg;
         dlg.PreencherOpcoes(QStringLiteral("SIM"), QStringLiteral("NÃO"), QStringLiteral("CANCELAR"),
                             QStringLiteral("Deseja imprimir os boletos/pix cobrança das notas fiscais?"));
         dlg.show();
-        save(&dlg, QStringLiteral("option_dialog_three"));
+        save(&dlg, QStringLiteral("option_dialog_three"), true);
     }
 }
 

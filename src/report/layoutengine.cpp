@@ -347,7 +347,7 @@ private:
                 else
                     p.rect.setWidth(w);
             }
-            if (o.stretch != StretchMode::None && band.stretched && o.rotation == 0) {
+            if (o.stretch != StretchMode::None && band.stretched && o.rotation == 0 && !p.text.isEmpty()) {
                 const double need =
                     textHeightMm(c.font,
                                  o.allowHtml
@@ -547,9 +547,22 @@ private:
             put(bi, 0, top);
             contentBottom = top + bi.height;
         }
-        if (page_->endlessHeight)
-            current_->sizeMm.setHeight(
-                std::max(10.0, page_->topMarginMm + contentBottom + page_->bottomMarginMm));
+        if (page_->endlessHeight) {
+            // A roll is cut below the last thing printed, also when an object
+            // reaches past the bottom of its band.
+            double bottom = page_->topMarginMm + contentBottom;
+            for (const auto& item : current_->items)
+                bottom = std::max(bottom, std::visit(
+                                              [](const auto& it) {
+                                                  using T = std::decay_t<decltype(it)>;
+                                                  if constexpr (std::is_same_v<T, LineItem>)
+                                                      return std::max(it.line.y1(), it.line.y2());
+                                                  else
+                                                      return it.rect.bottom();
+                                              },
+                                              item));
+            current_->sizeMm.setHeight(std::max(10.0, bottom + page_->bottomMarginMm));
+        }
         current_ = nullptr;
     }
 

@@ -341,3 +341,30 @@ TEST_F(Layout, TheTemplatesOwnCopiesAreKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Layout, EmptyStretchingTextTakesNoExtraRoomAndRollsEndBelowTheLastObject)
+{
+    auto data = table({"t"}, {{QString()}, {QString()}});
+    const QString bands =
+        band("TfrxMasterData", "Dados", 6,
+             memo("T", 0, 0, 50, 1, field("D", "t"), "StretchMode=\"smActualHeight\""),
+             "DataSet=\"D\" Stretched=\"True\"") +
+        band("TfrxReportSummary", "S", 5,
+             QStringLiteral("<TfrxBarcode2DView Name=\"QR\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%1\" "
+                            "BarType=\"bcCodeQR\" Expression=\"'x'\"/>")
+                 .arg(px(30)));
+    Report report;
+    report.loadFromBytes(
+        templateWithBands(bands, QStringLiteral("PaperWidth=\"80\" PaperHeight=\"100\" "
+                                                "EndlessHeight=\"True\" LeftMargin=\"0\" "
+                                                "TopMargin=\"0\" RightMargin=\"0\" BottomMargin=\"0\"")));
+    report.addDataSet(QStringLiteral("D"), data);
+    const auto prepared = report.prepare();
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    // Two 6 mm rows, then the 30 mm code that reaches past its 5 mm band.
+    EXPECT_NEAR(prepared.pages[0].sizeMm.height(), 12 + 30, 0.01);
+}
+
+} // namespace

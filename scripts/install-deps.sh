@@ -10,7 +10,7 @@ packages=(
   libqt6svg6 libqt6pdf6 libqt6sql6-sqlite qt6-qpa-plugins
   qtkeychain-qt6-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev
-  nlohmann-json3-dev libpugixml-dev libzint-dev libzip-dev zlib1g-dev
+  nlohmann-json3-dev libsimdjson-dev libpugixml-dev libzint-dev libzip-dev zlib1g-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-noto-core fontconfig
   poppler-utils zbar-tools xvfb xauth imagemagick

@@ -61,23 +61,17 @@ bool jsonNumberSyntax(std::string_view s)
     return i == n;
 }
 
-void textOf(const Json& json, std::string& out)
+void textOf(const JsonScalar& v, std::string& out)
 {
-    switch (json.type()) {
-    case Json::value_t::string:
-        out = json.get_ref<const std::string&>();
+    switch (v.kind) {
+    case JsonScalar::Kind::String:
+    case JsonScalar::Kind::Integer:
+    case JsonScalar::Kind::Unsigned:
+    case JsonScalar::Kind::Float:
+        out.assign(v.text);
         return;
-    case Json::value_t::number_integer:
-        out = std::to_string(json.get<std::int64_t>());
-        return;
-    case Json::value_t::number_unsigned:
-        out = std::to_string(json.get<std::uint64_t>());
-        return;
-    case Json::value_t::number_float:
-        out = json.dump();
-        return;
-    case Json::value_t::boolean:
-        out = json.get<bool>() ? "true" : "false";
+    case JsonScalar::Kind::Boolean:
+        out = v.boolean ? "true" : "false";
         return;
     default:
         out.clear();
@@ -102,7 +96,54 @@ void setDateText(FieldType type, const DateTimeParts& p, std::string& out)
 
 void jsonToStoreValue(FieldType type, const Json& json, StoreValue& out)
 {
-    if (json.is_null()) {
+    std::string numberText;
+    scalarToStoreValue(type, jsonScalarOf(json, numberText), out);
+}
+
+JsonScalar jsonScalarOf(const Json& json, std::string& numberText)
+{
+    JsonScalar v;
+    switch (json.type()) {
+    case Json::value_t::null:
+        v.kind = JsonScalar::Kind::Null;
+        break;
+    case Json::value_t::boolean:
+        v.kind = JsonScalar::Kind::Boolean;
+        v.boolean = json.get<bool>();
+        break;
+    case Json::value_t::number_integer:
+        v.kind = JsonScalar::Kind::Integer;
+        v.integer = json.get<std::int64_t>();
+        numberText = std::to_string(v.integer);
+        v.text = numberText;
+        break;
+    case Json::value_t::number_unsigned:
+        v.kind = JsonScalar::Kind::Unsigned;
+        v.unsignedInteger = json.get<std::uint64_t>();
+        numberText = std::to_string(v.unsignedInteger);
+        v.text = numberText;
+        break;
+    case Json::value_t::number_float:
+        v.kind = JsonScalar::Kind::Float;
+        v.real = json.get<double>();
+        numberText = json.dump();
+        v.text = numberText;
+        break;
+    case Json::value_t::string:
+        v.kind = JsonScalar::Kind::String;
+        v.text = json.get_ref<const std::string&>();
+        break;
+    default:
+        v.kind = JsonScalar::Kind::Composite;
+        break;
+    }
+    return v;
+}
+
+void scalarToStoreValue(FieldType type, const JsonScalar& json, StoreValue& out)
+{
+    using K = JsonScalar::Kind;
+    if (json.kind == K::Null) {
         if (type == FieldType::Text) {
             out.kind = StoreValue::Kind::Text;
             out.text.clear();
@@ -116,20 +157,21 @@ void jsonToStoreValue(FieldType type, const Json& json, StoreValue& out)
     case FieldType::LargeInt: {
         out.kind = StoreValue::Kind::Integer;
         out.integer = 0;
-        if (json.is_number_integer() && !json.is_number_unsigned()) {
-            out.integer = json.get<std::int64_t>();
-        } else if (json.is_number_unsigned()) {
-            const auto u = json.get<std::uint64_t>();
-            out.integer = u <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(u) : 0;
-        } else if (json.is_number_float()) {
-            const double d = json.get<double>();
+        if (json.kind == K::Integer) {
+            out.integer = json.integer;
+        } else if (json.kind == K::Unsigned) {
+            out.integer = json.unsignedInteger <= static_cast<std::uint64_t>(INT64_MAX)
+                              ? static_cast<std::int64_t>(json.unsignedInteger)
+                              : 0;
+        } else if (json.kind == K::Float) {
+            const double d = json.real;
             if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18)
                 out.integer = static_cast<std::int64_t>(d);
-        } else if (json.is_boolean()) {
-            out.integer = json.get<bool>() ? 1 : 0;
-        } else if (json.is_string()) {
+        } else if (json.kind == K::Boolean) {
+            out.integer = json.boolean ? 1 : 0;
+        } else if (json.kind == K::String) {
             std::int64_t n = 0;
-            if (wholeNumberFromText(json.get_ref<const std::string&>(), n))
+            if (wholeNumberFromText(json.text, n))
                 out.integer = n;
         }
         return;
@@ -137,27 +179,32 @@ void jsonToStoreValue(FieldType type, const Json& json, StoreValue& out)
     case FieldType::Float: {
         out.kind = StoreValue::Kind::Real;
         out.real = 0.0;
-        if (json.is_number()) {
-            out.real = json.get<double>();
-        } else if (json.is_boolean()) {
-            out.real = json.get<bool>() ? 1.0 : 0.0;
-        } else if (json.is_string()) {
-            const std::string& s = json.get_ref<const std::string&>();
-            if (jsonNumberSyntax(s)) {
-                double d = 0.0;
-                auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-                if (ec == std::errc() && std::isfinite(d))
-                    out.real = d;
-            }
+        if (json.kind == K::Integer) {
+            out.real = static_cast<double>(json.integer);
+        } else if (json.kind == K::Unsigned) {
+            out.real = static_cast<double>(json.unsignedInteger);
+        } else if (json.kind == K::Float) {
+            out.real = json.real;
+        } else if (json.kind == K::Boolean) {
+            out.real = json.boolean ? 1.0 : 0.0;
+        } else if (json.kind == K::String && jsonNumberSyntax(json.text)) {
+            double d = 0.0;
+            auto [ptr, ec] = std::from_chars(json.text.data(), json.text.data() + json.text.size(), d);
+            if (ec == std::errc() && std::isfinite(d))
+                out.real = d;
         }
         return;
     }
     case FieldType::Date:
     case FieldType::DateTime:
     case FieldType::Time: {
-        std::string text;
-        textOf(json, text);
-        const auto parts = parseDateTimeParts(std::string_view(text));
+        std::string_view text;
+        if (json.kind == K::String || json.kind == K::Integer || json.kind == K::Unsigned ||
+            json.kind == K::Float)
+            text = json.text;
+        else if (json.kind == K::Boolean)
+            text = json.boolean ? "true" : "false";
+        const auto parts = parseDateTimeParts(text);
         if (parts) {
             out.kind = StoreValue::Kind::Text;
             setDateText(type, *parts, out.text);
@@ -175,6 +222,22 @@ void jsonToStoreValue(FieldType type, const Json& json, StoreValue& out)
         textOf(json, out.text);
         return;
     }
+}
+
+bool usableKeyValue(const JsonScalar& key, FieldType type)
+{
+    using K = JsonScalar::Kind;
+    if (key.kind == K::Null || key.kind == K::Composite || key.kind == K::Boolean)
+        return false;
+    if (!isIntegerFamily(type))
+        return !(key.kind == K::String && key.text.empty());
+    if (key.kind == K::Integer || key.kind == K::Unsigned)
+        return true;
+    if (key.kind == K::String) {
+        std::int64_t n = 0;
+        return wholeNumberFromText(key.text, n);
+    }
+    return false;
 }
 
 QVariant StoreValue::toVariant() const

@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zk {
 
@@ -42,8 +43,37 @@ struct StoreValue
     QVariant toVariant() const;
 };
 
+// One JSON value as a parser sees it. text is a string's value, or a
+// number's text as written.
+struct JsonScalar
+{
+    enum class Kind
+    {
+        Null,
+        Boolean,
+        Integer,
+        Unsigned,
+        Float,
+        String,
+        Composite
+    };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double real = 0.0;
+    std::string_view text;
+};
+
+// json as a scalar; buffer keeps a number's text alive.
+JsonScalar jsonScalarOf(const Json& json, std::string& buffer);
+
 // Fills out (reusing its text buffer) with the value json gives a field of type.
 void jsonToStoreValue(FieldType type, const Json& json, StoreValue& out);
+void scalarToStoreValue(FieldType type, const JsonScalar& value, StoreValue& out);
+
+// Whether a value can be the key of a row in a key column of type.
+bool usableKeyValue(const JsonScalar& value, FieldType type);
 
 class Statement;
 // Binds a converted value (a skipped value binds nothing and returns false).

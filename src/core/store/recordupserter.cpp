@@ -17,29 +17,6 @@ std::string lowered(std::string s)
     return s;
 }
 
-bool usableKey(const Json& key, FieldType type)
-{
-    if (key.is_null() || key.is_object() || key.is_array() || key.is_boolean())
-        return false;
-    if (!isIntegerFamily(type))
-        return !(key.is_string() && key.get_ref<const std::string&>().empty());
-    if (key.is_number_integer())
-        return true;
-    if (key.is_string()) {
-        const std::string& s = key.get_ref<const std::string&>();
-        if (s.empty())
-            return false;
-        size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-        if (i >= s.size())
-            return false;
-        for (; i < s.size(); ++i)
-            if (s[i] < '0' || s[i] > '9')
-                return false;
-        return true;
-    }
-    return false;
-}
-
 void storeValueFromVariant(const QVariant& v, StoreValue& out)
 {
     if (!v.isValid() || v.isNull()) {
@@ -68,6 +45,8 @@ RecordUpserter::RecordUpserter(Database& db, const QString& table, const QString
         c.qname = info.columnText(1);
         c.name = c.qname.toStdString();
         c.type = fieldTypeFromDeclared(info.columnText(2));
+        c.required = info.columnInt64(3) != 0 && info.isNull(4);
+        c.writable = source != JsonSource::FromService || !isProtectedFromService(table, c.qname);
         byName_.emplace(lowered(c.name), static_cast<int>(columns_.size()));
         if (c.qname.compare(keyColumn, Qt::CaseInsensitive) == 0)
             key_ = static_cast<int>(columns_.size());
@@ -83,12 +62,41 @@ RecordUpserter::RecordUpserter(Database& db, const QString& table, const QString
 
 RecordUpserter::~RecordUpserter() = default;
 
-int RecordUpserter::columnIndex(const std::string& name) const
+int RecordUpserter::columnIndex(std::string_view name) const
 {
-    auto it = byName_.find(name);
+    auto it = byName_.find(std::string(name));
     if (it == byName_.end())
-        it = byName_.find(lowered(name));
+        it = byName_.find(lowered(std::string(name)));
     return it == byName_.end() ? -1 : it->second;
+}
+
+int RecordUpserter::writableColumn(std::string_view name) const
+{
+    const int idx = columnIndex(name);
+    return idx >= 0 && columns_[static_cast<size_t>(idx)].writable ? idx : -1;
+}
+
+void RecordUpserter::beginRecord()
+{
+    for (int idx : present_)
+        slot_[static_cast<size_t>(idx)] = 0;
+    present_.clear();
+    keyUsable_ = false;
+}
+
+void RecordUpserter::setMember(int idx, const JsonScalar& value)
+{
+    const Column& c = columns_[static_cast<size_t>(idx)];
+    if (idx == key_)
+        keyUsable_ = usableKeyValue(value, c.type);
+    StoreValue& v = values_[static_cast<size_t>(idx)];
+    scalarToStoreValue(c.type, value, v);
+    if (v.kind == StoreValue::Kind::Skip)
+        return;
+    if (!slot_[static_cast<size_t>(idx)]) {
+        slot_[static_cast<size_t>(idx)] = 1;
+        present_.push_back(idx);
+    }
 }
 
 RecordUpserter::Statements& RecordUpserter::statementsFor(const std::vector<int>& present)
@@ -119,6 +127,28 @@ RecordUpserter::Statements& RecordUpserter::statementsFor(const std::vector<int>
     }
     const QString table = quoteIdentifier(table_);
     Statements sts;
+    bool allRequired = true;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].required && static_cast<int>(i) != key_ &&
+            std::find(present.begin(), present.end(), static_cast<int>(i)) == present.end())
+            allRequired = false;
+    if (allRequired && !updates.isEmpty()) {
+        QStringList excluded;
+        for (int i : present) {
+            if (i == key_)
+                continue;
+            const QString q = quoteIdentifier(columns_[static_cast<size_t>(i)].qname);
+            excluded << q + QStringLiteral("=excluded.") + q;
+        }
+        sts.insert = std::make_unique<Statement>(
+            db_, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) DO UPDATE SET %5")
+                     .arg(table, names.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')),
+                          quoteIdentifier(columns_[static_cast<size_t>(key_)].qname),
+                          excluded.join(QLatin1Char(','))));
+        auto& slot = statements_[signature];
+        slot = std::move(sts);
+        return slot;
+    }
     if (!updates.isEmpty()) {
         sts.update = std::make_unique<Statement>(
             db_,
@@ -139,32 +169,26 @@ void RecordUpserter::upsert(const Json& record, const Params& extra)
 {
     if (!record.is_object())
         throw DatabaseError(QStringLiteral("A record of %1 is not a JSON object").arg(table_));
-    present_.clear();
-    const Json* key = nullptr;
+    beginRecord();
+    std::string buffer;
     for (auto it = record.begin(); it != record.end(); ++it) {
-        const int idx = columnIndex(it.key());
-        if (idx < 0)
-            continue;
-        const Column& c = columns_[static_cast<size_t>(idx)];
-        if (source_ == JsonSource::FromService && isProtectedFromService(table_, c.qname))
-            continue;
-        if (idx == key_)
-            key = &it.value();
-        StoreValue& v = values_[static_cast<size_t>(idx)];
-        jsonToStoreValue(c.type, it.value(), v);
-        if (v.kind == StoreValue::Kind::Skip)
-            continue;
-        if (!slot_[static_cast<size_t>(idx)]) {
-            slot_[static_cast<size_t>(idx)] = 1;
-            present_.push_back(idx);
-        }
+        const int idx = writableColumn(it.key());
+        if (idx >= 0)
+            setMember(idx, jsonScalarOf(it.value(), buffer));
     }
+    finishRecord(extra);
+}
+
+void RecordUpserter::finishRecord(const Params& extra)
+{
     for (const auto& [name, value] : extra) {
         const int idx = columnIndex(name.toLower().toStdString());
         if (idx < 0)
             throw DatabaseError(QStringLiteral("The table %1 has no column %2").arg(table_, name));
         const Column& c = columns_[static_cast<size_t>(idx)];
         storeValueFromVariant(normalizeFieldValue(c.type, value, c.qname), values_[static_cast<size_t>(idx)]);
+        if (idx == key_)
+            keyUsable_ = value.isValid() && !value.isNull();
         if (!slot_[static_cast<size_t>(idx)]) {
             slot_[static_cast<size_t>(idx)] = 1;
             present_.push_back(idx);
@@ -172,11 +196,7 @@ void RecordUpserter::upsert(const Json& record, const Params& extra)
     }
     for (int idx : present_)
         slot_[static_cast<size_t>(idx)] = 0;
-    const bool keyFromExtra = std::any_of(extra.begin(), extra.end(), [&](const auto& p) {
-        return p.first.compare(columns_[static_cast<size_t>(key_)].qname, Qt::CaseInsensitive) == 0 &&
-               p.second.isValid() && !p.second.isNull();
-    });
-    if (!keyFromExtra && (!key || !usableKey(*key, columns_[static_cast<size_t>(key_)].type)))
+    if (!keyUsable_)
         throw DatabaseError(QStringLiteral("A record of %1 has no usable %2")
                                 .arg(table_, columns_[static_cast<size_t>(key_)].qname));
     std::sort(present_.begin(), present_.end());

@@ -42,20 +42,36 @@ public:
 
     int stored() const { return stored_; }
 
+    // The steps of upsert() for callers that read records with their own
+    // parser (RecordPage): begin, give each member, finish.
+    void beginRecord();
+    // The column a member writes, or -1 (no such column, or one a service
+    // record never writes).
+    int writableColumn(std::string_view name) const;
+    FieldType columnType(int column) const { return columns_[static_cast<size_t>(column)].type; }
+    void setMember(int column, const JsonScalar& value);
+    void finishRecord(const Params& extra = {});
+
 private:
     struct Column
     {
         std::string name;
         QString qname;
         FieldType type;
+        bool writable = true;  // false: a service record never writes it
+        bool required = false; // NOT NULL without a default
     };
+    // A record that carries every required column is stored by one
+    // INSERT ... ON CONFLICT DO UPDATE; otherwise (an INSERT would fail on a
+    // missing column even when the row exists) by an UPDATE, then an INSERT
+    // when no row had the key.
     struct Statements
     {
-        std::unique_ptr<Statement> update; // null when the record carries only its key
+        std::unique_ptr<Statement> update; // null for the single-statement form or a key-only record
         std::unique_ptr<Statement> insert;
     };
     Statements& statementsFor(const std::vector<int>& columns);
-    int columnIndex(const std::string& name) const;
+    int columnIndex(std::string_view name) const;
 
     Database& db_;
     QString table_;
@@ -69,6 +85,7 @@ private:
     std::vector<int> present_;
     std::vector<int> slot_;
     int stored_ = 0;
+    bool keyUsable_ = false;
 };
 
 } // namespace zk

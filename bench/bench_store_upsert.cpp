@@ -1,0 +1,301 @@
+// Product records from the service into the local store: 100,000 records of
+// about 1.5 KB of JSON each, in pages of 2,000 as the service sends them,
+// through the real path (each page read straight into the record upserter,
+// with the field conversions, one transaction per page) into a fresh
+// database, and the same rows through a bare prepared INSERT in one
+// transaction.
+#include "core/base/json.h"
+#include "core/store/database.h"
+#include "core/store/recordpage.h"
+#include "core/store/recordupserter.h"
+#include "core/store/schema.h"
+#include "core/store/statement.h"
+#include "core/store/transaction.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kPage = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+std::string dateText(std::mt19937& rng, bool regional)
+{
+    char buf[32];
+    const int y = 2015 + static_cast<int>(rng() % 10), m = 1 + static_cast<int>(rng() % 12),
+              d = 1 + static_cast<int>(rng() % 28);
+    const int h = static_cast<int>(rng() % 24), mi = static_cast<int>(rng() % 60),
+              s = static_cast<int>(rng() % 60);
+    if (regional)
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, m, y, h, mi, s);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, s);
+    return buf;
+}
+
+// One product as the service writes it: every column of the table, some
+// numbers as strings, nulls, a nested unit and package barcodes, and fields
+// the table does not have.
+zk::Json productRecord(int id, std::mt19937& rng)
+{
+    const double cost = 1.0 + (rng() % 100000) / 100.0;
+    const auto money = [](double v) {
+        return std::round(v * 100.0) / 100.0;
+    };
+    zk::Json p = zk::Json::object();
+    p["pro_idpk"] = id;
+    p["pro_empresa_idpk"] = 1234;
+    p["pro_descricao"] = "CAFÉ TORRADO 500G 'EXTRA' " + std::to_string(id);
+    p["pro_codigo_interno"] = std::to_string(100000 + id);
+    p["pro_tipo"] = "S";
+    p["pro_produto_pai_idpk"] = nullptr;
+    p["pro_qtde_filhos"] = 0;
+    p["pro_sku"] = "SKU-" + std::to_string(id);
+    p["pro_cod_barra"] = "789" + std::to_string(1000000000 + id);
+    p["pro_data_cadastro"] = dateText(rng, false);
+    p["pro_data_ultima_compra"] = dateText(rng, true);
+    p["pro_data_ultima_venda"] = dateText(rng, false);
+    p["pro_data_remarcacao_custo"] = nullptr;
+    p["pro_data_remarcacao_venda"] = dateText(rng, false);
+    p["pro_preco_custo"] = cost;
+    p["pro_custo_medio"] = money(cost * 1.01);
+    p["pro_markup_minimo"] = "10.00";
+    p["pro_preco_minimo"] = money(cost * 1.1);
+    p["pro_markup_venda"] = 35.5;
+    p["pro_preco_venda"] = money(cost * 1.355);
+    p["pro_peso_liquido"] = 0.5;
+    p["pro_peso_bruto"] = 0.52;
+    p["pro_volume_qtde"] = 1;
+    p["pro_controlar_estoque"] = 1;
+    p["pro_permite_estoque_negativo"] = 1;
+    p["pro_permite_mudar_preco"] = 1;
+    p["pro_permite_venda_fracionada"] = 0;
+    p["pro_estoque_minimo"] = 5;
+    p["pro_observacao"] = "Manter em local seco.";
+    p["pro_exibir_catalogo"] = 1;
+    p["pro_inativo"] = 0;
+    p["pro_favorito"] = 0;
+    p["pro_usa_balanca"] = 0;
+    p["pro_balanca_validade"] = 0;
+    p["pro_balanca_validade_dias"] = 1;
+    p["pro_largura"] = 10.5;
+    p["pro_altura"] = 20.0;
+    p["pro_comprimento"] = 5.25;
+    p["pro_produto_origem_codigo"] = 0;
+    p["pro_produto_marca_idpk"] = 55;
+    p["pro_produto_categoria_idpk"] = 12;
+    p["pro_produto_unidade_idpk"] = 1;
+    p["pro_ncm"] = "09012100";
+    p["pro_ncm_descricao"] = "Café torrado";
+    p["pro_ncm_status"] = "A";
+    p["pro_cbenef"] = nullptr;
+    p["pro_produto_tipo_codigo"] = "00";
+    p["pro_produto_cest_codigo"] = "1709600";
+    p["pro_produto_cest_descricao"] = "Café torrado e moído";
+    p["pro_produto_regra_fiscal_idpk"] = 3;
+    p["pro_icmsstret_base"] = 0;
+    p["pro_icmsstret_aliquota"] = 0;
+    p["pro_icmsstret_valor"] = 0;
+    p["pro_icmsstret_substituto"] = 0;
+    p["pro_icmsstret_fcp_aliquota"] = 0;
+    p["pro_ultima_alteracao"] = dateText(rng, false);
+    p["produto_unidade"] = {{"pru_idpk", 1}, {"pru_descricao", "UNIDADE"}, {"pru_sigla", "UN"}};
+    p["produto_pacote_barra"] = zk::Json::array(
+        {{{"pcb_idpk", id * 10}, {"pcb_cod_barra", "1789" + std::to_string(id)}, {"pcb_multiplicador", 12}}});
+    p["produto_foto"] = zk::Json::array();
+    p["marca_descricao"] = "MARCA EXEMPLO";
+    return p;
+}
+
+QString freshFile(const QTemporaryDir& dir, const char* name)
+{
+    const QString file = dir.path() + "/" + name;
+    QFile::remove(file);
+    zk::Database db(file);
+    zk::CriarTabelasFaltantes(db);
+    return file;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    std::mt19937 rng(42);
+
+    // The pages as text, as they arrive from the service.
+    std::vector<std::string> pages;
+    size_t recordBytes = 0;
+    for (int start = 0; start < kRecords; start += kPage) {
+        zk::Json page = {
+            {"status", "sucesso"}, {"total_registros", kRecords}, {"registros", zk::Json::array()}};
+        for (int i = start; i < start + kPage && i < kRecords; ++i) {
+            zk::Json r = productRecord(i + 1, rng);
+            recordBytes += r.dump().size();
+            page["registros"].push_back(std::move(r));
+        }
+        pages.push_back(page.dump());
+    }
+
+    // Real path: each page read straight into the upserter, one transaction
+    // per page, as the product download stores a page.
+    const QString realFile = freshFile(dir, "real.db");
+    Clock::duration realTime{}, readTime{};
+    {
+        zk::Database db(realFile);
+        zk::RecordUpserter upserter(db, "produto", "pro_idpk");
+        for (const std::string& text : pages) {
+            const auto t0 = Clock::now();
+            zk::RecordPage page(text);
+            if (!page.isJson() || page.envelope().value("status", "") != "sucesso")
+                return 1;
+            {
+                zk::ForeignKeysOff foreignKeysOff(db);
+                zk::Transaction tr(db);
+                page.store(upserter);
+                tr.commit();
+            }
+            realTime += Clock::now() - t0;
+        }
+        if (db.scalar("select count(*) from produto").toInt() != kRecords)
+            return 2;
+        // The same reading and converting without storing, for the split.
+        for (const std::string& text : pages) {
+            const auto t0 = Clock::now();
+            zk::RecordPage page(text);
+            page.store(upserter, [](const zk::RecordView&, zk::Params&) { return false; });
+            readTime += Clock::now() - t0;
+        }
+    }
+
+    // For comparison: the whole page parsed into a document first, then each
+    // record stored from it.
+    const QString domFile = freshFile(dir, "dom.db");
+    Clock::duration domParse{}, domStore{};
+    {
+        zk::Database db(domFile);
+        zk::RecordUpserter upserter(db, "produto", "pro_idpk");
+        for (const std::string& text : pages) {
+            const auto t0 = Clock::now();
+            std::optional<zk::Json> page = zk::tryParseJson(text);
+            const auto t1 = Clock::now();
+            {
+                zk::ForeignKeysOff foreignKeysOff(db);
+                zk::Transaction tr(db);
+                for (const zk::Json& record : (*page)["registros"])
+                    upserter.upsert(record);
+                tr.commit();
+            }
+            domParse += t1 - t0;
+            domStore += Clock::now() - t1;
+        }
+    }
+
+    // Bare prepared INSERT of the same rows, values taken out beforehand.
+    const QString bareFile = freshFile(dir, "bare.db");
+    std::vector<std::string> columns;
+    {
+        zk::Database db(bareFile);
+        zk::Statement info(db, QString("pragma table_info(produto)"));
+        while (info.step())
+            columns.push_back(info.columnText(1).toStdString());
+    }
+    struct BareValue
+    {
+        int kind = 0; // 0 null, 1 integer, 2 real, 3 text
+        int64_t integer = 0;
+        double real = 0;
+        std::string text;
+    };
+    std::vector<std::vector<BareValue>> rows;
+    rows.reserve(kRecords);
+    for (const std::string& text : pages) {
+        const zk::Json page = *zk::tryParseJson(text);
+        for (const zk::Json& r : page["registros"]) {
+            std::vector<BareValue> row(columns.size());
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const zk::Json& v = r[columns[i]];
+                if (v.is_number_integer())
+                    row[i] = {1, v.get<int64_t>(), 0, {}};
+                else if (v.is_number())
+                    row[i] = {2, 0, v.get<double>(), {}};
+                else if (v.is_string())
+                    row[i] = {3, 0, 0, v.get<std::string>()};
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    Clock::duration bareTime{};
+    {
+        zk::Database db(bareFile);
+        std::string sql = "INSERT INTO produto (";
+        std::string values;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += (i ? "," : "") + columns[i];
+            values += (i ? ",?" : "?");
+        }
+        sql += ") VALUES (" + values + ")";
+        zk::Statement insert(db, std::string_view(sql));
+        const auto t0 = Clock::now();
+        zk::ForeignKeysOff foreignKeysOff(db);
+        zk::Transaction tr(db);
+        for (const auto& row : rows) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                const int slot = static_cast<int>(i + 1);
+                switch (row[i].kind) {
+                case 1:
+                    insert.bindInt64(slot, row[i].integer);
+                    break;
+                case 2:
+                    insert.bindDouble(slot, row[i].real);
+                    break;
+                case 3:
+                    insert.bindText(slot, std::string_view(row[i].text));
+                    break;
+                default:
+                    insert.bindNull(slot);
+                    break;
+                }
+            }
+            insert.execute();
+        }
+        tr.commit();
+        bareTime = Clock::now() - t0;
+    }
+
+    const double realSeconds = seconds(realTime);
+    const double readSeconds = seconds(readTime);
+    const double storeSeconds = realSeconds - readSeconds;
+    const double bareSeconds = seconds(bareTime);
+    std::printf("records: %d, average JSON record: %.0f bytes, pages of %d\n", kRecords,
+                double(recordBytes) / kRecords, kPage);
+    std::printf("real path (read page, convert, upsert): %.0f records/s (%.3f s)\n", kRecords / realSeconds,
+                realSeconds);
+    std::printf("  parse+convert: %.3f s (%.0f%%), store: %.3f s (%.0f%%)\n", readSeconds,
+                100.0 * readSeconds / realSeconds, storeSeconds, 100.0 * storeSeconds / realSeconds);
+    std::printf("bare prepared INSERT, one transaction: %.0f records/s (%.3f s)\n", kRecords / bareSeconds,
+                bareSeconds);
+    std::printf("store / bare insert: %.2fx; whole real path / bare insert: %.2fx\n",
+                storeSeconds / bareSeconds, realSeconds / bareSeconds);
+    std::printf("for comparison, document parse then upsert: %.0f records/s (parse %.3f s, store %.3f s)\n",
+                kRecords / seconds(domParse + domStore), seconds(domParse), seconds(domStore));
+    return 0;
+}

@@ -541,12 +541,22 @@ std::unique_ptr<TemplateDocument> TemplateDocument::fromFile(const QString& path
     return fromBytes(file.readAll(), diagnostics);
 }
 
-std::unique_ptr<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& bytes,
+std::unique_ptr<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& stored,
                                                               Diagnostics& diagnostics)
 {
-    if (bytes.size() > kMaxFileBytes)
+    if (stored.size() > kMaxFileBytes)
         throw TemplateError("O arquivo do modelo é grande demais.");
+    const Compression compression = detectCompression(stored);
+    QByteArray bytes = stored;
+    if (compression != Compression::None) {
+        try {
+            bytes = inflateCapped(stored, kMaxInflatedBytes);
+        } catch (const std::runtime_error& e) {
+            throw TemplateError(std::string("O arquivo não é um modelo de relatório (") + e.what() + ").");
+        }
+    }
     std::unique_ptr<TemplateDocument> doc(new TemplateDocument());
+    doc->compression_ = compression;
     const auto result = doc->doc_.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
                                               kParseOptions, pugi::encoding_auto);
     if (!result)
@@ -579,12 +589,15 @@ QByteArray TemplateDocument::toBytes() const
     std::ostringstream out;
     doc_.document_element().print(out, "", pugi::format_raw, pugi::encoding_utf8);
     QByteArray body = QByteArray::fromStdString(out.str());
+    QByteArray xml;
     if (prolog_.isEmpty() && epilog_.isEmpty()) {
         std::ostringstream whole;
         doc_.save(whole, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        return QByteArray::fromStdString(whole.str());
+        xml = QByteArray::fromStdString(whole.str());
+    } else {
+        xml = prolog_ + body + epilog_;
     }
-    return prolog_ + body + epilog_;
+    return deflateAs(xml, compression_);
 }
 
 void TemplateDocument::save(const QString& path) const

@@ -6,6 +6,7 @@
 // Reading is lenient. Only a file that is not a template at all (not XML, a
 // root other than the report, or no report page) fails; everything else the
 // layer does not support is skipped and noted in the diagnostics.
+#include "report/compressedtemplate.h"
 #include "report/diagnostics.h"
 #include "report/reportmodel.h"
 
@@ -27,6 +28,8 @@ class TemplateDocument
 public:
     // Largest template file accepted; pictures are embedded as hex text.
     static constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+    // Largest XML a compressed template may inflate to.
+    static constexpr qint64 kMaxInflatedBytes = 64LL * 1024 * 1024;
     // Largest embedded picture, decoded.
     static constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;
 
@@ -52,6 +55,8 @@ private:
     // (the XML parser keeps no whitespace outside the root).
     QByteArray prolog_;
     QByteArray epilog_;
+    // A compressed template is saved compressed the same way.
+    Compression compression_ = Compression::None;
 };
 
 } // namespace zk::report

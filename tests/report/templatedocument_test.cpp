@@ -200,3 +200,40 @@ TEST(TemplateDocument, AReportSavesBackOnlyToTheFileItWasLoadedFrom)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray gzip(const QByteArray& data)
+{
+    return deflateAs(data, Compression::Gzip);
+}
+
+TEST(CompressedTemplates, LoadAndSaveBackCompressedTheSameWay)
+{
+    const QByteArray xml = builtInTemplateBytes(BuiltInTemplate::DefaultLabel);
+    for (const auto kind : {Compression::Zlib, Compression::Gzip}) {
+        const QByteArray stored = deflateAs(xml, kind);
+        EXPECT_EQ(detectCompression(stored), kind);
+        Diagnostics diag;
+        auto doc = TemplateDocument::fromBytes(stored, diag);
+        EXPECT_DOUBLE_EQ(doc->model().pages.at(0).paperWidthMm, 100);
+        const QByteArray saved = doc->toBytes();
+        EXPECT_EQ(detectCompression(saved), kind);
+        EXPECT_EQ(inflateCapped(saved, 1 << 20), xml);
+    }
+}
+
+TEST(CompressedTemplates, ABombOrADamagedStreamIsNotATemplate)
+{
+    // 70 MB of blanks compress to about 70 KB; the 64 MB cap stops the inflation.
+    QByteArray bomb = "<TfrxReport><TfrxReportPage Name=\"P\"/>";
+    bomb += QByteArray(70 * 1024 * 1024, ' ');
+    bomb += "</TfrxReport>";
+    const QByteArray packed = gzip(bomb);
+    bomb.clear();
+    Diagnostics diag;
+    EXPECT_THROW(TemplateDocument::fromBytes(packed, diag), TemplateError);
+    EXPECT_THROW(TemplateDocument::fromBytes(packed.left(packed.size() / 2), diag), TemplateError);
+}
+
+} // namespace

@@ -266,7 +266,6 @@ private:
         }
         arity(n, 1, 3);
         double sum = 0;
-        double best = 0;
         qlonglong count = 0;
         bool allIntegral = true;
         QVariant bestValue;
@@ -286,7 +285,6 @@ private:
         });
         if (!ok)
             evalFail(QStringLiteral("Banda desconhecida em %1: %2").arg(n.name, bandArg(n, 1)));
-        (void)best;
         if (fn == QLatin1String("min") || fn == QLatin1String("max"))
             return bestValue;
         if (fn == QLatin1String("avg"))

@@ -797,13 +797,9 @@ private:
         page_ = &page;
         firstPageDone_ = false;
         current_ = nullptr;
-        bool hasBody = false;
         startPage();
-        for (const auto& plan : planData()) {
+        for (const auto& plan : planData())
             runData(plan);
-            hasBody = true;
-        }
-        (void)hasBody;
         if (const Band* summary = bandOfKind(Band::Kind::ReportSummary)) {
             scopes_.push_back(lastScope_);
             placeBand(*summary);

@@ -87,7 +87,11 @@ void Report::print(const QString& printerName, int copies)
 
 int Report::preview(QWidget* parent, PreviewOptions options)
 {
-    PreviewDialog dialog(prepare(), std::move(options), parent);
+    PreparedReport prepared = prepare();
+    // No output for an empty report: no window either.
+    if (prepared.pages.empty())
+        return QDialog::Rejected;
+    PreviewDialog dialog(std::move(prepared), std::move(options), parent);
     return dialog.exec();
 }
 

@@ -56,7 +56,8 @@ public:
     PreparedReport prepare();
     void exportPdf(const QString& path);
     void print(const QString& printerName, int copies = 0);
-    // Prepares and shows the modal preview; returns the dialog's result.
+    // Prepares and shows the modal preview; returns the dialog's result. A
+    // report without pages shows nothing and returns QDialog::Rejected.
     int preview(QWidget* parent, PreviewOptions options = {});
 
     const Diagnostics& diagnostics() const { return diagnostics_; }

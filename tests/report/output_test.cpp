@@ -120,6 +120,14 @@ TEST(Preview, NavigatesPagesZoomsAndSavesAsPdf)
     EXPECT_EQ(pdfPageCount(dir.filePath(QStringLiteral("previa.pdf"))), 3);
 }
 
+TEST(Preview, AReportWithoutPagesOpensNoWindow)
+{
+    Report report;
+    labels(report, 0);
+    report.setPrintIfEmpty(false);
+    EXPECT_EQ(report.preview(nullptr), QDialog::Rejected);
+}
+
 TEST(Preview, ShowsAnEmptyReportWithoutFailing)
 {
     PreviewDialog dialog(PreparedReport{}, {});

@@ -52,14 +52,48 @@ QColor tcolor(const pugi::xml_node& n, const char* name, QColor fallback)
     const auto a = n.attribute(name);
     if (!a)
         return fallback;
+    const QString text = QString::fromUtf8(a.value()).trimmed();
     bool ok = false;
-    const qlonglong v = QString::fromUtf8(a.value()).trimmed().toLongLong(&ok);
-    if (!ok)
-        return fallback;
+    qlonglong v = text.startsWith(QLatin1Char('$')) ? text.mid(1).toLongLong(&ok, 16) : text.toLongLong(&ok);
+    if (!ok) {
+        // Colour constants by name, as some writers store them.
+        static const QHash<QString, qlonglong> named = {
+            {QStringLiteral("clblack"), 0x000000},  {QStringLiteral("clwhite"), 0xFFFFFF},
+            {QStringLiteral("clred"), 0x0000FF},    {QStringLiteral("clgreen"), 0x008000},
+            {QStringLiteral("clblue"), 0xFF0000},   {QStringLiteral("clgray"), 0x808080},
+            {QStringLiteral("clsilver"), 0xC0C0C0}, {QStringLiteral("clyellow"), 0x00FFFF},
+            {QStringLiteral("clmaroon"), 0x000080}, {QStringLiteral("clnavy"), 0x800000},
+            {QStringLiteral("clnone"), -1},         {QStringLiteral("cldefault"), -1}};
+        const auto it = named.constFind(text.toLower());
+        if (it == named.cend())
+            return fallback;
+        v = *it;
+    }
     if (v < 0 || v == 0x1FFFFFFF || v > 0xFFFFFF)
         return {};
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
                   static_cast<int>((v >> 16) & 0xFF));
+}
+
+// Frame sides as a number (1 left, 2 right, 4 top, 8 bottom) or as a set of
+// names such as "ftLeft, ftRight".
+int frameSides(const QString& value)
+{
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    if (ok)
+        return n & 15;
+    int sides = 0;
+    const QString v = value.toLower();
+    if (v.contains(QLatin1String("ftleft")))
+        sides |= FrameSpec::Left;
+    if (v.contains(QLatin1String("ftright")))
+        sides |= FrameSpec::Right;
+    if (v.contains(QLatin1String("fttop")))
+        sides |= FrameSpec::Top;
+    if (v.contains(QLatin1String("ftbottom")))
+        sides |= FrameSpec::Bottom;
+    return sides;
 }
 
 const QHash<QString, Band::Kind>& bandKinds()
@@ -340,7 +374,7 @@ private:
         const double height = std::clamp(pxToMm(attrNum(n, "Height", 0)), -5000.0, 5000.0);
         o.geometry = QRectF(left, top, width, height);
         o.visible = attrBool(n, "Visible", true);
-        o.frame.sides = static_cast<int>(attrNum(n, "Frame.Typ", 0)) & 15;
+        o.frame.sides = frameSides(attr(n, "Frame.Typ"));
         o.frame.widthMm = std::clamp(pxToMm(attrNum(n, "Frame.Width", 1)), 0.0, 50.0);
         const QColor frameColor = tcolor(n, "Frame.Color", Qt::black);
         o.frame.color = frameColor.isValid() ? frameColor : QColor(Qt::black);

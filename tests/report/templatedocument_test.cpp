@@ -237,3 +237,41 @@ TEST(CompressedTemplates, ABombOrADamagedStreamIsNotATemplate)
 }
 
 } // namespace
+
+namespace {
+
+struct FrameCase
+{
+    const char* attributes;
+    int sides;
+    QColor fill;
+};
+
+class FramesAndFills : public ::testing::TestWithParam<FrameCase>
+{
+};
+
+TEST_P(FramesAndFills, ReadInEveryWrittenForm)
+{
+    Diagnostics diag;
+    auto doc = TemplateDocument::fromBytes(
+        templateWithBands(
+            QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"M\" %1 "
+                           "Text=\"x\"/></TfrxReportTitle>")
+                .arg(QLatin1String(GetParam().attributes))),
+        diag);
+    const auto& o = doc->model().pages[0].bands[0].objects[0];
+    EXPECT_EQ(o.frame.sides, GetParam().sides);
+    EXPECT_EQ(o.fill, GetParam().fill);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FramesAndFills,
+    ::testing::Values(FrameCase{"Frame.Typ=\"15\" Color=\"255\"", 15, QColor(255, 0, 0)},
+                      FrameCase{"Frame.Typ=\"ftLeft, ftBottom\" Color=\"clNone\"", 9, QColor()},
+                      FrameCase{"Frame.Typ=\"0\" Fill.BackColor=\"clSilver\"", 0, QColor(192, 192, 192)},
+                      FrameCase{"Color=\"536870911\"", 0, QColor()},
+                      FrameCase{"Color=\"-16777201\"", 0, QColor()},
+                      FrameCase{"Color=\"$00FF0000\"", 0, QColor(0, 0, 255)}));
+
+} // namespace

@@ -22,15 +22,15 @@ void installFontSubstitutions()
     });
 }
 
-QFont makeFont(const FontSpec& spec)
+QFont makeFont(const TemplateFont& wanted)
 {
     installFontSubstitutions();
-    QFont f(spec.family);
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pxToMm(spec.pixelSize) * kUnitsPerMm))));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    f.setStrikeOut(spec.strikeOut);
+    QFont f(wanted.family);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(pxToMm(wanted.pixelSize) * kUnitsPerMm))));
+    f.setBold(wanted.bold);
+    f.setItalic(wanted.italic);
+    f.setUnderline(wanted.underline);
+    f.setStrikeOut(wanted.strikeOut);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     return f;

@@ -12,6 +12,6 @@ namespace zk::report {
 void installFontSubstitutions();
 
 // A font whose pixel size is in hundredths of a millimetre.
-QFont makeFont(const FontSpec& spec);
+QFont makeFont(const TemplateFont& wanted);
 
 } // namespace zk::report

@@ -30,10 +30,10 @@ void addFrameAndFill(const ReportObject& o, const QRectF& rect, std::vector<Prim
         if (o.frame.sides & bit)
             out.emplace_back(LineItem{QLineF(a, b), o.frame.widthMm, o.frame.color});
     };
-    side(FrameSpec::Left, rect.topLeft(), rect.bottomLeft());
-    side(FrameSpec::Right, rect.topRight(), rect.bottomRight());
-    side(FrameSpec::Top, rect.topLeft(), rect.topRight());
-    side(FrameSpec::Bottom, rect.bottomLeft(), rect.bottomRight());
+    side(TemplateFrame::Left, rect.topLeft(), rect.bottomLeft());
+    side(TemplateFrame::Right, rect.topRight(), rect.bottomRight());
+    side(TemplateFrame::Top, rect.topLeft(), rect.topRight());
+    side(TemplateFrame::Bottom, rect.bottomLeft(), rect.bottomRight());
 }
 
 double textHeightMm(const QFont& font, const QString& text, double widthMm, int flags)

@@ -16,7 +16,7 @@
 
 namespace zk::report {
 
-struct FontSpec
+struct TemplateFont
 {
     QString family = QStringLiteral("Arial");
     double pixelSize = 13; // at 96 pixels per inch
@@ -27,7 +27,7 @@ struct FontSpec
     QColor color = Qt::black;
 };
 
-struct FrameSpec
+struct TemplateFrame
 {
     enum Side
     {
@@ -92,10 +92,10 @@ struct ReportObject
     QString name;
     QRectF geometry; // mm, relative to the band
     bool visible = true;
-    FrameSpec frame;
+    TemplateFrame frame;
     QColor fill; // invalid: no fill
     int rotation = 0;
-    FontSpec font;
+    TemplateFont font;
 
     // Text
     QString text;

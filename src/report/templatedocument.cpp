@@ -86,13 +86,13 @@ int frameSides(const QString& value)
     int sides = 0;
     const QString v = value.toLower();
     if (v.contains(QLatin1String("ftleft")))
-        sides |= FrameSpec::Left;
+        sides |= TemplateFrame::Left;
     if (v.contains(QLatin1String("ftright")))
-        sides |= FrameSpec::Right;
+        sides |= TemplateFrame::Right;
     if (v.contains(QLatin1String("fttop")))
-        sides |= FrameSpec::Top;
+        sides |= TemplateFrame::Top;
     if (v.contains(QLatin1String("ftbottom")))
-        sides |= FrameSpec::Bottom;
+        sides |= TemplateFrame::Bottom;
     return sides;
 }
 
@@ -341,7 +341,7 @@ private:
         }
     }
 
-    void readFont(const pugi::xml_node& n, FontSpec& font)
+    void readFont(const pugi::xml_node& n, TemplateFont& font)
     {
         font.family = attr(n, "Font.Name", font.family);
         if (n.attribute("Font.Height")) {

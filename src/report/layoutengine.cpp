@@ -577,14 +577,15 @@ private:
         bi.items.clear();
     }
 
-    // Title, headers and column bands: no page check.
-    void placeFixed(const Band& band)
+    // Title, headers and column bands: no page check. Child chains are
+    // followed a bounded number of times, so a cycle of children ends.
+    void placeFixed(const Band& band, int depth = 0)
     {
         BandInstance bi = renderBand(band);
         put(bi, 0, y_);
         y_ += bi.height;
-        if (const Band* child = childOf(band); child && child->visible && child != &band)
-            placeFixed(*child);
+        if (const Band* child = childOf(band); child && child->visible && depth < 16)
+            placeFixed(*child, depth + 1);
     }
 
     void ensurePage()
@@ -604,17 +605,26 @@ private:
         startPage();
     }
 
-    // Places a body band, breaking to a new column or page when it does not fit.
-    void placeBody(BandInstance bi, bool startNewPage = false)
+    // Places a body band, breaking to a new column or page when it does not
+    // fit. A band that moves to a new page is rendered again there, so page
+    // numbers in it are those of the page it lands on.
+    void placeBody(BandInstance bi, bool startNewPage = false, const Band* rerender = nullptr)
     {
         ensurePage();
-        if (startNewPage && y_ > bodyTop_ + 1e-6)
+        bool moved = false;
+        if (startNewPage && y_ > bodyTop_ + 1e-6) {
             newColumnOrPage();
+            moved = true;
+        }
         if (!page_->endlessHeight) {
             const double limit = printableHeight() - footerHeight();
-            if (y_ + bi.height > limit + 1e-6 && y_ > bodyTop_ + 1e-6)
+            if (y_ + bi.height > limit + 1e-6 && y_ > bodyTop_ + 1e-6) {
                 newColumnOrPage();
+                moved = true;
+            }
         }
+        if (moved && rerender)
+            bi = renderBand(*rerender);
         put(bi, column_ * pageColumnWidth(), y_);
         y_ += bi.height;
     }
@@ -623,7 +633,7 @@ private:
     {
         if (!band.visible)
             return;
-        placeBody(renderBand(band), band.startNewPage);
+        placeBody(renderBand(band), band.startNewPage, &band);
         if (const Band* child = childOf(band); child && depth < 16)
             placeBand(*child, depth + 1);
     }
@@ -767,7 +777,7 @@ private:
             ++lineTotal_;
             BandInstance one = renderBand(band);
             if (cols == 1) {
-                placeBody(std::move(one), band.startNewPage && r > 0);
+                placeBody(std::move(one), band.startNewPage && r > 0, &band);
                 if (const Band* child = childOf(band))
                     placeBand(*child);
                 continue;

@@ -368,3 +368,27 @@ TEST_F(Layout, EmptyStretchingTextTakesNoExtraRoomAndRollsEndBelowTheLastObject)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Layout, ABandMovedToANewPageShowsThatPagesNumberAndChildCyclesEnd)
+{
+    const QString bands =
+        band("TfrxReportTitle", "T", 5, memo("A", 0, 0, 80, 4, "Título"), "Child=\"C1\"") +
+        band("TfrxChild", "C1", 5, memo("B", 0, 0, 80, 4, "Filho"), "Child=\"C2\"") +
+        band("TfrxChild", "C2", 5, memo("C", 0, 0, 80, 4, "Neto"), "Child=\"C1\"") +
+        band("TfrxMasterData", "Dados", 30,
+             memo("N", 0, 0, 80, 8, "[I.\"vei_produto_nome\"] na página [Page#]"), "DataSet=\"I\"");
+    Report report;
+    report.loadFromBytes(templateWithBands(bands, QStringLiteral("PaperWidth=\"100\" PaperHeight=\"100\" "
+                                                                 "LeftMargin=\"0\" TopMargin=\"0\" "
+                                                                 "RightMargin=\"0\" BottomMargin=\"0\"")));
+    report.addDataSet(QStringLiteral("I"), items(4));
+    const QString text = render(report, QStringLiteral("moved.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Item 1 na página 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Item 3 na página 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Item 4 na página 2"))) << text.toStdString();
+    EXPECT_LE(text.count(QStringLiteral("Filho")), 9);
+}
+
+} // namespace

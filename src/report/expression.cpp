@@ -43,7 +43,7 @@ bool isDateLike(const QVariant& v)
 double num(const QVariant& v, const char* what)
 {
     const auto n = toNumber(v);
-    if (!n)
+    if (!n || !std::isfinite(*n))
         evalFail(QStringLiteral("valor não numérico em %1: \"%2\"").arg(QLatin1String(what), defaultText(v)));
     return *n;
 }

@@ -451,7 +451,7 @@ QString formatValues(const QString& pattern, const QVariantList& values, NumberS
                 piece = piece.left(precision);
         } else if (type == QLatin1Char('d') || type == QLatin1Char('x')) {
             const auto num = toNumber(v);
-            if (!num)
+            if (!num || !std::isfinite(*num) || std::abs(*num) > 9e18)
                 throw std::invalid_argument("valor não numérico para %d");
             const auto n = static_cast<qlonglong>(std::trunc(*num));
             piece =
@@ -462,7 +462,7 @@ QString formatValues(const QString& pattern, const QVariantList& values, NumberS
                 piece.prepend(QLatin1Char('-'));
         } else {
             const auto num = toNumber(v);
-            if (!num)
+            if (!num || !std::isfinite(*num))
                 throw std::invalid_argument("valor não numérico para o formato");
             if (type == QLatin1Char('f'))
                 piece = fixedText(*num, precision < 0 ? 2 : precision, seps, false);

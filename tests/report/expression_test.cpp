@@ -4,6 +4,7 @@
 #include "report/formatting.h"
 #include "report_test_support.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace zk::report;
@@ -106,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FormatDateTime('dd/mm/yyyy hh:nn', Now)", "25/12/2024 10:30"},
         Case{"DateToStr(Date)", "25/12/2024"}, Case{"<Itens.\"obs\">", "[Itens.\"qtde\"] * 100"},
         Case{"Length(<Itens.\"doc\">) = 11", "True"}));
+
+TEST(Expression, NonFiniteNumbersFromDataAreErrorsNotUndefinedConversions)
+{
+    struct NanContext : TableContext
+    {
+        std::optional<QVariant> variable(const QString&, int) override { return std::nan(""); }
+    } ctx;
+    for (const char* e : {"IntToStr(X)", "Round(X)", "Trunc(X)", "X div 2", "FormatFloat('0.00', X)"})
+        EXPECT_THROW(Expression::parse(QString::fromLatin1(e)).evaluate(ctx), ExpressionError) << e;
+}
 
 TEST(Expression, TreatsNullFieldsAsEmptyAndZero)
 {

@@ -1,6 +1,7 @@
 // FormatFloat, FormatDateTime and Format patterns in the Brazilian settings.
 #include "report/formatting.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace zk::report;
@@ -104,6 +105,9 @@ TEST(FormatValues, RejectsMissingOrWrongValues)
     EXPECT_THROW(formatValues(QStringLiteral("%d %d"), {1}), std::invalid_argument);
     EXPECT_THROW(formatValues(QStringLiteral("%d"), {QStringLiteral("abc")}), std::invalid_argument);
     EXPECT_THROW(formatValues(QStringLiteral("%"), {1}), std::invalid_argument);
+    EXPECT_THROW(formatValues(QStringLiteral("%d"), {std::nan("")}), std::invalid_argument);
+    EXPECT_THROW(formatValues(QStringLiteral("%d"), {1e30}), std::invalid_argument);
+    EXPECT_THROW(formatValues(QStringLiteral("%n"), {std::nan("")}), std::invalid_argument);
 }
 
 TEST(DefaultText, ShowsValuesWithoutAFormatInBrazilianForm)

@@ -48,6 +48,12 @@ double num(const QVariant& v, const char* what)
     return *n;
 }
 
+// Whole number of a finite double, clamped so the conversion is defined.
+qlonglong clampedInt(double d)
+{
+    return static_cast<qlonglong>(std::clamp(std::trunc(d), -9e18, 9e18));
+}
+
 QString text(const QVariant& v)
 {
     return defaultText(v);
@@ -332,8 +338,8 @@ private:
         if (fn == QLatin1String("copy")) {
             arity(n, 2, 3);
             const QString s = text(arg(n, 0, depth));
-            const auto index = static_cast<qlonglong>(num(arg(n, 1, depth), "Copy"));
-            const auto count = n.kids.size() > 2 ? static_cast<qlonglong>(num(arg(n, 2, depth), "Copy"))
+            const auto index = clampedInt(num(arg(n, 1, depth), "Copy"));
+            const auto count = n.kids.size() > 2 ? clampedInt(num(arg(n, 2, depth), "Copy"))
                                                  : static_cast<qlonglong>(s.size());
             const qlonglong start = std::max<qlonglong>(index, 1) - 1;
             if (count <= 0 || start >= s.size())

@@ -15,7 +15,7 @@ qint64 exigirIdpk(const QString& text, const char* what)
 {
     if (!ehIdpk(text))
         throw std::invalid_argument(QStringLiteral("Identificador de %1 inválido: \"%2\".")
-                                        .arg(QLatin1String(what), text.left(40))
+                                        .arg(QString::fromUtf8(what), text.left(40))
                                         .toStdString());
     return text.toLongLong();
 }

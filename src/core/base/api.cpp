@@ -235,7 +235,7 @@ public:
     }
     ResponsePtr PatchText(const QString& url, const QByteArray& body) override
     {
-        return perform(withBody("PATCH", url, body, true));
+        return perform(withBody("PATCH", url, body, false));
     }
     ResponsePtr PostLines(const QString& url, const QStringList& lines) override
     {
@@ -294,9 +294,9 @@ private:
         QByteArray bytes;
         if (!body.is_null())
             bytes = JsonParaBytesAscii(body);
-        // POST and PATCH report the answer's body to the communication hook;
-        // PUT reports the endpoint.
-        return perform(withBody(method, url, bytes, qstrcmp(method, "PUT") != 0));
+        // Only POST reports the answer's body to the communication hook; PUT
+        // and PATCH report the endpoint, as every other verb does.
+        return perform(withBody(method, url, bytes, qstrcmp(method, "POST") == 0));
     }
 
     ResponsePtr noRequest(const QString& why)

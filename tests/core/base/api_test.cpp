@@ -123,12 +123,29 @@ TEST(ApiTest, StatusesAndTheCommunicationHook)
         }
     }
     EXPECT_EQ(client()->Get(server.url("/s"))->statusText(), "Internal Server Error");
-    // POST hands the answer's body to the hook instead.
-    QString postError;
-    client()
-        ->setOnCommunicationError([&](int, const QString&, const QString& e) { postError = e; })
-        ->Post(server.url("/s"), Json::object());
-    EXPECT_EQ(postError, "body");
+    // POST hands the answer's body to the hook instead; PUT and PATCH name
+    // the endpoint like every other verb.
+    const QString endpoint = "Endpoint: " + server.url("/s");
+    const struct
+    {
+        const char* verb;
+        std::function<void(const zk::ApiPtr&, const QString&)> call;
+        QString expected;
+    } verbs[] = {
+        {"POST json", [](const zk::ApiPtr& a, const QString& u) { a->Post(u, Json::object()); }, "body"},
+        {"POST text", [](const zk::ApiPtr& a, const QString& u) { a->PostText(u, "t"); }, "body"},
+        {"POST lines", [](const zk::ApiPtr& a, const QString& u) { a->PostLines(u, {"l"}); }, "body"},
+        {"PUT json", [](const zk::ApiPtr& a, const QString& u) { a->Put(u, Json::object()); }, endpoint},
+        {"PATCH json", [](const zk::ApiPtr& a, const QString& u) { a->Patch(u, Json::object()); }, endpoint},
+        {"PATCH text", [](const zk::ApiPtr& a, const QString& u) { a->PatchText(u, "t"); }, endpoint},
+    };
+    for (const auto& v : verbs) {
+        QString hookError;
+        const auto api =
+            client()->setOnCommunicationError([&](int, const QString&, const QString& e) { hookError = e; });
+        v.call(api, server.url("/s"));
+        EXPECT_EQ(hookError, v.expected) << v.verb;
+    }
 }
 
 TEST(ApiTest, NoAnswerGivesStatusZeroWithinTheTimeOut)

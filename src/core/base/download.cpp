@@ -12,14 +12,19 @@ constexpr int kDownloadTimeoutMs = 60000;
 
 } // namespace
 
+bool enderecoDownloadAceito(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !parsed.host().isEmpty();
+}
+
 DownloadResult baixarArquivoDetalhado(const QString& url, const QString& fileName, const QString& folder,
                                       qint64 maxBytes)
 {
     DownloadResult result;
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        parsed.host().isEmpty()) {
+    if (!enderecoDownloadAceito(url)) {
         result.error = QStringLiteral("Refused address: %1").arg(url);
         return result;
     }

@@ -21,6 +21,10 @@ struct DownloadResult
     QString error;  // why it failed
 };
 
+// True for an absolute http or https address with a host: the only
+// addresses a download may start from (redirects are held to the same two).
+bool enderecoDownloadAceito(const QString& url);
+
 // Downloads url into folder/fileName (the folder is created when missing).
 // False when the name would leave the folder, the address is not http(s), the
 // answer is not 2xx, the transfer broke or exceeded maxBytes.

@@ -1,15 +1,15 @@
 #include "core/session/cachearquivos.h"
 
-#include "core/base/api.h"
+#include "core/base/download.h"
 #include "core/base/errorsink.h"
 #include "core/base/mythread.h"
 #include "core/base/paths.h"
 #include "core/base/screenservices.h"
+#include "core/base/text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <map>
 #include <mutex>
 
@@ -67,9 +67,10 @@ bool insideFolder(const QString& path, const QString& folder)
 bool download(const CacheArquivos::HaveConnection& haveConnection, const QString& url, const QString& path,
               qint64 maxBytes)
 {
-    const QUrl parsed(url.trimmed());
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    const QString address = url.trimmed();
+    // Refused before asking whether the hub is online: no probe for an
+    // address that would never be fetched.
+    if (!enderecoDownloadAceito(address)) {
         RegistrarExcecao(QStringLiteral("Endereço recusado (somente http e https): %1").arg(url), kClass,
                          QStringLiteral("Download"));
         return false;
@@ -80,16 +81,12 @@ bool download(const CacheArquivos::HaveConnection& haveConnection, const QString
         return true; // another request fetched it meanwhile
     if (!haveConnection || !haveConnection())
         return false;
-    const ResponsePtr response =
-        TApi::New(QString(), 60000, 60000)->setMaxBodyBytes(maxBytes)->DownloadFile(url.trimmed(), path);
-    if (!response->ok()) {
-        RegistrarExcecao(QStringLiteral("Falha ao baixar %1: %2")
-                             .arg(url, response->statusCode() == 0 ? response->errorText()
-                                                                   : QStringLiteral("HTTP %1 %2")
-                                                                         .arg(response->statusCode())
-                                                                         .arg(response->statusText())),
-                         kClass, QStringLiteral("Download"));
-    }
+    const QFileInfo target(path);
+    const DownloadResult result =
+        baixarArquivoDetalhado(address, target.fileName(), target.absolutePath(), maxBytes);
+    if (!result.ok)
+        RegistrarExcecao(QStringLiteral("Falha ao baixar %1: %2").arg(url, result.error), kClass,
+                         QStringLiteral("Download"));
     return QFileInfo::exists(path);
 }
 
@@ -150,12 +147,6 @@ QString CacheArquivos::pastaSvgEtiquetas()
 QString CacheArquivos::pastaImagensEmpresa()
 {
     return ObterCaminhoSistema() + QStringLiteral("ImagensEtiquetas/empresa/");
-}
-
-QString CacheArquivos::NomeArquivoDaUrl(const QString& url)
-{
-    const qsizetype cut = std::max(url.lastIndexOf(QLatin1Char('/')), url.lastIndexOf(QLatin1Char(':')));
-    return url.mid(cut + 1);
 }
 
 bool CacheArquivos::baixar(const QString& url, const QString& path, qint64 maxBytes)

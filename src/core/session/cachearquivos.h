@@ -40,8 +40,6 @@ public:
     static QString pastaRelatorios();
     static QString pastaSvgEtiquetas();
     static QString pastaImagensEmpresa();
-    // The file name of an address: the text after the last "/" or ":".
-    static QString NomeArquivoDaUrl(const QString& url);
 
     // The full local path of the template, downloading it in this thread
     // (with the busy overlay) when missing; empty when it is not available.

@@ -1,4 +1,6 @@
+#include "core/base/errorsink.h"
 #include "core/base/mythread.h"
+#include "core/base/text.h"
 #include "core/session/cachearquivos.h"
 #include "support/loopback_server.h"
 #include "support/recording_screen_services.h"
@@ -12,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -109,7 +112,7 @@ TEST(NomeArquivoDaUrlTest, Table)
                                            {"https://h/a/", ""},
                                            {"urn:x:y.svg", "y.svg"},
                                            {"", ""}}) {
-        EXPECT_EQ(CacheArquivos::NomeArquivoDaUrl(c.url), c.name) << c.url;
+        EXPECT_EQ(zk::NomeArquivoDaUrl(c.url), c.name) << c.url;
     }
 }
 
@@ -154,25 +157,48 @@ TEST_F(CacheArquivosTest, BadAddressesAndAnswersLeaveNothingBehind)
         const char* name;
         QString url;
         QString fileName;
+        bool logged; // an empty address or name is no request: nothing to report
     };
     const std::vector<Case> cases = {
-        {"error page", server.url("/erro.fr3"), "erro.fr3"},
-        {"server error", server.url("/falha.fr3"), "falha.fr3"},
-        {"redirect loop", server.url("/loop.fr3"), "loop.fr3"},
-        {"redirect to a local file", server.url("/para-arquivo.fr3"), "para-arquivo.fr3"},
-        {"body over the cap", server.url("/grande.fr3"), "grande.fr3"},
-        {"truncated body", server.url("/cortado.fr3"), "cortado.fr3"},
-        {"file address", "file://" + path("segredo.txt"), "segredo.txt"},
-        {"ftp address", "ftp://127.0.0.1/x.fr3", "x.fr3"},
-        {"name leaving the folder", server.url("/erro.fr3"), ".."},
-        {"name with a separator", server.url("/erro.fr3"), "../segredo2.txt"},
-        {"empty address", "", "a.fr3"},
-        {"blank name", server.url("/erro.fr3"), "  "},
+        {"error page", server.url("/erro.fr3"), "erro.fr3", true},
+        {"server error", server.url("/falha.fr3"), "falha.fr3", true},
+        {"redirect loop", server.url("/loop.fr3"), "loop.fr3", true},
+        {"redirect to a local file", server.url("/para-arquivo.fr3"), "para-arquivo.fr3", true},
+        {"body over the cap", server.url("/grande.fr3"), "grande.fr3", true},
+        {"truncated body", server.url("/cortado.fr3"), "cortado.fr3", true},
+        {"file address", "file://" + path("segredo.txt"), "segredo.txt", true},
+        {"ftp address", "ftp://127.0.0.1/x.fr3", "x.fr3", true},
+        {"name leaving the folder", server.url("/erro.fr3"), "..", true},
+        {"name with a separator", server.url("/erro.fr3"), "../segredo2.txt", true},
+        {"empty address", "", "a.fr3", false},
+        {"blank name", server.url("/erro.fr3"), "  ", false},
     };
+    QStringList logged;
+    std::mutex loggedMutex;
+    zk::setErrorSink([&](const QString& message, const QString&, const QString&) {
+        std::lock_guard lock(loggedMutex);
+        logged << message;
+    });
+    struct RestoreSink
+    {
+        ~RestoreSink() { zk::setErrorSink({}); }
+    } restoreSink;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(loggedMutex);
+            logged.clear();
+        }
         EXPECT_EQ(cache.PegarCaminhoRelatorio(c.url, c.fileName), "");
         EXPECT_FALSE(screens.overlayShown());
+        std::lock_guard lock(loggedMutex);
+        EXPECT_EQ(!logged.isEmpty(), c.logged) << logged.join(" | ").toStdString();
+        // The log says which address or name it was about.
+        if (c.logged && !logged.isEmpty()) {
+            EXPECT_TRUE(
+                logged.front().contains(c.fileName == ".." || c.fileName.contains('/') ? c.fileName : c.url))
+                << logged.front().toStdString();
+        }
     }
     EXPECT_TRUE(filesUnder("rel").isEmpty()) << filesUnder("rel").join(",").toStdString();
     EXPECT_EQ(allFiles(), QStringList{"segredo.txt"});

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <cmath>
 #include <sstream>
 
 namespace zk::report {
@@ -29,7 +30,17 @@ double attrNum(const pugi::xml_node& n, const char* name, double fallback = 0)
         return fallback;
     bool ok = false;
     const double v = QString::fromUtf8(a.value()).trimmed().toDouble(&ok);
-    return ok ? v : fallback;
+    return ok && std::isfinite(v) ? v : fallback;
+}
+
+// An integer attribute clamped to [lo, hi] before conversion, so no written
+// number can overflow the conversion.
+int attrInt(const pugi::xml_node& n, const char* name, int fallback, int lo, int hi)
+{
+    const double v = attrNum(n, name, fallback);
+    if (!std::isfinite(v))
+        return fallback;
+    return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
 bool attrBool(const pugi::xml_node& n, const char* name, bool fallback)
@@ -177,7 +188,7 @@ public:
     void read(const pugi::xml_node& root)
     {
         scanUnsafe(root);
-        model_.copies = std::clamp(static_cast<int>(attrNum(root, "PrintOptions.Copies", 1)), 1, 999);
+        model_.copies = attrInt(root, "PrintOptions.Copies", 1, 1, 999);
         model_.printIfEmpty = attrBool(root, "EngineOptions.PrintIfEmpty", true);
         model_.title = attr(root, "ReportOptions.Name");
         const QString script = attr(root, "ScriptText.Text").simplified().remove(QLatin1Char(' '));
@@ -242,7 +253,7 @@ private:
         ReportPage page;
         page.node = node;
         page.name = attr(node, "Name");
-        page.paperSize = static_cast<int>(attrNum(node, "PaperSize", 256));
+        page.paperSize = attrInt(node, "PaperSize", 256, 0, 100000);
         page.landscape = attr(node, "Orientation") == QLatin1String("poLandscape");
         double w = attrNum(node, "PaperWidth", 210);
         double h = attrNum(node, "PaperHeight", 297);
@@ -260,7 +271,7 @@ private:
         page.rightMarginMm = std::clamp(attrNum(node, "RightMargin", 10), 0.0, page.paperWidthMm / 2);
         page.topMarginMm = std::clamp(attrNum(node, "TopMargin", 10), 0.0, page.paperHeightMm / 2);
         page.bottomMarginMm = std::clamp(attrNum(node, "BottomMargin", 10), 0.0, page.paperHeightMm / 2);
-        page.columns = std::clamp(static_cast<int>(attrNum(node, "Columns", 1)), 1, 50);
+        page.columns = attrInt(node, "Columns", 1, 1, 50);
         page.columnWidthMm = std::max(0.0, attrNum(node, "ColumnWidth", 0));
         page.endlessHeight = attrBool(node, "EndlessHeight", false);
         page.titleBeforeHeader = attrBool(node, "TitleBeforeHeader", true);
@@ -301,11 +312,11 @@ private:
         band.startNewPage = attrBool(node, "StartNewPage", false);
         band.visible = attrBool(node, "Visible", true);
         band.childName = attr(node, "Child");
-        band.columns = std::clamp(static_cast<int>(attrNum(node, "Columns", 1)), 1, 50);
+        band.columns = attrInt(node, "Columns", 1, 1, 50);
         band.columnWidthMm = std::max(0.0, pxToMm(attrNum(node, "ColumnWidth", 0)));
         band.columnGapMm = std::max(0.0, pxToMm(attrNum(node, "ColumnGap", 0)));
         band.dataSet = attr(node, "DataSetName", attr(node, "DataSet"));
-        band.rowCount = std::max(0, static_cast<int>(attrNum(node, "RowCount", 0)));
+        band.rowCount = attrInt(node, "RowCount", 0, 0, 100000000);
         band.condition = attr(node, "Condition");
         band.printOnFirstPage = attrBool(node, "PrintOnFirstPage", true);
         band.printOnLastPage = attrBool(node, "PrintOnLastPage", true);
@@ -351,7 +362,7 @@ private:
             font.pixelSize = attrNum(n, "Font.Size", 10) * 96.0 / 72.0;
         }
         font.pixelSize = std::clamp(font.pixelSize, 1.0, 2000.0);
-        const int style = static_cast<int>(attrNum(n, "Font.Style", 0));
+        const int style = attrInt(n, "Font.Style", 0, 0, 15);
         font.bold = style & 1;
         font.italic = style & 2;
         font.underline = style & 4;
@@ -379,7 +390,7 @@ private:
         const QColor frameColor = tcolor(n, "Frame.Color", Qt::black);
         o.frame.color = frameColor.isValid() ? frameColor : QColor(Qt::black);
         o.fill = tcolor(n, "Fill.BackColor", tcolor(n, "Color", QColor()));
-        o.rotation = ((static_cast<int>(attrNum(n, "Rotation", 0)) % 360) + 360) % 360;
+        o.rotation = ((attrInt(n, "Rotation", 0, -3600, 3600) % 360) + 360) % 360;
         readFont(n, o.font);
         if (attrBool(n, "Printable", true) == false)
             o.visible = false;

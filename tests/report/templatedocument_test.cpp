@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace zk::report;
@@ -273,5 +274,37 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"Color=\"536870911\"", 0, QColor()},
                       FrameCase{"Color=\"-16777201\"", 0, QColor()},
                       FrameCase{"Color=\"$00FF0000\"", 0, QColor(0, 0, 255)}));
+
+} // namespace
+
+namespace {
+
+TEST(TemplateDocument, AbsurdNumbersAreClampedOrIgnored)
+{
+    Diagnostics diag;
+    auto doc = TemplateDocument::fromBytes(
+        templateWithBands(
+            QStringLiteral("<TfrxMasterData Name=\"M\" Height=\"nan\" Columns=\"1e300\" "
+                           "RowCount=\"-1e300\"><TfrxMemoView Name=\"T\" Left=\"inf\" Top=\"1e400\" "
+                           "Width=\"-inf\" Height=\"5\" Rotation=\"1e30\" Font.Style=\"99999999999\" "
+                           "Text=\"x\"/></TfrxMasterData>"),
+            QStringLiteral("PaperWidth=\"1e308\" PaperHeight=\"nan\" Columns=\"-5\""),
+            QStringLiteral("PrintOptions.Copies=\"1e20\"")),
+        diag);
+    const auto& page = doc->model().pages.at(0);
+    EXPECT_DOUBLE_EQ(page.paperWidthMm, 5000);
+    EXPECT_DOUBLE_EQ(page.paperHeightMm, 297);
+    EXPECT_EQ(page.columns, 1);
+    EXPECT_EQ(doc->model().copies, 999);
+    const auto& band = page.bands.at(0);
+    EXPECT_DOUBLE_EQ(band.heightMm, 0);
+    EXPECT_EQ(band.columns, 50);
+    EXPECT_EQ(band.rowCount, 0);
+    const auto& o = band.objects.at(0);
+    EXPECT_TRUE(std::isfinite(o.geometry.left()) && std::isfinite(o.geometry.top()) &&
+                std::isfinite(o.geometry.width()));
+    EXPECT_GE(o.rotation, 0);
+    EXPECT_LT(o.rotation, 360);
+}
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -185,7 +186,15 @@ public:
             if (hasLineBreak(name) || hasLineBreak(value) || name.contains(QLatin1Char(':'))) {
                 internalError(QStringLiteral("Header refused: name or value holds a line break or colon"));
             } else {
-                headers_.append({name, value});
+                // Setting a header again replaces its value: one header per
+                // name goes out, in the place it was first added.
+                auto same = std::find_if(headers_.begin(), headers_.end(), [&](const auto& h) {
+                    return h.first.compare(name, Qt::CaseInsensitive) == 0;
+                });
+                if (same != headers_.end())
+                    same->second = value;
+                else
+                    headers_.append({name, value});
             }
         }
         return shared_from_this();

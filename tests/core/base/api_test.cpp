@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +90,18 @@ TEST(ApiTest, DefaultHeadersOnlyWithoutCustomOnes)
     EXPECT_FALSE(req.hasHeader("Content-Type"));
     EXPECT_FALSE(req.hasHeader("Accept"));
     EXPECT_EQ(req.body, R"({"a":1})");
+
+    // Setting a header again replaces its value: one header goes out.
+    client()
+        ->HeaderCustom("Authorization", "Bearer old")
+        ->HeaderCustom("authorization", "Bearer new")
+        ->Get(server.url("/h"));
+    req = server.lastRequest();
+    const auto authorizations = std::count_if(req.headers.begin(), req.headers.end(), [](const auto& h) {
+        return h.first == "Authorization" || h.first == "authorization";
+    });
+    EXPECT_EQ(authorizations, 1);
+    EXPECT_EQ(req.header("Authorization"), "Bearer new");
 
     // A line break cannot smuggle a second header in.
     client()->HeaderCustom("X-A", "v\r\nX-Injected: 1")->Get(server.url("/h"));

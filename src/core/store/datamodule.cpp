@@ -92,18 +92,22 @@ TDm::TDm() : folder_(ObterCaminhoSistema() + QStringLiteral("DatabaseEtiquetas")
                                   "left outer join empresa e on e.emp_idpk = "
                                   "ue.use_empresa_idpk"));
     qrConfig_ = std::make_unique<Query>(*conexao_, QStringLiteral("select * from config"));
-    errorLog_ = std::make_unique<ErrorLog>(*conexao_);
+    errorLog_ = std::make_shared<ErrorLog>(*conexao_);
     currentDm = this;
     setDefaultConnection(conexao_.get());
-    setErrorSink([this](const QString& message, const QString& className, const QString& label) {
-        RegistrarExcecao(message, className, label);
+    // The sink may still be running on another thread while this module
+    // goes: it holds the log alive, and the log no longer writes once detached.
+    std::weak_ptr<ErrorLog> log = errorLog_;
+    setErrorSink([log](const QString& message, const QString& className, const QString& label) {
+        if (std::shared_ptr<ErrorLog> l = log.lock())
+            l->registrar(message, className, label);
     });
 }
 
 TDm::~TDm()
 {
     setErrorSink({});
-    errorLog_.reset();
+    errorLog_->detach();
     if (defaultConnection() == conexao_.get())
         setDefaultConnection(nullptr);
     TDm* self = this;
@@ -111,6 +115,7 @@ TDm::~TDm()
     qrUsuarioEmpresa_.reset();
     qrConfig_.reset();
     conexao_.reset();
+    errorLog_.reset();
 }
 
 TDm* TDm::instance()

@@ -81,7 +81,7 @@ private:
     std::unique_ptr<Database> conexao_;
     std::unique_ptr<Query> qrUsuarioEmpresa_;
     std::unique_ptr<Query> qrConfig_;
-    std::unique_ptr<ErrorLog> errorLog_;
+    std::shared_ptr<ErrorLog> errorLog_;
     bool restoreAfterRepair_ = false;
 };
 

@@ -121,13 +121,21 @@ ErrorLog::ErrorLog(Database& db) : state_(std::make_shared<State>())
 
 ErrorLog::~ErrorLog()
 {
-    aguardar(kShutdownWaitMs);
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->queue.clear();
+    detach();
+}
+
+void ErrorLog::detach() noexcept
+{
+    try {
+        aguardar(kShutdownWaitMs);
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->queue.clear();
+        }
+        std::lock_guard write(state_->writeMutex);
+        state_->db = nullptr;
+    } catch (...) {
     }
-    std::lock_guard write(state_->writeMutex);
-    state_->db = nullptr;
 }
 
 void ErrorLog::setContextProvider(ErrorContextProvider provider)

@@ -55,6 +55,9 @@ public:
     explicit ErrorLog(Database& db);
     // Waits a bounded time for queued records, then drops what is left.
     ~ErrorLog();
+    // The same as the destructor, for an owner whose connection goes before
+    // this object: afterwards records are dropped, never written.
+    void detach() noexcept;
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
 

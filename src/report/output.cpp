@@ -9,6 +9,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
+#include <cmath>
 
 namespace zk::report {
 namespace {
@@ -75,6 +77,14 @@ void writePdf(const PreparedReport& report, const QString& path)
 
 QImage renderPageImage(const PreparedPage& page, double dpi)
 {
+    // Very large pages (a long endless roll) are drawn at a lower resolution
+    // rather than asking for gigabytes of pixels.
+    const double wIn = page.sizeMm.width() / 25.4;
+    const double hIn = page.sizeMm.height() / 25.4;
+    const double maxPixels = 64.0 * 1000 * 1000;
+    if (wIn * hIn * dpi * dpi > maxPixels)
+        dpi = std::sqrt(maxPixels / (wIn * hIn));
+    dpi = std::min({dpi, 32000.0 / wIn, 32000.0 / hIn});
     const QSize px(std::max(1, static_cast<int>(std::lround(page.sizeMm.width() / 25.4 * dpi))),
                    std::max(1, static_cast<int>(std::lround(page.sizeMm.height() / 25.4 * dpi))));
     QImage image(px, QImage::Format_ARGB32_Premultiplied);

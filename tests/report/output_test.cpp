@@ -100,6 +100,16 @@ TEST(Output, PageImagesHaveThePageSizeAtTheAskedResolution)
     EXPECT_EQ(img.height(), 600);
 }
 
+TEST(Output, AnEndlessRollOfManyMetresRendersAtAReducedResolution)
+{
+    PreparedPage page;
+    page.sizeMm = QSizeF(80, 60000);
+    const QImage img = renderPageImage(page, 300);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_LE(img.height(), 32000);
+    EXPECT_LE(static_cast<qint64>(img.width()) * img.height(), 64LL * 1000 * 1000);
+}
+
 TEST(Preview, NavigatesPagesZoomsAndSavesAsPdf)
 {
     Report report;

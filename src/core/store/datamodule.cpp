@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <atomic>
 
 namespace zk {
@@ -62,6 +63,16 @@ void prepareDatabaseFile(const QString& folder, const QString& file)
 
 void createTablesInOneUnit(Database& db)
 {
+    // Usually nothing is missing: find that out without taking the write lock.
+    QSet<QString> existing;
+    for (const QString& name : db.tableNames())
+        existing.insert(name.toLower());
+    bool missing = false;
+    for (const TableSchema& t : tabelasDoBanco())
+        if (!existing.contains(QString::fromLatin1(t.name)))
+            missing = true;
+    if (!missing)
+        return;
     // Two connections opening at once must not both create the same table.
     Transaction tr(db);
     CriarTabelasFaltantes(db);

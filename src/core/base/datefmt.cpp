@@ -14,6 +14,23 @@ std::optional<QTime> makeTime(const QString& h, const QString& m, const QString&
     return t;
 }
 
+// The date with the time captured from hourGroup on (hour, minute, second
+// and, when fractionGroup is given, the fraction); midnight when no time was
+// written. Nothing when either is not a real date or time.
+std::optional<QDateTime> withTime(const QDate& date, const QRegularExpressionMatch& m, int hourGroup,
+                                  int fractionGroup = -1)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    if (m.capturedLength(hourGroup) == 0)
+        return QDateTime(date, QTime(0, 0));
+    const auto time = makeTime(m.captured(hourGroup), m.captured(hourGroup + 1), m.captured(hourGroup + 2),
+                               fractionGroup < 0 ? QString() : m.captured(fractionGroup));
+    if (!time)
+        return std::nullopt;
+    return QDateTime(date, *time);
+}
+
 int fullYear(const QString& y)
 {
     const int v = y.toInt();
@@ -57,26 +74,12 @@ std::optional<QDateTime> DateFmt::parseRegional(const QString& text)
         QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?$)"));
     const QString t = text.trimmed();
     auto m = dateTime.match(t);
-    if (m.hasMatch()) {
-        const QDate d(fullYear(m.captured(3)), m.captured(2).toInt(), m.captured(1).toInt());
-        if (!d.isValid())
-            return std::nullopt;
-        QTime time(0, 0);
-        if (m.capturedLength(4) > 0) {
-            const auto parsed = makeTime(m.captured(4), m.captured(5), m.captured(6), m.captured(7));
-            if (!parsed)
-                return std::nullopt;
-            time = *parsed;
-        }
-        return QDateTime(d, time);
-    }
+    if (m.hasMatch())
+        return withTime(QDate(fullYear(m.captured(3)), m.captured(2).toInt(), m.captured(1).toInt()), m, 4,
+                        7);
     m = timeOnly.match(t);
-    if (m.hasMatch()) {
-        const auto parsed = makeTime(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
-        if (!parsed)
-            return std::nullopt;
-        return QDateTime(zero().date(), *parsed);
-    }
+    if (m.hasMatch())
+        return withTime(zero().date(), m, 1, 4);
     return std::nullopt;
 }
 
@@ -89,19 +92,11 @@ std::optional<QDateTime> DateFmt::parseLenient(const QString& text)
     const QString t = text.trimmed();
     auto m = iso.match(t);
     if (m.hasMatch()) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (!d.isValid())
-            return std::nullopt;
-        QTime time(0, 0);
-        if (m.capturedLength(4) > 0) {
-            const auto parsed = makeTime(m.captured(4), m.captured(5), m.captured(6), m.captured(7));
-            if (!parsed)
-                return std::nullopt;
-            time = *parsed;
-        }
+        const auto local =
+            withTime(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()), m, 4, 7);
         const QString zone = m.captured(8);
-        if (zone.isEmpty())
-            return QDateTime(d, time);
+        if (!local || zone.isEmpty())
+            return local;
         int offsetSeconds = 0;
         if (zone != QLatin1String("Z")) {
             QString digits = zone.mid(1);
@@ -110,22 +105,11 @@ std::optional<QDateTime> DateFmt::parseLenient(const QString& text)
             if (zone.startsWith(QLatin1Char('-')))
                 offsetSeconds = -offsetSeconds;
         }
-        return QDateTime(d, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
+        return QDateTime(local->date(), local->time(), Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
     }
     m = service.match(t);
-    if (m.hasMatch()) {
-        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        if (!d.isValid())
-            return std::nullopt;
-        QTime time(0, 0);
-        if (m.capturedLength(4) > 0) {
-            const auto parsed = makeTime(m.captured(4), m.captured(5), m.captured(6), QString());
-            if (!parsed)
-                return std::nullopt;
-            time = *parsed;
-        }
-        return QDateTime(d, time);
-    }
+    if (m.hasMatch())
+        return withTime(QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()), m, 4);
     return parseRegional(t);
 }
 

@@ -44,6 +44,11 @@ TEST(DateFmtTest, Parsing)
         {"05/03/2024 07:08:09", false, full},
         {"2024-13-05", false, std::nullopt},
         {"ontem", false, std::nullopt},
+        {"24:00", true, std::nullopt},
+        {"2024-03-05T25:00:00", false, std::nullopt},
+        {"2024-03-05T25:00:00Z", false, std::nullopt},
+        {"31-02-2024 07:08:09", false, std::nullopt},
+        {"05-03-2024 07:61", false, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = c.regional ? DateFmt::parseRegional(c.text) : DateFmt::parseLenient(c.text);
@@ -55,6 +60,9 @@ TEST(DateFmtTest, Parsing)
     const auto utc = DateFmt::parseLenient("2024-03-05T10:00:00Z");
     ASSERT_TRUE(utc);
     EXPECT_EQ(utc->toUTC(), QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC));
+    const auto offset = DateFmt::parseLenient("2024-03-05T10:00:00.5-03:00");
+    ASSERT_TRUE(offset);
+    EXPECT_EQ(offset->toUTC(), QDateTime(QDate(2024, 3, 5), QTime(13, 0, 0, 500), Qt::UTC));
 }
 
 } // namespace

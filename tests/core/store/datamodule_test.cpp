@@ -137,6 +137,19 @@ TEST_F(DataModuleTest, DeleteClosesTheHubConnectionFirstSoItsWritesReachTheNewFi
     EXPECT_EQ(dm.Conexao().scalar("select group_concat(pai_descricao) from pais").toString(), "depois");
 }
 
+TEST_F(DataModuleTest, RebuildClosesTheHubConnectionWhichThenWritesIntoTheNewTables)
+{
+    zk::TDm dm;
+    std::unique_ptr<zk::Database> hub = dm.NovaConexao();
+    hub->execute("insert into pais (pai_idpk) values (1)");
+    dm.Conexao().open();
+    dm.ClearDB(false);
+    EXPECT_FALSE(hub->isOpen());
+    dm.UpdateDB(false);
+    hub->execute("insert into pais (pai_idpk) values (2)");
+    EXPECT_EQ(dm.Conexao().scalar("select group_concat(pai_idpk) from pais").toString(), "2");
+}
+
 TEST_F(DataModuleTest, DatabaseClearEmptiesUsersAndCompaniesAndSwitchesForeignKeysBackOn)
 {
     zk::TDm dm;

@@ -23,52 +23,9 @@ TSincronizacaoPai::TSincronizacaoPai(Database& pConexao, const QString& pToken, 
     : conexao_(pConexao), ambiente_(pAmbiente), token_(pToken), ultimaSincronizacao_(momentoZero())
 {}
 
-QString TSincronizacaoPai::Token() const
-{
-    QMutexLocker lock(&mutex_);
-    return token_;
-}
-
-void TSincronizacaoPai::setToken(const QString& token)
-{
-    QMutexLocker lock(&mutex_);
-    token_ = token;
-}
-
-QString TSincronizacaoPai::EmpresaIdpk() const
-{
-    QMutexLocker lock(&mutex_);
-    return empresaIdpk_;
-}
-
-void TSincronizacaoPai::setEmpresaIdpk(const QString& empresaIdpk)
-{
-    QMutexLocker lock(&mutex_);
-    empresaIdpk_ = empresaIdpk;
-}
-
-QDateTime TSincronizacaoPai::ultimaSincronizacao() const
-{
-    QMutexLocker lock(&mutex_);
-    return ultimaSincronizacao_;
-}
-
 void TSincronizacaoPai::setUltimaSincronizacao(const QDateTime& moment)
 {
-    QMutexLocker lock(&mutex_);
-    ultimaSincronizacao_ = moment.isValid() ? moment : momentoZero();
-}
-
-void TSincronizacaoPai::setReauthentication(Procedure procedure)
-{
-    QMutexLocker lock(&mutex_);
-    reauthentication_ = std::move(procedure);
-}
-
-bool TSincronizacaoPai::hasReauthentication() const
-{
-    QMutexLocker lock(&mutex_);
-    return static_cast<bool>(reauthentication_);
+    ultimaSincronizacao_.set(moment.isValid() ? moment : momentoZero());
 }
 
 QDateTime TSincronizacaoPai::momentoZero()
@@ -169,11 +126,7 @@ ApiAnswer TSincronizacaoPai::sendAddress(const RestRequest& request) const
 
 TSincronizacaoPai::Relogin TSincronizacaoPai::runReauthentication()
 {
-    Procedure procedure;
-    {
-        QMutexLocker lock(&mutex_);
-        procedure = reauthentication_;
-    }
+    const Procedure procedure = reauthentication_.get();
     if (!procedure)
         return Relogin::NotSet;
     procedure();
@@ -271,7 +224,7 @@ TSincronizacaoPai::gravarRegistros(const Json& registros, const QString& table, 
     if (!registros.is_array() || registros.empty())
         return result;
     Database& db = ConexaoWeb();
-    std::optional<ForeignKeysOff> bracket;
+    std::optional<ForeignKeysOff> bracket; // the store's: holds the connection while the switch is off
     if (foreignKeysOff)
         bracket.emplace(db); // outside the transaction: SQLite ignores the pragma inside one
     Transaction transaction(db);
@@ -291,21 +244,6 @@ TSincronizacaoPai::gravarRegistros(const Json& registros, const QString& table, 
     }
     transaction.commit();
     return result;
-}
-
-ForeignKeysOff::ForeignKeysOff(Database& db) : db_(db)
-{
-    db_.execute(QStringLiteral("PRAGMA foreign_keys = off;"));
-}
-
-ForeignKeysOff::~ForeignKeysOff()
-{
-    try {
-        db_.execute(QStringLiteral("PRAGMA foreign_keys = on;"));
-    } catch (const std::exception& e) {
-        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"),
-                         QStringLiteral("ForeignKeysOn"));
-    }
 }
 
 } // namespace zk::sync

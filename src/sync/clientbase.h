@@ -14,10 +14,10 @@
 // Restarting an operation is a loop in the caller, never recursion.
 #include "core/base/json.h"
 #include "core/store/params.h"
+#include "sync/lockedvalue.h"
 
 #include <QDateTime>
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QString>
 #include <functional>
@@ -100,17 +100,17 @@ public:
     Database& ConexaoWeb() const { return conexao_; }
     QString Ambiente() const { return ambiente_; }
 
-    QString Token() const;
-    void setToken(const QString& token);
-    QString EmpresaIdpk() const;
-    void setEmpresaIdpk(const QString& empresaIdpk);
+    QString Token() const { return token_.get(); }
+    void setToken(const QString& token) { token_.set(token); }
+    QString EmpresaIdpk() const { return empresaIdpk_.get(); }
+    void setEmpresaIdpk(const QString& empresaIdpk) { empresaIdpk_.set(empresaIdpk); }
     // The zero moment (30/12/1899 00:00:00) at creation.
-    QDateTime ultimaSincronizacao() const;
+    QDateTime ultimaSincronizacao() const { return ultimaSincronizacao_.get(); }
     void setUltimaSincronizacao(const QDateTime& moment);
 
     using Procedure = std::function<void()>;
-    void setReauthentication(Procedure procedure);
-    bool hasReauthentication() const;
+    void setReauthentication(Procedure procedure) { reauthentication_.set(std::move(procedure)); }
+    bool hasReauthentication() const { return static_cast<bool>(reauthentication_.get()); }
 
     // Replaces the time-out of every request of this client (milliseconds;
     // 0 = each resource's own). For runs against a slow local service.
@@ -194,27 +194,11 @@ private:
 
     Database& conexao_;
     const QString ambiente_;
-    mutable QMutex mutex_;
-    QString token_;
-    QString empresaIdpk_;
-    QDateTime ultimaSincronizacao_;
-    Procedure reauthentication_;
+    LockedValue<QString> token_;
+    LockedValue<QString> empresaIdpk_;
+    LockedValue<QDateTime> ultimaSincronizacao_;
+    LockedValue<Procedure> reauthentication_;
     int timeoutOverrideMs_ = 0;
-};
-
-// Switches foreign-key enforcement off on a connection for the life of the
-// object and on again afterwards, also when the writing in between fails.
-// Runs outside any transaction (inside one SQLite ignores the pragma).
-class ForeignKeysOff
-{
-public:
-    explicit ForeignKeysOff(Database& db);
-    ~ForeignKeysOff();
-    ForeignKeysOff(const ForeignKeysOff&) = delete;
-    ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
-
-private:
-    Database& db_;
 };
 
 } // namespace zk::sync

@@ -75,8 +75,8 @@ TSincronizacao::clientOf(std::type_index type,
     QMutexLocker lock(&mutex_);
     if (auto it = byType_.find(type); it != byType_.end())
         return *it->second;
-    std::unique_ptr<TSincronizacaoPai> made = make(token_);
-    made->setEmpresaIdpk(empresaIdpk_);
+    std::unique_ptr<TSincronizacaoPai> made = make(token_.get());
+    made->setEmpresaIdpk(empresaIdpk_.get());
     made->setReauthentication([this] { reauthenticate(); });
     TSincronizacaoPai& ref = *made;
     byType_.emplace(type, made.get());
@@ -94,50 +94,23 @@ TInterno& TSincronizacao::Interno()
     return client<TInterno>();
 }
 
-QString TSincronizacao::Token() const
+void TSincronizacao::broadcast(LockedValue<QString>& field, void (TSincronizacaoPai::*set)(const QString&),
+                               const QString& value)
 {
     QMutexLocker lock(&mutex_);
-    return token_;
+    field.set(value);
+    for (auto& c : clients_)
+        ((*c).*set)(value);
 }
 
 void TSincronizacao::setToken(const QString& token)
 {
-    QMutexLocker lock(&mutex_);
-    token_ = token;
-    for (auto& c : clients_)
-        c->setToken(token);
-}
-
-QString TSincronizacao::EmpresaIdpk() const
-{
-    QMutexLocker lock(&mutex_);
-    return empresaIdpk_;
+    broadcast(token_, &TSincronizacaoPai::setToken, token);
 }
 
 void TSincronizacao::setEmpresaIdpk(const QString& empresaIdpk)
 {
-    QMutexLocker lock(&mutex_);
-    empresaIdpk_ = empresaIdpk;
-    for (auto& c : clients_)
-        c->setEmpresaIdpk(empresaIdpk);
-}
-
-QString TSincronizacao::UsuarioIdpk() const
-{
-    QMutexLocker lock(&mutex_);
-    return usuarioIdpk_;
-}
-
-void TSincronizacao::setUsuarioIdpk(const QString& usuarioIdpk)
-{
-    QMutexLocker lock(&mutex_);
-    usuarioIdpk_ = usuarioIdpk;
-}
-
-QString TSincronizacao::AuthFilePath() const
-{
-    QMutexLocker lock(&mutex_);
-    return authFilePath_;
+    broadcast(empresaIdpk_, &TSincronizacaoPai::setEmpresaIdpk, empresaIdpk);
 }
 
 void TSincronizacao::setSessionCredentials(std::function<std::optional<Credentials>()> provider)
@@ -181,10 +154,7 @@ std::optional<Json> TSincronizacao::Autenticar(const Json& payload, bool forceAu
     const QString email = ObterValorJsonTexto(payload, "email");
     const QString senha = ObterValorJsonTexto(payload, "senha");
     const QString path = logincache::filePath(email, ambiente_);
-    {
-        QMutexLocker lock(&mutex_);
-        authFilePath_ = path;
-    }
+    authFilePath_.set(path);
     if (forceAuth)
         logincache::remove(path, *secrets_);
 
@@ -193,7 +163,7 @@ std::optional<Json> TSincronizacao::Autenticar(const Json& payload, bool forceAu
         if (expiry > QDateTime::currentDateTime().addSecs(kMargemValidadeTokenSegundos)) {
             setToken(cleanToken(ObterValorJsonTexto(*cached, "token")));
             QMutexLocker lock(&mutex_);
-            lastLogin_ = Credentials{email, senha, usuarioIdpk_};
+            lastLogin_ = Credentials{email, senha, usuarioIdpk_.get()};
             return cached;
         }
         logincache::remove(path, *secrets_);
@@ -232,7 +202,7 @@ std::optional<Json> TSincronizacao::Autenticar(const Json& payload, bool forceAu
     setToken(token);
     {
         QMutexLocker lock(&mutex_);
-        lastLogin_ = Credentials{email, senha, usuarioIdpk_};
+        lastLogin_ = Credentials{email, senha, usuarioIdpk_.get()};
     }
     return answer;
 }

@@ -54,16 +54,16 @@ public:
     QString Ambiente() const { return ambiente_; }
     Database& ConexaoWeb() { return conexao_; }
 
-    QString Token() const;
+    QString Token() const { return token_.get(); }
     // Stores the token and copies it into every client.
     void setToken(const QString& token);
-    QString EmpresaIdpk() const;
+    QString EmpresaIdpk() const { return empresaIdpk_.get(); }
     // Stores the company and copies it into every client.
     void setEmpresaIdpk(const QString& empresaIdpk);
-    QString UsuarioIdpk() const;
-    void setUsuarioIdpk(const QString& usuarioIdpk);
+    QString UsuarioIdpk() const { return usuarioIdpk_.get(); }
+    void setUsuarioIdpk(const QString& usuarioIdpk) { usuarioIdpk_.set(usuarioIdpk); }
     // The login cache file of the last Autenticar.
-    QString AuthFilePath() const;
+    QString AuthFilePath() const { return authFilePath_.get(); }
 
     // The client of a resource, made on first use with the hub's connection,
     // token, company and re-login procedure. Lives as long as the hub.
@@ -124,17 +124,22 @@ private:
     clientOf(std::type_index type,
              const std::function<std::unique_ptr<TSincronizacaoPai>(const QString& token)>& make);
     std::optional<Credentials> reloginCredentials() const;
+    // Stores value in field and copies it into every client with set, so that
+    // a client made meanwhile gets the new value too.
+    void broadcast(LockedValue<QString>& field, void (TSincronizacaoPai::*set)(const QString&),
+                   const QString& value);
 
     const QString ambiente_;
     Database conexao_;
     std::unique_ptr<ISecretStore> ownSecrets_;
     ISecretStore* secrets_;
 
+    LockedValue<QString> token_;
+    LockedValue<QString> empresaIdpk_;
+    LockedValue<QString> usuarioIdpk_;
+    LockedValue<QString> authFilePath_;
+    // Guards the clients and the seams below; taken before a LockedValue's own.
     mutable QMutex mutex_;
-    QString token_;
-    QString empresaIdpk_;
-    QString usuarioIdpk_;
-    QString authFilePath_;
     std::optional<Credentials> lastLogin_;
     std::vector<std::unique_ptr<TSincronizacaoPai>> clients_;
     std::unordered_map<std::type_index, TSincronizacaoPai*> byType_;

@@ -113,10 +113,10 @@ TEST_F(ClientBaseTest, BlankCompanyIsLeftOutByTheBuilderAndSentEmptyByAddress)
     auto address = requestsTo("Produto/Produto").at(0);
     EXPECT_EQ(address.param("empresa_idpk"), "");
     EXPECT_EQ(address.rawQuery.rfind("empresa_idpk=&", 0), 0u);
-    // address style with a token: only the bearer header of its own
+    // address style with a token: the bearer header and no Accept or
+    // Content-Type at all (neither the client's JSON defaults nor libcurl's own)
     EXPECT_TRUE(address.header("Authorization"));
-    // (libcurl's own "*/*" may go out; the client's JSON default must not)
-    EXPECT_NE(address.header("Accept").value_or(""), "application/json");
+    EXPECT_FALSE(address.header("Accept")) << *address.header("Accept");
     EXPECT_FALSE(address.header("Content-Type"));
 }
 

@@ -1,5 +1,6 @@
 #include "shell/frm_background.h"
 
+#include "core/base/datefmt.h"
 #include "core/base/device.h"
 #include "core/base/mythread.h"
 #include "shell/frm_aguardando.h"
@@ -343,10 +344,13 @@ void TFrmBackGround::AtualizarStatusSincronizacao(bool pendente)
 
 void TFrmBackGround::AtualizarUltimaSincronizacao(const QDateTime& quando)
 {
-    runOnMain([this, quando] {
-        lbUltimaSinc_->setText(quando.isValid() ? QStringLiteral("Última sincronização: ") +
-                                                      quando.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
-                                                : QString());
+    // A company never synchronized carries the zero moment (or no date at
+    // all): the label stays empty rather than naming 30/12/1899.
+    const bool nunca = !quando.isValid() || quando == DateFmt::zero();
+    runOnMain([this, quando, nunca] {
+        lbUltimaSinc_->setText(nunca ? QString()
+                                     : QStringLiteral("Última sincronização: ") +
+                                           quando.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     });
 }
 

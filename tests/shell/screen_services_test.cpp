@@ -1,3 +1,4 @@
+#include "core/base/datefmt.h"
 #include "core/base/device.h"
 #include "core/base/mythread.h"
 #include "qt_printers.h"
@@ -397,8 +398,12 @@ TEST_F(ScreenServicesTest, SynchronizationStatusLabels)
 
     window->AtualizarUltimaSincronizacao(QDateTime(QDate(2024, 1, 5), QTime(8, 3, 59)));
     EXPECT_EQ(window->lbUltimaSinc()->text(), "Última sincronização: 05/01/2024 08:03");
-    window->AtualizarUltimaSincronizacao(QDateTime());
-    EXPECT_EQ(window->lbUltimaSinc()->text(), "");
+    // never synchronized: no date, or the zero moment the stored mark holds
+    for (const QDateTime& nunca : {QDateTime(), DateFmt::zero()}) {
+        window->AtualizarUltimaSincronizacao(QDateTime(QDate(2024, 1, 5), QTime(8, 3, 59)));
+        window->AtualizarUltimaSincronizacao(nunca);
+        EXPECT_EQ(window->lbUltimaSinc()->text(), "") << nunca.toString(Qt::ISODate).toStdString();
+    }
 
     EXPECT_FALSE(window->DataHoraUltimaSincronizacao().isValid());
     const QDateTime when(QDate(2024, 2, 1), QTime(10, 0));

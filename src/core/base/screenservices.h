@@ -42,7 +42,8 @@ public:
     virtual void ExibirMenuLateral();
     // Upload status of the top bar: pending uploads (red) or all in order (green).
     virtual void AtualizarStatusSincronizacao(bool pendente);
-    // Last synchronization label: empty for an invalid date/time, otherwise
+    // Last synchronization label: empty for an invalid date/time or the zero
+    // moment (never synchronized), otherwise
     // "Última sincronização: " and the date as DD/MM/YYYY HH:MM.
     virtual void AtualizarUltimaSincronizacao(const QDateTime& quando);
     // Last synchronization of the open company (invalid when never).

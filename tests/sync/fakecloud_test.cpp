@@ -3,8 +3,11 @@
 #include "fake_cloud.h"
 #include "where_filter.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <iterator>
+#include <map>
 
 namespace zk::test {
 namespace {
@@ -173,6 +176,30 @@ TEST_F(FakeCloudTest, TemplateUploadsShowInListingsChangesAndDeletions)
         names.push_back(r["ula_tabela"].get<std::string>());
     for (const char* expected : {"categoria", "exclusao", "produto", "cidade", "usuario_empresa"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+}
+
+TEST_F(FakeCloudTest, EveryFileTheSampleNamesIsServed)
+{
+    Json listed = get("/api/v1/Relatorio/Modelo?empresa_idpk=1");
+    ASSERT_FALSE(listed["registros"].empty());
+    std::map<std::string, std::string> served; // address -> body
+    for (const auto& rec : listed["registros"])
+        for (const char* member : {"ree_caminho_url", "ree_imagem_url"}) {
+            SCOPED_TRACE(member);
+            ASSERT_TRUE(rec.contains(member) && rec[member].is_string());
+            const std::string url = rec[member].get<std::string>();
+            ASSERT_EQ(url.rfind(cloud.baseUrl() + "/files/", 0), 0u) << url;
+            auto res = client->Get(url.substr(cloud.baseUrl().size()).c_str());
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, 200) << url;
+            EXPECT_FALSE(res->body.empty()) << url;
+            served[url] = res->body;
+        }
+    // the sample's label template is the program's own default label
+    std::ifstream in(ZK_DEFAULT_LABEL_TEMPLATE, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string builtIn((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(served.at(cloud.baseUrl() + "/files/etiqueta_simples.fr3"), builtIn);
 }
 
 TEST_F(FakeCloudTest, SettingsUploadKeepsOneRowPerDevice)

@@ -1,6 +1,7 @@
 #include "sync/erro.h"
 
 #include "core/store/database.h"
+#include "core/store/errorlog.h"
 #include "core/store/statement.h"
 
 #include <vector>
@@ -11,8 +12,7 @@ RunResult TErro::Post()
 {
     Database& db = ConexaoWeb();
     const QDate hoje = hoje_.isValid() ? hoje_ : QDate::currentDate();
-    db.execute(QStringLiteral("delete from erro where sincronizacao = 0 or err_ultima_alteracao < :hoje"),
-               {{QStringLiteral("hoje"), hoje.toString(QStringLiteral("yyyy-MM-dd"))}});
+    PurgarErrosAntigos(db, hoje);
 
     struct Row
     {

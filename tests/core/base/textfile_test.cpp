@@ -2,6 +2,7 @@
 #include "core/base/textfile.h"
 #include "support/temp_data_root.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -44,6 +45,14 @@ TEST_F(TextFileTest, ReadsEveryEncodingWeMeet)
     for (const auto& c : cases)
         EXPECT_EQ(zk::LerArquivoTexto(write(c.name, c.bytes)), c.text) << c.name;
     EXPECT_EQ(zk::LerArquivoTexto(path("missing.txt")), "");
+}
+
+TEST_F(TextFileTest, PathThatCannotBeReadAsAFileThrows)
+{
+    // A folder under the name exists but holds no text: an error, not "".
+    // Unlike file permissions this holds for every user, root included.
+    ASSERT_TRUE(QDir().mkpath(path("pasta.txt")));
+    EXPECT_THROW(zk::LerArquivoTexto(path("pasta.txt")), std::runtime_error);
 }
 
 TEST_F(TextFileTest, UnreadableFileThrows)

@@ -47,6 +47,23 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setPalette(pal);
 }
 
+// A status block of the top bar: a bold status line over a plain detail line.
+QFrame* statusPanel(QWidget* parent, const char* panelName, const char* statusName, const char* detailName,
+                    QLabel*& status, QLabel*& detail)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(panelName));
+    auto* lines = new QVBoxLayout(panel);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    status = plainLabel(QString(), panel, statusName);
+    status->setFont(fonts::fonte(12, fonts::Corte::Semibold, true));
+    detail = plainLabel(QString(), panel, detailName);
+    lines->addWidget(status);
+    lines->addWidget(detail);
+    return panel;
+}
+
 } // namespace
 
 QString TextoVersao(int numero)
@@ -168,30 +185,13 @@ void TFrmBackGround::construirBarra()
     layout->setSpacing(24);
     layout->addStretch(1);
 
-    pnStatusImpressaoAutomatica_ = new QFrame(pnBarra_);
-    pnStatusImpressaoAutomatica_->setObjectName(QStringLiteral("pnStatusImpressaoAutomatica"));
-    auto* impressao = new QVBoxLayout(pnStatusImpressaoAutomatica_);
-    impressao->setContentsMargins(0, 0, 0, 0);
-    impressao->setSpacing(0);
-    lbStatusImpressaoAuto_ = plainLabel(QString(), pnStatusImpressaoAutomatica_, "lbStatusImpressaoAuto");
-    lbStatusImpressaoAuto_->setFont(fonts::fonte(12, fonts::Corte::Semibold, true));
-    lbUltimaImpressao_ = plainLabel(QString(), pnStatusImpressaoAutomatica_, "lbUltimaImpressao");
-    impressao->addWidget(lbStatusImpressaoAuto_);
-    impressao->addWidget(lbUltimaImpressao_);
+    pnStatusImpressaoAutomatica_ =
+        statusPanel(pnBarra_, "pnStatusImpressaoAutomatica", "lbStatusImpressaoAuto", "lbUltimaImpressao",
+                    lbStatusImpressaoAuto_, lbUltimaImpressao_);
     pnStatusImpressaoAutomatica_->hide();
     layout->addWidget(pnStatusImpressaoAutomatica_);
-
-    auto* pnStatusSincronizacao = new QFrame(pnBarra_);
-    pnStatusSincronizacao->setObjectName(QStringLiteral("pnStatusSincronizacao"));
-    auto* sinc = new QVBoxLayout(pnStatusSincronizacao);
-    sinc->setContentsMargins(0, 0, 0, 0);
-    sinc->setSpacing(0);
-    lbStatusSinc_ = plainLabel(QString(), pnStatusSincronizacao, "lbStatusSinc");
-    lbStatusSinc_->setFont(fonts::fonte(12, fonts::Corte::Semibold, true));
-    lbUltimaSinc_ = plainLabel(QString(), pnStatusSincronizacao, "lbUltimaSinc");
-    sinc->addWidget(lbStatusSinc_);
-    sinc->addWidget(lbUltimaSinc_);
-    layout->addWidget(pnStatusSincronizacao);
+    layout->addWidget(statusPanel(pnBarra_, "pnStatusSincronizacao", "lbStatusSinc", "lbUltimaSinc",
+                                  lbStatusSinc_, lbUltimaSinc_));
 }
 
 void TFrmBackGround::construirMenu()

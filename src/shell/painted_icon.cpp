@@ -28,20 +28,21 @@ void PaintedIcon::paintEvent(QPaintEvent*)
     p.scale(s / 30.0, s / 30.0); // drawn on a 30 x 30 grid
     const QRectF circle(1.5, 1.5, 27, 27);
     QPen white(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // The round icons: a filled disc in the icon's colour, then white marks on it.
+    auto disc = [&] {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(circle);
+        p.setPen(white);
+    };
 
     switch (shape_) {
     case Shape::CheckCircle:
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(circle);
-        p.setPen(white);
+        disc();
         p.drawPolyline(QPolygonF({QPointF(8.5, 15.5), QPointF(13, 20), QPointF(21.5, 10.5)}));
         break;
     case Shape::CrossCircle:
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(circle);
-        p.setPen(white);
+        disc();
         p.drawLine(QPointF(10, 10), QPointF(20, 20));
         p.drawLine(QPointF(20, 10), QPointF(10, 20));
         break;
@@ -60,10 +61,7 @@ void PaintedIcon::paintEvent(QPaintEvent*)
         break;
     }
     case Shape::InfoCircle:
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(circle);
-        p.setPen(white);
+        disc();
         p.drawPoint(QPointF(15, 8.5));
         p.drawLine(QPointF(15, 13), QPointF(15, 22));
         break;

@@ -39,7 +39,10 @@ RunResult TErro::Post()
         // a record that does not parse goes without a body
         request.body = tryParseJson(row.conteudo).value_or(Json());
         const Exchange ex = exchange([&] { return sendAddress(request); });
-        if (ex.outcome != Exchange::Outcome::Answered)
+        // No answer even after the re-login rule (or without a re-login
+        // procedure): the service is out of reach, so the other rows would
+        // only wait out their own time-outs.
+        if (ex.outcome != Exchange::Outcome::Answered || ex.answer.noAnswer())
             return RunResult::incomplete(describe(ex, request.resource));
         if (ex.answer.sucesso()) {
             db.execute(QStringLiteral("update erro set sincronizacao = 0 where err_idpk = :idpk"),

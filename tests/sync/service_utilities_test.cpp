@@ -115,6 +115,18 @@ TEST_F(ErroUploadTest, RejectedForeverIsBoundedAndKeepsTheRows)
     EXPECT_EQ(rows(), (std::map<qint64, int>{{-1, 1}, {-2, 1}}));
 }
 
+TEST_F(ErroUploadTest, NoAnswerWithoutReloginProcedureEndsTheUpload)
+{
+    sync::TErro& erro = hub->Erro();
+    erro.setReauthentication({});
+    addRow(-1, 1, today(), record("A"));
+    addRow(-2, 1, today(), record("B"));
+    cloud.addFault("Interno/Erro", fake::Fault::closeConnection().always());
+    EXPECT_FALSE(erro.Post());
+    EXPECT_EQ(requestsTo("Interno/Erro").size(), 1u); // the second row does not wait its turn
+    EXPECT_EQ(rows(), (std::map<qint64, int>{{-1, 1}, {-2, 1}}));
+}
+
 TEST_F(ErroUploadTest, NoServiceDuringTheReloginReachesTheCaller)
 {
     login();

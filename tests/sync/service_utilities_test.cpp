@@ -184,9 +184,11 @@ TEST_F(InternoTest, FileUpload)
 
     auto r = requestsTo("Interno/ArquivoGerarUrl").at(0);
     EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/api/v1/Interno/ArquivoGerarUrl");
     EXPECT_EQ(r.rawQuery, "");
     EXPECT_FALSE(r.header("Authorization"));
     EXPECT_EQ(r.header("Content-Type").value_or(""), "application/json");
+    EXPECT_EQ(r.header("Accept").value_or(""), "application/json");
     Json body = Json::parse(r.body);
     std::vector<std::string> keys;
     for (auto& [k, v] : body.items())

@@ -146,6 +146,19 @@ TEST_F(LoginTest, UnreadableExpiryCountsAsExpired)
     EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
 }
 
+TEST_F(LoginTest, LoginAnswerWithoutExpiryIsNotReused)
+{
+    cloud.addFault("Login/Logar", fake::Fault::answer(R"({"status":"sucesso","token":"sem-validade"})"));
+    auto first = hub->Autenticar(payload(), false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(hub->Token(), QStringLiteral("sem-validade"));
+    cloud.clearLog();
+    auto again = hub->Autenticar(payload(), false); // the cached answer counts as expired
+    ASSERT_TRUE(again);
+    EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
+    EXPECT_NE(hub->Token(), QStringLiteral("sem-validade"));
+}
+
 TEST_F(LoginTest, PayloadWithItsOwnDeviceIsSentUnchanged)
 {
     bool asked = false;

@@ -64,7 +64,7 @@ RecordUpserter::~RecordUpserter() = default;
 
 int RecordUpserter::columnIndex(std::string_view name) const
 {
-    auto it = byName_.find(std::string(name));
+    auto it = byName_.find(name);
     if (it == byName_.end())
         it = byName_.find(lowered(std::string(name)));
     return it == byName_.end() ? -1 : it->second;

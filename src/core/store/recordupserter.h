@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,7 +78,12 @@ private:
     QString table_;
     JsonSource source_;
     std::vector<Column> columns_;
-    std::unordered_map<std::string, int> byName_; // lower-case name -> column
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_; // lower-case name -> column
     int key_ = -1;
     std::unordered_map<std::string, Statements> statements_;
     // Per-record scratch, kept to reuse its buffers.

@@ -44,14 +44,8 @@ TEST_F(LoginTest, SendsTheLoginRequestWithTheDeviceObject)
     EXPECT_EQ(r.header("Content-Type").value_or(""), "application/json");
 
     Json body = Json::parse(r.body);
-    std::vector<std::string> keys;
-    for (auto& [k, v] : body.items())
-        keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"email", "senha", "sistema_idpk", "dispositivo"}));
-    std::vector<std::string> deviceKeys;
-    for (auto& [k, v] : body["dispositivo"].items())
-        deviceKeys.push_back(k);
-    EXPECT_EQ(deviceKeys,
+    EXPECT_EQ(keysOf(body), (std::vector<std::string>{"email", "senha", "sistema_idpk", "dispositivo"}));
+    EXPECT_EQ(keysOf(body["dispositivo"]),
               (std::vector<std::string>{"dis_sistema_integrado_idpk", "dis_descricao", "dis_token",
                                         "dis_sistema_operacional", "dis_sistema_operacional_versao"}));
     EXPECT_EQ(body["dispositivo"]["dis_sistema_integrado_idpk"], 9817861);

@@ -190,10 +190,7 @@ TEST_F(InternoTest, FileUpload)
     EXPECT_EQ(r.header("Content-Type").value_or(""), "application/json");
     EXPECT_EQ(r.header("Accept").value_or(""), "application/json");
     Json body = Json::parse(r.body);
-    std::vector<std::string> keys;
-    for (auto& [k, v] : body.items())
-        keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"aws_bucket", "file_name", "file_base64"}));
+    EXPECT_EQ(keysOf(body), (std::vector<std::string>{"aws_bucket", "file_name", "file_base64"}));
     EXPECT_NE(body["file_base64"].get<std::string>().find("\r\n"), std::string::npos); // 76-column lines
 }
 

@@ -9,6 +9,14 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
+std::vector<std::string> keysOf(const Json& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : object.items())
+        keys.push_back(k);
+    return keys;
+}
+
 void SyncFixture::SetUp()
 {
     TempDataRoot::SetUp();

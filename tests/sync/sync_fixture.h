@@ -9,6 +9,8 @@
 #include "sync/hub.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zk::test {
 
@@ -43,5 +45,7 @@ private:
 };
 
 QString qs(const std::string& s);
+// The member names of a JSON object in the order they were sent.
+std::vector<std::string> keysOf(const Json& object);
 
 } // namespace zk::test

@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace zk {
 
@@ -79,17 +78,36 @@ void textOf(const JsonScalar& v, std::string& out)
     }
 }
 
+void putDigits(std::string& out, int value, int width)
+{
+    char buf[8];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(buf, static_cast<size_t>(width));
+}
+
+// "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DD" or "HH:MM:SS", written without
+// formatting calls: a page of records carries several dates per record.
 void setDateText(FieldType type, const DateTimeParts& p, std::string& out)
 {
-    char buf[32];
-    if (type == FieldType::Date)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
-    else if (type == FieldType::Time)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.hour, p.minute, p.second);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                      p.minute, p.second);
-    out.assign(buf);
+    out.clear();
+    if (type != FieldType::Time) {
+        putDigits(out, p.year, 4);
+        out.push_back('-');
+        putDigits(out, p.month, 2);
+        out.push_back('-');
+        putDigits(out, p.day, 2);
+        if (type == FieldType::Date)
+            return;
+        out.push_back(' ');
+    }
+    putDigits(out, p.hour, 2);
+    out.push_back(':');
+    putDigits(out, p.minute, 2);
+    out.push_back(':');
+    putDigits(out, p.second, 2);
 }
 
 } // namespace

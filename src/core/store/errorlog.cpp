@@ -1,10 +1,11 @@
 #include "core/store/errorlog.h"
 
+#include "core/base/datefmt.h"
+#include "core/base/device.h"
 #include "core/base/mythread.h"
 #include "core/store/database.h"
 #include "core/store/statement.h"
 #include "core/store/storeddates.h"
-#include "version.h"
 
 #include <QDebug>
 #include <condition_variable>
@@ -23,8 +24,28 @@ constexpr int kShutdownWaitMs = 3000;
 
 QString textoVersaoAplicativo()
 {
-    return QStringLiteral("Versão (") + QStringLiteral(ZK_VERSION_TEXT) + QLatin1Char(')');
+    return QStringLiteral("Versão (") + QString::number(ObterVersaoAplicativo()) + QLatin1Char(')');
 }
+
+namespace {
+
+// The device token, read (or made) once, off the caller's thread.
+QString deviceToken()
+{
+    static std::mutex mutex;
+    static QString token;
+    std::lock_guard lock(mutex);
+    if (token.isEmpty()) {
+        try {
+            token = ObterTokenDispositivo();
+        } catch (...) {
+            // Tried again with the next record.
+        }
+    }
+    return token;
+}
+
+} // namespace
 
 Json MontarRegistroErro(const ErrorContext& c, const QString& erro, const QString& tipoExcessao,
                         const QString& funcao, const QDateTime& quando)
@@ -38,7 +59,7 @@ Json MontarRegistroErro(const ErrorContext& c, const QString& erro, const QStrin
     j["funcao"] = funcao.toStdString();
     j["tipo_excessao"] = tipoExcessao.toStdString();
     j["erro"] = erro.toStdString();
-    j["data_hora"] = quando.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
+    j["data_hora"] = DateFmt::tela(quando).toStdString();
     return j;
 }
 
@@ -69,7 +90,8 @@ struct ErrorLog::State
 {
     struct Pending
     {
-        Json registro;
+        ErrorContext context;
+        QString erro, tipoExcessao, funcao;
         QDateTime quando;
     };
 
@@ -99,9 +121,13 @@ struct ErrorLog::State
                 queue.pop_front();
             }
             try {
+                if (next.context.deviceToken.isEmpty())
+                    next.context.deviceToken = deviceToken();
+                const Json registro =
+                    MontarRegistroErro(next.context, next.erro, next.tipoExcessao, next.funcao, next.quando);
                 std::lock_guard write(writeMutex);
                 if (db)
-                    GravarRegistroErro(*db, next.registro, next.quando);
+                    GravarRegistroErro(*db, registro, next.quando);
             } catch (const std::exception& e) {
                 // Never back into the error log: that would loop.
                 qWarning().noquote() << "Error record lost:" << e.what();
@@ -172,7 +198,7 @@ void ErrorLog::registrar(const QString& erro, const QString& tipoExcessao, const
         if (context.versao.isEmpty())
             context.versao = textoVersaoAplicativo();
         const QDateTime quando = clock ? clock() : QDateTime::currentDateTime();
-        State::Pending pending{MontarRegistroErro(context, erro, tipoExcessao, funcao, quando), quando};
+        State::Pending pending{std::move(context), erro, tipoExcessao, funcao, quando};
         {
             std::lock_guard lock(state_->mutex);
             if (state_->queue.size() >= kMaxQueued)

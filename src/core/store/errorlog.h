@@ -20,12 +20,13 @@ namespace zk {
 
 class Database;
 
-// What a record says about where it happened. The session layer (signed-in
-// user, open company, device identity) installs a provider; it must be
-// callable from any thread.
+// What a record says about where it happened, taken when the failure is
+// recorded. The session layer (signed-in user, open company) installs a
+// provider; it must be callable from any thread. An empty version gets the
+// program's, an empty device token the device's (read by the writer).
 struct ErrorContext
 {
-    QString versao; // "Versão (1.0.0.0)"
+    QString versao; // "Versão (1000)"
     QString empresaIdpk;
     QString empresaNome;
     QString usuarioIdpk;
@@ -33,7 +34,8 @@ struct ErrorContext
 };
 using ErrorContextProvider = std::function<ErrorContext()>;
 
-// The version text the main window shows: "Versão (" + version + ")".
+// The version text the main window shows: "Versão (" + the version's digits
+// read as one number + ")".
 QString textoVersaoAplicativo();
 
 // The JSON record, members in their fixed order, every value a string;
@@ -61,7 +63,7 @@ public:
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
 
-    // Empty: only the version text is filled.
+    // Empty: only the version and the device token are filled.
     void setContextProvider(ErrorContextProvider provider);
     // The clock records are stamped with (tests).
     void setClock(std::function<QDateTime()> clock);

@@ -1,5 +1,7 @@
 #include "core/store/storeddates.h"
 
+#include "core/base/datefmt.h"
+
 #include <cstdio>
 
 namespace zk {
@@ -165,12 +167,12 @@ QString storedTimeText(const DateTimeParts& p)
 
 QString storedDateTimeText(const QDateTime& value)
 {
-    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    return value.isValid() ? DateFmt::sql(value) : QString();
 }
 
 QString storedDateText(const QDate& value)
 {
-    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return value.isValid() ? DateFmt::sqlDia(value) : QString();
 }
 
 QString storedTimeText(const QTime& value)
@@ -180,12 +182,12 @@ QString storedTimeText(const QTime& value)
 
 QDateTime zeroDateTime()
 {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0));
+    return DateFmt::zero();
 }
 
 QString regionalDateTimeText(const QDateTime& value)
 {
-    return value.isValid() ? value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+    return value.isValid() ? DateFmt::tela(value) : QString();
 }
 
 QString regionalDateText(const QDate& value)

@@ -1,5 +1,8 @@
 #pragma once
-// Date and time texts as the local store keeps and reads them.
+// Date and time texts as the local store keeps and reads them. The
+// formatting follows DateFmt; the reading here works on UTF-8 text without
+// building QString or QDateTime, because a page of service records carries
+// several dates per record.
 //
 // Stored: DATETIME columns hold exactly "YYYY-MM-DD HH:MM:SS", DATE columns
 // "YYYY-MM-DD" and TIME columns "HH:MM:SS", so they sort and compare as text.

@@ -1,3 +1,4 @@
+#include "core/base/device.h"
 #include "core/base/errorsink.h"
 #include "core/base/json.h"
 #include "core/base/paths.h"
@@ -95,6 +96,7 @@ TEST_F(ErrorLogTest, RecordHoldsItsContextInOrderAsPlainAscii)
     EXPECT_EQ(QString::fromStdString(record["erro"]), message);
     EXPECT_EQ(record["funcao"], "VerificarPendenciasEnvio\\RelatorioEmpresa");
     EXPECT_EQ(record["data_hora"], "05/03/2024 14:07:09");
+    EXPECT_EQ(QString::fromStdString(record["device_token"]), zk::ObterTokenDispositivo());
     EXPECT_EQ(dm->Conexao().scalar("select err_ultima_alteracao from erro").toString(),
               "2024-03-05 14:07:09");
 }

@@ -150,6 +150,37 @@ TEST_F(DataModuleTest, RebuildClosesTheHubConnectionWhichThenWritesIntoTheNewTab
     EXPECT_EQ(dm.Conexao().scalar("select group_concat(pai_idpk) from pais").toString(), "2");
 }
 
+TEST_F(DataModuleTest, DesignTimeQueriesOpenAndConfigIsEditable)
+{
+    zk::TDm dm;
+    zk::Database& db = dm.Conexao();
+    db.execute("pragma foreign_keys = off");
+    db.execute("insert into empresa (emp_idpk, emp_sistema_idpk) values (5, 1)");
+    db.execute(
+        "insert into tabela_preco (tap_idpk, tap_empresa_idpk, tap_descricao) values (2, 5, 'Varejo')");
+    db.execute(
+        "insert into usuario_empresa (use_idpk, use_usuario_idpk, use_empresa_idpk, use_tabela_preco_idpk) "
+        "values (1, 7, 5, 2)");
+    db.execute("pragma foreign_keys = on");
+    db.execute("insert into config (codigo, empresa_idpk) values (1, 5)");
+
+    zk::Query& ue = dm.QrUsuarioEmpresa();
+    ue.open();
+    ASSERT_EQ(ue.recordCount(), 1);
+    EXPECT_EQ(ue.field("use_usuario_idpk").asInteger(), 7);
+    EXPECT_EQ(ue.field("use_empresa_idpk").asInteger(), 5);
+    EXPECT_EQ(ue.field("tap_descricao").asString(), "Varejo");
+
+    zk::Query& config = dm.QrConfig();
+    config.setSql("select * from config where empresa_idpk = :empresa");
+    config.setParam(":empresa", 5);
+    config.open();
+    config.edit();
+    config.field("data_ultima_sincronizacao").setAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    config.post();
+    EXPECT_EQ(db.scalar("select data_ultima_sincronizacao from config").toString(), "2024-03-05 14:07:09");
+}
+
 TEST_F(DataModuleTest, DatabaseClearEmptiesUsersAndCompaniesAndSwitchesForeignKeysBackOn)
 {
     zk::TDm dm;

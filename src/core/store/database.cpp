@@ -240,12 +240,14 @@ QVariant Database::scalar(const QString& sql, const Params& params)
 
 qint64 Database::lastInsertRowId()
 {
-    return sqlite3_last_insert_rowid(handle());
+    Lock lock = this->lock();
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 bool Database::inTransaction()
 {
-    return sqlite3_get_autocommit(handle()) == 0;
+    Lock lock = this->lock();
+    return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
 QStringList Database::tableNames()

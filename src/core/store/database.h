@@ -74,7 +74,8 @@ public:
     void close() noexcept;
     bool isOpen() const { return state_.load() == State::Open; }
 
-    // The raw handle, connecting first when needed.
+    // The raw handle, connecting first when needed. Use it only while
+    // holding lock(): another thread may close the connection otherwise.
     sqlite3* handle();
 
     // The connection lock: hold it for units of several statements. The

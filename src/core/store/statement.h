@@ -4,7 +4,9 @@
 // slipped into SQL text still cannot start a second statement.
 //
 // A statement belongs to its connection: closing the connection finalizes it
-// and any later use throws DatabaseError.
+// and any later use throws DatabaseError. Hold the connection's lock() from
+// the first step to the last column read when another thread may close the
+// connection (a rebuild of the file) meanwhile.
 #include "core/store/params.h"
 
 #include <QByteArray>

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <typeinfo>
 
@@ -23,10 +24,14 @@ struct Registry
     int running = 0;
 };
 
+// Work threads are detached and may still be finishing when the process
+// exits (shutdown waits only so long), so the registry they report to is
+// built in static storage and never destroyed.
 Registry& registry()
 {
-    static Registry r;
-    return r;
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* r = ::new (storage) Registry();
+    return *r;
 }
 
 std::atomic<bool>& shutdownFlag()

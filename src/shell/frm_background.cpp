@@ -68,7 +68,7 @@ QFrame* statusPanel(QWidget* parent, const char* panelName, const char* statusNa
 
 QString TextoVersao(int numero)
 {
-    return QStringLiteral("Versão (%1)").arg(numero);
+    return textoVersao(numero);
 }
 
 TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)

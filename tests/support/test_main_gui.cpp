@@ -1,9 +1,8 @@
 // GoogleTest entry point for tests that need QtGui/QtWidgets. Without a
 // display they run on the offscreen platform.
 #include <QApplication>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

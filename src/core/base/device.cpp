@@ -91,6 +91,16 @@ int ObterVersaoAplicativo()
     return versaoParaInteiro(versaoAplicativoTexto());
 }
 
+QString textoVersao(int numero)
+{
+    return QStringLiteral("Versão (%1)").arg(numero);
+}
+
+QString textoVersaoAplicativo()
+{
+    return textoVersao(ObterVersaoAplicativo());
+}
+
 QString formatarEnderecoHardware(const QByteArray& bytes)
 {
     QStringList pairs;

@@ -27,6 +27,11 @@ int ObterVersaoAplicativo();
 int versaoParaInteiro(const QString& version);
 // The program version as "a.b.c.d".
 QString versaoAplicativoTexto();
+// The version label the main window shows and every error record copies:
+// "Versão (N)" for the version number N (-1 when unreadable).
+QString textoVersao(int numero);
+// textoVersao(ObterVersaoAplicativo()).
+QString textoVersaoAplicativo();
 
 // The hardware identifier: the last network adapter's address as
 // "AA-BB-CC-DD-EE-FF" (loopback, virtual adapters and all-zero addresses

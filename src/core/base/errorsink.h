@@ -6,7 +6,6 @@
 // after it is gone, failures go to the Qt log. Lower layers call
 // RegistrarExcecao without knowing which sink is installed.
 #include <QString>
-
 #include <functional>
 
 namespace zk {

@@ -20,15 +20,6 @@ namespace {
 constexpr size_t kMaxQueued = 1000;
 constexpr int kShutdownWaitMs = 3000;
 
-} // namespace
-
-QString textoVersaoAplicativo()
-{
-    return QStringLiteral("Versão (") + QString::number(ObterVersaoAplicativo()) + QLatin1Char(')');
-}
-
-namespace {
-
 // The device token, read (or made) once, off the caller's thread.
 QString deviceToken()
 {

@@ -8,6 +8,7 @@
 // writer drains the queue, allocating the next negative key and inserting the
 // row in a single statement, so records made at the same moment never collide
 // on a key. A record that cannot be written is dropped without a message.
+#include "core/base/device.h" // textoVersaoAplicativo, the record's version
 #include "core/base/json.h"
 
 #include <QDate>
@@ -33,10 +34,6 @@ struct ErrorContext
     QString deviceToken;
 };
 using ErrorContextProvider = std::function<ErrorContext()>;
-
-// The version text the main window shows: "Versão (" + the version's digits
-// read as one number + ")".
-QString textoVersaoAplicativo();
 
 // The JSON record, members in their fixed order, every value a string;
 // data_hora is "DD/MM/YYYY HH:MM:SS".

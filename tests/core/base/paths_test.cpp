@@ -16,14 +16,14 @@ TEST_F(PathsTest, DataRootIsTheInjectedFolderWithTrailingSlash)
 TEST_F(PathsTest, SafeChildPathRefusesNamesThatLeaveTheFolder)
 {
     const QString folder = root() + "rel";
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool accepted;
     };
     const Case cases[] = {
-        {"modelo.fr3", true}, {"a b ç.fr3", true}, {"", false},        {".", false},
-        {"..", false},        {"../x.fr3", false}, {"a/b.fr3", false}, {"a\\b.fr3", false},
-        {"C:x", false},       {"x\ny", false},
+        {"modelo.fr3", true}, {"a b ç.fr3", true}, {"", false},         {".", false},   {"..", false},
+        {"../x.fr3", false},  {"a/b.fr3", false},  {"a\\b.fr3", false}, {"C:x", false}, {"x\ny", false},
     };
     for (const auto& c : cases) {
         const QString got = zk::Paths::safeChildPath(folder, QString::fromUtf8(c.name));

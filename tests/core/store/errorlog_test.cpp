@@ -90,9 +90,15 @@ TEST_F(ErrorLogTest, RecordHoldsItsContextInOrderAsPlainAscii)
     EXPECT_EQ(members,
               (std::vector<std::string>{"versao", "empresa_idpk", "empresa_nome", "usuario_idpk",
                                         "device_token", "funcao", "tipo_excessao", "erro", "data_hora"}));
+    // No company open: the company and user members are empty strings.
     EXPECT_EQ(record["empresa_idpk"], "");
+    EXPECT_EQ(record["empresa_nome"], "");
     EXPECT_EQ(record["usuario_idpk"], "");
-    EXPECT_EQ(QString::fromStdString(record["versao"]), zk::textoVersaoAplicativo());
+    // The same text as the main window's version label: the version number,
+    // never the dotted version.
+    EXPECT_EQ(QString::fromStdString(record["versao"]),
+              QString::fromUtf8("Versão (%1)").arg(zk::ObterVersaoAplicativo()));
+    EXPECT_FALSE(QString::fromStdString(record["versao"]).contains('.'));
     EXPECT_EQ(QString::fromStdString(record["erro"]), message);
     EXPECT_EQ(record["funcao"], "VerificarPendenciasEnvio\\RelatorioEmpresa");
     EXPECT_EQ(record["data_hora"], "05/03/2024 14:07:09");

@@ -2,6 +2,7 @@
 // layer to a PDF file, against the same texts and barcodes drawn straight
 // onto a QPdfWriter with QPainter. Prints both times and their ratio.
 // Goal: the engine under 1 s and no slower than 2x the straight drawing.
+#include "report/labelrecordfields.h"
 #include "report/report.h"
 
 #include <QApplication>
@@ -32,30 +33,7 @@ QString barcodeFor(int i)
 
 std::shared_ptr<zk::report::MemoryDataSource> records()
 {
-    const QStringList fields = {"idpk",
-                                "descricao",
-                                "qtde",
-                                "preco",
-                                "preco_custo",
-                                "compra_numero",
-                                "produto_idpk",
-                                "unidade",
-                                "codigo_interno",
-                                "codigo_barras",
-                                "cod_barra_original",
-                                "pacote_barra_idpk",
-                                "sku",
-                                "peso_liquido",
-                                "peso_bruto",
-                                "volume_qtde",
-                                "data_fabricacao",
-                                "data_validade",
-                                "observacao",
-                                "preco_vista",
-                                "preco_prazo",
-                                "valor_parcela_prazo",
-                                "parcelamento_prazo"};
-    auto t = std::make_shared<zk::report::MemoryDataSource>(fields);
+    auto t = std::make_shared<zk::report::MemoryDataSource>(zk::report::labelRecordFields());
     for (int i = 0; i < kLabels; ++i) {
         const double price = 3.5 + i * 1.25;
         t->appendRow({i,

@@ -61,6 +61,89 @@ TEST_F(BuiltInTemplates, DefaultLabelPutsTwoLabelsOnEachPageLikeTheBandHeightSay
     EXPECT_TRUE(text.contains(QStringLiteral("14,00")));
 }
 
+// The default label's page, band and objects as the label screen describes
+// them; a drift here moves every label printed before a template is loaded.
+TEST(BuiltInDefaultLabel, PageAndBandHaveTheDescribedGeometry)
+{
+    Diagnostics diagnostics;
+    const auto doc =
+        TemplateDocument::fromBytes(builtInTemplateBytes(BuiltInTemplate::DefaultLabel), diagnostics);
+    ASSERT_EQ(doc->model().pages.size(), 1u);
+    const ReportPage& page = doc->model().pages.front();
+    EXPECT_EQ(page.paperSize, 256); // custom paper: a label roll, not a sheet
+    EXPECT_DOUBLE_EQ(page.paperWidthMm, 100.0);
+    EXPECT_DOUBLE_EQ(page.paperHeightMm, 60.0);
+    EXPECT_FALSE(page.landscape);
+    for (double margin : {page.leftMarginMm, page.topMarginMm, page.rightMarginMm, page.bottomMarginMm})
+        EXPECT_DOUBLE_EQ(margin, 1.0);
+    ASSERT_EQ(page.bands.size(), 1u);
+    const Band& band = page.bands.front();
+    EXPECT_EQ(band.kind, Band::Kind::MasterData);
+    EXPECT_EQ(band.dataSet, QStringLiteral("fsProdutosEtiqueta"));
+    EXPECT_NEAR(band.heightMm, 28.0, 0.01);
+    EXPECT_NEAR(band.topMm, 5.0, 0.01);
+    EXPECT_EQ(band.columns, 1);
+    EXPECT_EQ(band.objects.size(), 7u);
+}
+
+struct LabelObjectCase
+{
+    const char* text; // text, or the barcode's expression
+    double left, top, width, height;
+    double fontPx;
+    bool bold;
+};
+
+class DefaultLabelObject : public ::testing::TestWithParam<LabelObjectCase>
+{
+};
+
+TEST_P(DefaultLabelObject, SitsWhereTheLabelPutsIt)
+{
+    const auto& c = GetParam();
+    Diagnostics diagnostics;
+    const auto doc =
+        TemplateDocument::fromBytes(builtInTemplateBytes(BuiltInTemplate::DefaultLabel), diagnostics);
+    const Band& band = doc->model().pages.front().bands.front();
+    const QString wanted = QString::fromUtf8(c.text);
+    const ReportObject* found = nullptr;
+    for (const auto& o : band.objects)
+        if ((o.kind == ReportObject::Kind::Barcode ? o.expression : o.text) == wanted)
+            found = &o;
+    ASSERT_NE(found, nullptr) << c.text;
+    EXPECT_NEAR(found->geometry.left(), c.left, 0.01) << c.text;
+    EXPECT_NEAR(found->geometry.top(), c.top, 0.01) << c.text;
+    EXPECT_NEAR(found->geometry.width(), c.width, 0.01) << c.text;
+    EXPECT_NEAR(found->geometry.height(), c.height, 0.01) << c.text;
+    EXPECT_EQ(found->font.family, QStringLiteral("Arial"));
+    EXPECT_DOUBLE_EQ(found->font.pixelSize, c.fontPx) << c.text;
+    EXPECT_EQ(found->font.bold, c.bold) << c.text;
+    if (found->kind == ReportObject::Kind::Barcode) {
+        EXPECT_EQ(found->barType, QStringLiteral("bcCodeEAN13"));
+        EXPECT_DOUBLE_EQ(found->wideBarRatio, 2.0);
+        EXPECT_DOUBLE_EQ(found->zoom, 1.5);
+    }
+    if (wanted.contains(QStringLiteral("\"preco\""))) {
+        EXPECT_EQ(found->format.kind, DisplayFormat::Kind::Numeric);
+        EXPECT_EQ(found->format.pattern, QStringLiteral("###,###,##0.00"));
+        EXPECT_EQ(found->format.decimalSeparator, QStringLiteral(","));
+    }
+    if (wanted.contains(QStringLiteral("\"descricao\""))) {
+        EXPECT_TRUE(found->alignment & Qt::AlignHCenter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, DefaultLabelObject,
+    ::testing::Values(
+        LabelObjectCase{"[FsProdutosEtiqueta.\"descricao\"]", 1.0, 0.2, 96.0, 9.0, 15, true},
+        LabelObjectCase{"R$:", 3.4, 9.6, 12.3, 5.5, 16, true},
+        LabelObjectCase{"[FsProdutosEtiqueta.\"preco\"]", 10.9, 8.5, 36.0, 9.0, 32, true},
+        LabelObjectCase{"<FsProdutosEtiqueta.\"codigo_barras\">", 51.4, 10.9, 41.7, 15.0, 11, false},
+        LabelObjectCase{"Unid.:", 3.1, 17.4, 10.3, 4.5, 13, false},
+        LabelObjectCase{"[FsProdutosEtiqueta.\"unidade\"]", 13.6, 17.3, 26.3, 4.5, 13, false},
+        LabelObjectCase{"Cód: [FsProdutosEtiqueta.\"codigo_interno\"]", 3.1, 22.5, 22.0, 4.5, 12, false}));
+
 struct VolumeCase
 {
     const char* document;

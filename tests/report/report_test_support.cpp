@@ -1,5 +1,7 @@
 #include "report_test_support.h"
 
+#include "report/labelrecordfields.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -93,29 +95,7 @@ std::shared_ptr<report::MemoryDataSource> table(const QStringList& fields, const
 
 QStringList labelFields()
 {
-    return {"idpk",
-            "descricao",
-            "qtde",
-            "preco",
-            "preco_custo",
-            "compra_numero",
-            "produto_idpk",
-            "unidade",
-            "codigo_interno",
-            "codigo_barras",
-            "cod_barra_original",
-            "pacote_barra_idpk",
-            "sku",
-            "peso_liquido",
-            "peso_bruto",
-            "volume_qtde",
-            "data_fabricacao",
-            "data_validade",
-            "observacao",
-            "preco_vista",
-            "preco_prazo",
-            "valor_parcela_prazo",
-            "parcelamento_prazo"};
+    return report::labelRecordFields();
 }
 
 QVariantList labelRecord(const QString& descricao, double preco, const QString& codigoBarras,

@@ -336,7 +336,7 @@ QString formatDateTime(const QString& pattern, const QDateTime& value)
             else if (n == 2)
                 out += QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
             else if (n == 3)
-                out += loc.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+                out += loc.dayName(d.dayOfWeek(), QLocale::ShortFormat).remove(QLatin1Char('.'));
             else if (n == 4)
                 out += loc.dayName(d.dayOfWeek(), QLocale::LongFormat);
             else if (n == 5)
@@ -474,6 +474,11 @@ QString formatValues(const QString& pattern, const QVariantList& values, NumberS
             } else if (type == QLatin1Char('e')) {
                 piece = QString::number(*num, 'E', precision < 0 ? 14 : std::max(0, precision - 1));
                 piece.replace(QLatin1Char('.'), seps.decimal);
+                // Templates expect at least three exponent digits ("E+003").
+                const qsizetype e = piece.lastIndexOf(QLatin1Char('E')) + 2;
+                if (e >= 2 && e <= piece.size())
+                    piece.insert(e,
+                                 QString(std::max<qsizetype>(0, 3 - (piece.size() - e)), QLatin1Char('0')));
             } else if (type == QLatin1Char('g')) {
                 piece = QString::number(*num, 'g', precision < 0 ? 15 : std::max(1, precision));
                 piece.replace(QLatin1Char('.'), seps.decimal);

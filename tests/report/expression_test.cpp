@@ -107,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AVG(<Itens.\"qtde\">)", "2,5"}, Case{"[Page#]", "3"}, Case{"Page#", "3"},
         Case{"FormatDateTime('dd/mm/yyyy hh:nn', Now)", "25/12/2024 10:30"},
         Case{"DateToStr(Date)", "25/12/2024"}, Case{"<Itens.\"obs\">", "[Itens.\"qtde\"] * 100"},
-        Case{"Length(<Itens.\"doc\">) = 11", "True"}));
+        Case{"Length(<Itens.\"doc\">) = 11", "True"}, Case{"FloatToStr(1/3)", "0,333333333333333"},
+        Case{"Time", "10:30:00"}, Case{"FloatToStr(0.1 + 0.2)", "0,3"},
+        Case{"FormatFloat('#,##0.00', SUM(<Itens.\"valor\">))", "3,75"}, Case{"COUNT(MasterData1) * 2", "4"},
+        Case{"StrToFloat('1.234,5')", "1234,5"}, Case{"Round(-2.5)", "-2"},
+        Case{"DateToStr(Now)", "25/12/2024"}));
 
 TEST(Expression, NonFiniteNumbersFromDataAreErrorsNotUndefinedConversions)
 {

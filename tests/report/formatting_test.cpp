@@ -28,19 +28,19 @@ TEST_P(FormatFloatTable, GivesTheTextTemplatesExpect)
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FormatFloatTable,
-    ::testing::Values(FloatCase{"###,###,##0.00", 1234.5, "1.234,50"}, FloatCase{"###,###,##0.00", 0, "0,00"},
-                      FloatCase{"###,###,##0.00", 1234567.891, "1.234.567,89"},
-                      FloatCase{"###,###,##0.00", -1234.5, "-1.234,50"},
-                      FloatCase{"###,###,##0.00", 0.004, "0,00"}, FloatCase{"###,###,##0.00", -0.004, "0,00"},
-                      FloatCase{"0.00", 2.675, "2,68"}, FloatCase{"#.##", 0.5, ",5"},
-                      FloatCase{"0.##", 1, "1"}, FloatCase{"0.##", 1.25, "1,25"},
-                      FloatCase{"000000", 123, "000123"}, FloatCase{"#,##0", 999999, "999.999"},
-                      FloatCase{"R$ ###,###,##0.00", 9.9, "R$ 9,90"}, FloatCase{"###,###,##0.####", 2, "2"},
-                      FloatCase{"###,###,##0.####", 1.5, "1,5"},
-                      FloatCase{"0.00;(0.00);'zero'", -3, "(3,00)"},
-                      FloatCase{"0.00;(0.00);'zero'", 0, "zero"}, FloatCase{"0.00;(0.00);'zero'", 3, "3,00"},
-                      FloatCase{"", 12.5, "12,5"}, FloatCase{"'Total: '0.0", 7, "Total: 7,0"},
-                      FloatCase{"0", 1e15, "1000000000000000"}));
+    ::testing::Values(
+        FloatCase{"###,###,##0.00", 1234.5, "1.234,50"}, FloatCase{"###,###,##0.00", 0, "0,00"},
+        FloatCase{"###,###,##0.00", 1234567.891, "1.234.567,89"},
+        FloatCase{"###,###,##0.00", -1234.5, "-1.234,50"}, FloatCase{"###,###,##0.00", 0.004, "0,00"},
+        FloatCase{"###,###,##0.00", -0.004, "0,00"}, FloatCase{"0.00", 2.675, "2,68"},
+        FloatCase{"#.##", 0.5, ",5"}, FloatCase{"0.##", 1, "1"}, FloatCase{"0.##", 1.25, "1,25"},
+        FloatCase{"000000", 123, "000123"}, FloatCase{"#,##0", 999999, "999.999"},
+        FloatCase{"R$ ###,###,##0.00", 9.9, "R$ 9,90"}, FloatCase{"###,###,##0.####", 2, "2"},
+        FloatCase{"###,###,##0.####", 1.5, "1,5"}, FloatCase{"0.00;(0.00);'zero'", -3, "(3,00)"},
+        FloatCase{"0.00;(0.00);'zero'", 0, "zero"}, FloatCase{"0.00;(0.00);'zero'", 3, "3,00"},
+        FloatCase{"", 12.5, "12,5"}, FloatCase{"'Total: '0.0", 7, "Total: 7,0"},
+        FloatCase{"0", 1e15, "1000000000000000"}, FloatCase{"#,##0.00", 0.125, "0,13"},
+        FloatCase{"#,##0.00", 1.005, "1,01"}, FloatCase{"###,###,##0.00", 1e12, "1.000.000.000.000,00"}));
 
 TEST(FormatFloat, HonoursASeparatorOverride)
 {
@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FormatDateTimeTable,
                                            DateCase{"dd/mm/yyyy hh:nn", "05/03/2024 07:08"},
                                            DateCase{"dddd", "terça-feira"}, DateCase{"mmmm", "março"},
                                            DateCase{"d 'de' mmmm 'de' yyyy", "5 de março de 2024"},
-                                           DateCase{"zzz", "045"}, DateCase{"c", "05/03/2024 07:08:09"}));
+                                           DateCase{"zzz", "045"},
+                                           DateCase{"ddd, d mmm yyyy", "ter, 5 mar 2024"},
+                                           DateCase{"c", "05/03/2024 07:08:09"}));
 
 struct FormatCase
 {
@@ -89,16 +91,18 @@ TEST_P(FormatValuesTable, FillsThePattern)
               GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, FormatValuesTable,
-                         ::testing::Values(FormatCase{"%dx %s", {10, QStringLiteral("50,00")}, "10x 50,00"},
-                                           FormatCase{"%5d|", {42}, "   42|"},
-                                           FormatCase{"%-5d|", {42}, "42   |"},
-                                           FormatCase{"%.3d", {7}, "007"},
-                                           FormatCase{"%n", {1234.5}, "1.234,50"},
-                                           FormatCase{"%.1f", {2.25}, "2,3"}, FormatCase{"%f", {-3}, "-3,00"},
-                                           FormatCase{"%m", {1234.5}, "R$ 1.234,50"},
-                                           FormatCase{"%.2s", {QStringLiteral("abc")}, "ab"},
-                                           FormatCase{"100%%", {}, "100%"}, FormatCase{"%x", {255}, "FF"}));
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, FormatValuesTable,
+    ::testing::Values(FormatCase{"%dx %s", {10, QStringLiteral("50,00")}, "10x 50,00"},
+                      FormatCase{"%5d|", {42}, "   42|"}, FormatCase{"%-5d|", {42}, "42   |"},
+                      FormatCase{"%.3d", {7}, "007"}, FormatCase{"%n", {1234.5}, "1.234,50"},
+                      FormatCase{"%.1f", {2.25}, "2,3"}, FormatCase{"%f", {-3}, "-3,00"},
+                      FormatCase{"%m", {1234.5}, "R$ 1.234,50"},
+                      FormatCase{"%.2s", {QStringLiteral("abc")}, "ab"}, FormatCase{"100%%", {}, "100%"},
+                      FormatCase{"%x", {255}, "FF"}, FormatCase{"%e", {1234.5}, "1,23450000000000E+003"},
+                      FormatCase{"%.3e", {-0.0125}, "-1,25E-002"},
+                      FormatCase{"%10.2f|", {3.14159}, "      3,14|"},
+                      FormatCase{"%n", {-1234567.891}, "-1.234.567,89"}, FormatCase{"%m", {-5}, "-R$ 5,00"}));
 
 TEST(FormatValues, RejectsMissingOrWrongValues)
 {

@@ -243,6 +243,18 @@ TEST_F(Layout, DatasetLessBandsRepeatTheirRowCount)
     EXPECT_TRUE(text.contains(QStringLiteral("Linha 1 Linha 2 Linha 3"))) << text.toStdString();
 }
 
+TEST_F(Layout, SystemVariablesNumberLinesAndPages)
+{
+    const QString bands =
+        band("TfrxMasterData", "Dados", 6,
+             memo("N", 0, 0, 80, 5, "L[Line] G[Line#] P[Page] de [TotalPages#]"), "RowCount=\"2\"");
+    Report report;
+    report.loadFromBytes(templateWithBands(bands, QStringLiteral("PaperSize=\"9\"")));
+    const QString text = render(report, QStringLiteral("vars.pdf")).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("L1 G1 P1 de 1 L2 G2 P1 de 1"))) << text.toStdString();
+    EXPECT_TRUE(report.diagnostics().notes().isEmpty());
+}
+
 } // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace zk::report {
@@ -95,6 +96,11 @@ void PreviewDialog::showPage(int index)
 void PreviewDialog::setZoom(double zoom)
 {
     zoom_ = std::clamp(zoom, 0.1, 8.0);
+    if (zoomBox_) {
+        // The box shows the zoom in use, also when it was set from outside.
+        const QSignalBlocker quiet(zoomBox_);
+        zoomBox_->setCurrentIndex(zoomBox_->findData(zoom_));
+    }
     render();
 }
 

@@ -5,7 +5,9 @@
 #include "report/report.h"
 #include "report_test_support.h"
 
+#include <QComboBox>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,54 @@ TEST(Preview, NavigatesPagesZoomsAndSavesAsPdf)
     ASSERT_TRUE(dialog.saveAsPdf(dir.filePath(QStringLiteral("previa.pdf"))));
     EXPECT_EQ(pdfPageCount(dir.filePath(QStringLiteral("previa.pdf"))), 3);
 }
+
+struct PreviewButtonsCase
+{
+    bool allowZoom;
+    bool offersPrint;
+    QStringList buttons;
+};
+
+class PreviewButtons : public ::testing::TestWithParam<PreviewButtonsCase>
+{
+};
+
+// The label preview offers zoom and print; the documents preview neither.
+TEST_P(PreviewButtons, ShowOnlyWhatTheCallerOffersInPortuguese)
+{
+    const auto& c = GetParam();
+    Report report;
+    labels(report, 3);
+    PreviewOptions options;
+    options.allowZoom = c.allowZoom;
+    if (c.offersPrint)
+        options.print = [] {
+        };
+    PreviewDialog dialog(report.prepare(), options);
+    QStringList texts;
+    for (const auto* b : dialog.findChildren<QPushButton*>())
+        texts.append(b->text());
+    EXPECT_EQ(texts, c.buttons);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Visualizar Impressão"));
+    auto* zoomBox = dialog.findChild<QComboBox*>();
+    ASSERT_EQ(zoomBox != nullptr, c.allowZoom);
+    if (zoomBox) {
+        dialog.setZoom(2.0);
+        EXPECT_EQ(zoomBox->currentText(), QStringLiteral("200%"));
+        zoomBox->setCurrentIndex(0);
+        EXPECT_DOUBLE_EQ(dialog.zoom(), 0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PreviewButtons,
+                         ::testing::Values(PreviewButtonsCase{true,
+                                                              true,
+                                                              {"Primeira", "Anterior", "Próxima", "Última",
+                                                               "Salvar como PDF", "Imprimir", "Fechar"}},
+                                           PreviewButtonsCase{false,
+                                                              false,
+                                                              {"Primeira", "Anterior", "Próxima", "Última",
+                                                               "Salvar como PDF", "Fechar"}}));
 
 TEST(Preview, AReportWithoutPagesOpensNoWindow)
 {

@@ -151,6 +151,65 @@ TEST(Pictures, EmbeddedRasterAndSvgPicturesAreDrawnWhereTheyBelong)
         << report.diagnostics().notes().join('\n').toStdString();
 }
 
+QByteArray encoded(const QColor& colour, const char* format)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return out;
+}
+
+// The template format keeps a bitmap behind a 32-bit little-endian size.
+QByteArray withSize(const QByteArray& bytes)
+{
+    QByteArray out(4, '\0');
+    const auto n = static_cast<quint32>(bytes.size());
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return out + bytes;
+}
+
+struct RasterCase
+{
+    const char* name;
+    QByteArray stored; // the picture data as the template holds it
+};
+
+class RasterFormats : public ::testing::TestWithParam<RasterCase>
+{
+};
+
+TEST_P(RasterFormats, AreDrawnFromTheirEmbeddedData)
+{
+    Report report;
+    report.loadFromBytes(onePage(picture(QStringLiteral("Foto"), 10, 10, hex(GetParam().stored))));
+    const auto prepared = report.prepare();
+    ASSERT_EQ(prepared.pages.size(), 1u);
+    const QColor c = pixelAtMm(renderPageImage(prepared.pages[0], 100), 20, 20);
+    EXPECT_GT(c.red(), 200) << GetParam().name;
+    EXPECT_LT(c.green(), 60) << GetParam().name;
+    EXPECT_LT(c.blue(), 60) << GetParam().name;
+    EXPECT_TRUE(report.diagnostics().notes().isEmpty())
+        << report.diagnostics().notes().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, RasterFormats,
+    ::testing::Values(RasterCase{"Png", QByteArray("\x09TPngImage", 10) + encoded(Qt::red, "PNG")},
+                      RasterCase{"Jpeg", QByteArray("\x0aTJPEGImage", 11) + encoded(Qt::red, "JPG")},
+                      RasterCase{"Bmp", QByteArray("\x07TBitmap", 8) + withSize(encoded(Qt::red, "BMP"))},
+                      // A 1 x 1 red GIF written by hand: Qt reads GIF but cannot write it.
+                      RasterCase{"Gif",
+                                 QByteArray("\x09TGIFImage", 10) +
+                                     QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00"
+                                                "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                                                "D\x01\x00;",
+                                                35)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Pictures, LinkedPicturesAndSvgWithLinksAreNotRead)
 {
     const QByteArray svg =

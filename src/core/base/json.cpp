@@ -163,6 +163,11 @@ void appendUnicodeEscape(std::string& out, unsigned code)
 
 } // namespace
 
+bool lerNumeroJson(std::string_view text, double& out) noexcept
+{
+    return parseJsonNumber(text, out);
+}
+
 const Json* jsonAt(const Json& value, const JsonPath& path) noexcept
 {
     return walk(value, path.text());

@@ -55,6 +55,11 @@ Json* ObterValorJsonArray(Json& value, const JsonPath& path) noexcept;
 const Json* ObterValorJsonObjeto(const Json& value, const JsonPath& path) noexcept;
 Json* ObterValorJsonObjeto(Json& value, const JsonPath& path) noexcept;
 
+// A text in JSON number syntax ("." decimals, an exponent, leading zeros
+// tolerated) read as a double: the rule the double reader applies to strings.
+// False, out untouched, for any other text or a value out of range.
+bool lerNumeroJson(std::string_view text, double& out) noexcept;
+
 // Removes the pair name (if any) and appends name = value (a JSON string) at
 // the end, so a replaced pair moves to the end. A value that is not an object,
 // or an empty name, is left unchanged.

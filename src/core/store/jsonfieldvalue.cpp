@@ -22,44 +22,6 @@ bool wholeNumberFromText(std::string_view s, std::int64_t& out)
     return ec == std::errc() && ptr == last;
 }
 
-// JSON number syntax: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool jsonNumberSyntax(std::string_view s)
-{
-    size_t i = 0;
-    const size_t n = s.size();
-    if (i < n && s[i] == '-')
-        ++i;
-    if (i >= n)
-        return false;
-    if (s[i] == '0') {
-        ++i;
-    } else if (s[i] >= '1' && s[i] <= '9') {
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i;
-    } else {
-        return false;
-    }
-    if (i < n && s[i] == '.') {
-        ++i;
-        const size_t start = i;
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        if (i == start)
-            return false;
-    }
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        const size_t start = i;
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        if (i == start)
-            return false;
-    }
-    return i == n;
-}
-
 void textOf(const JsonScalar& v, std::string& out)
 {
     switch (v.kind) {
@@ -205,11 +167,10 @@ void scalarToStoreValue(FieldType type, const JsonScalar& json, StoreValue& out)
             out.real = json.real;
         } else if (json.kind == K::Boolean) {
             out.real = json.boolean ? 1.0 : 0.0;
-        } else if (json.kind == K::String && jsonNumberSyntax(json.text)) {
-            double d = 0.0;
-            auto [ptr, ec] = std::from_chars(json.text.data(), json.text.data() + json.text.size(), d);
-            if (ec == std::errc() && std::isfinite(d))
-                out.real = d;
+        } else if (json.kind == K::String) {
+            // The same reading as the document reader's, so a text stores the
+            // same number on the bulk path and through a dataset.
+            lerNumeroJson(json.text, out.real);
         }
         return;
     }

@@ -59,6 +59,10 @@ TEST_F(ConversionTest, JsonParaQueryConvertsEachPairByTheFieldType)
         {R"({"NOME": "caixa alta"})", 0, QString("caixa alta")},
         {R"({"valor": "7.5"})", 1, 7.5},
         {R"({"valor": "7,5"})", 1, 0.0},
+        {R"({"valor": "007.50"})", 1, 7.5}, // leading zeros, as the document reader takes them
+        {R"({"valor": "1e2"})", 1, 100.0},
+        {R"({"valor": ".5"})", 1, 0.0},
+        {R"({"valor": "1e999"})", 1, 0.0},
         {R"({"valor": 2.5})", 1, 2.5},
         {R"({"valor": true})", 1, 1.0},
         {R"({"quando": "05/03/2024 14:07:09"})", 2, QString("2024-03-05 14:07:09")},
@@ -76,6 +80,22 @@ TEST_F(ConversionTest, JsonParaQueryConvertsEachPairByTheFieldType)
         const QVariantList row = storeWithQuery(parse(c.json));
         ASSERT_EQ(row.size(), 6) << c.json;
         EXPECT_EQ(row[c.column], c.expected) << c.json << " got " << row[c.column].toString().toStdString();
+    }
+}
+
+// A number in a string must store the same value whether it arrives through
+// the bulk upsert or the dataset copy, and the same as the document reader.
+TEST_F(ConversionTest, NumbersInTextsReadTheSameOnEveryPath)
+{
+    for (const char* text :
+         {"7.5", "-0.25", "007.50", "1E3", "2e-2", "7,5", ".5", "5.", "1e999", "0x10", " 7", "abc", ""}) {
+        SCOPED_TRACE(text);
+        const zk::Json obj = {{"id", 1}, {"valor", text}};
+        const double expected = zk::ObterValorJsonDouble(obj, "valor");
+        db->execute("delete from t");
+        zk::RecordUpserter(*db, "t", "id").upsert(obj);
+        EXPECT_EQ(db->scalar("select valor from t").toDouble(), expected);
+        EXPECT_EQ(storeWithQuery(obj)[1].toDouble(), expected);
     }
 }
 

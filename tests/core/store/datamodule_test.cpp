@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -217,6 +218,76 @@ TEST_F(DataModuleTest, AFileThatIsNotADatabaseIsKeptAsACopyAndReplaced)
                   .scalar("select count(*) from erro where err_conteudo like '%\"funcao\":\"CreateDB\"%'")
                   .toInt(),
               1);
+}
+
+// Ways a file can be broken: each is kept as a copy, the user is told, and a
+// new database takes its place with every table, ready for writes.
+TEST_F(DataModuleTest, BrokenFilesOfEveryKindAreKeptAsACopyAndReplaced)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"text file",
+         [](QByteArray& b) {
+             b = "isto não é um banco de dados\n";
+         }},
+        {"first page overwritten",
+         [](QByteArray& b) {
+             b.replace(0, 4096, QByteArray(4096, '\x5a'));
+         }},
+        {"header kept, schema page zeroed",
+         [](QByteArray& b) {
+             b.replace(100, 3996, QByteArray(3996, '\0'));
+         }},
+        {"cut short",
+         [](QByteArray& b) {
+             b.truncate(b.size() / 3);
+         }},
+    };
+    QByteArray good;
+    {
+        zk::TDm dm;
+        zk::Database& db = dm.Conexao();
+        for (int i = 1; i <= 200; ++i)
+            db.execute("insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (:i, 1, :d)",
+                       {{":i", i}, {":d", QString(300, 'p')}});
+        db.execute("pragma wal_checkpoint(truncate)");
+        db.close();
+        QFile f(dbFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    ASSERT_GT(good.size(), 3 * 4096);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path("DatabaseEtiquetas")).removeRecursively();
+        QDir().mkpath(path("DatabaseEtiquetas"));
+        QByteArray bytes = good;
+        c.damage(bytes);
+        {
+            QFile f(dbFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        zk::test::RecordingScreen screen;
+        zk::TDm dm;
+        EXPECT_EQ(schemaTables(dm.Conexao()).size(), 30);
+        EXPECT_EQ(count(dm.Conexao(), "produto"), 0);
+        dm.Conexao().execute("insert into pais (pai_idpk, pai_descricao) values (1, 'Brasil')");
+        EXPECT_EQ(dm.Conexao().scalar("pragma integrity_check").toString(), "ok");
+        const QStringList copies =
+            QDir(path("DatabaseEtiquetas/backup")).entryList({"database-danificado-*.db"});
+        ASSERT_EQ(copies.size(), 1);
+        QFile copy(path("DatabaseEtiquetas/backup/" + copies[0]));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), bytes); // the broken file as it was, for a later look
+        EXPECT_EQ(screen.shown(),
+                  QStringList{"O banco de dados local estava danificado e foi recriado. Uma cópia do "
+                              "arquivo danificado foi guardada na pasta backup."});
+    }
 }
 
 TEST_F(DataModuleTest, ADamagedSchemaKeepsWhatSavedTablesCanBeRead)

@@ -1,6 +1,7 @@
 #include "core/base/api.h"
 #include "core/base/errorsink.h"
 #include "core/base/json.h"
+#include "core/store/criarquery.h"
 #include "core/store/datamodule.h"
 #include "core/store/statement.h"
 #include "store_test_helpers.h"
@@ -57,6 +58,20 @@ TEST_F(DataModuleTest, MinCodeGivesTheNextNegativeKey)
     }
     EXPECT_EQ(dm.MinCode("", "erro"), "");
     EXPECT_EQ(dm.MinCode("err_idpk", ""), "");
+}
+
+TEST_F(DataModuleTest, CriarQueryWithoutAConnectionUsesTheMainOneWhileTheModuleLives)
+{
+    {
+        zk::TDm dm;
+        dm.Conexao().execute("insert into config (codigo, empresa_idpk) values (1, 5)");
+        auto q = zk::CriarQuery(nullptr, "select empresa_idpk from config");
+        EXPECT_EQ(&q->connection(), &dm.Conexao());
+        ASSERT_TRUE(q->isActive());
+        EXPECT_EQ(q->field("empresa_idpk").asInteger(), 5);
+    }
+    // No module, no connection to fall back on: a clear error, never a crash.
+    EXPECT_THROW(zk::CriarQuery(nullptr, "select 1"), zk::DatabaseError);
 }
 
 TEST_F(DataModuleTest, RebuildKeepsTheThreeLocalTables)

@@ -4,6 +4,7 @@
 #include "core/base/paths.h"
 #include "core/store/datamodule.h"
 #include "core/store/errorlog.h"
+#include "core/store/transaction.h"
 #include "support/temp_data_root.h"
 
 #include <thread>
@@ -71,6 +72,21 @@ TEST_F(ErrorLogTest, RecordsMadeAtOnceFromManyThreadsAllGetTheirOwnKey)
     ASSERT_EQ(got.size(), 20);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(got[i], QString::number(-(i + 1)));
+}
+
+// The failure being recorded often ends in a rollback of the caller's
+// transaction on the same connection: the record must not go with it.
+TEST_F(ErrorLogTest, ARecordOutlivesTheRollbackOfTheFailingTransaction)
+{
+    zk::Database& db = dm->Conexao();
+    {
+        zk::Transaction tr(db);
+        db.execute("insert into pais (pai_idpk, pai_descricao) values (1, 'x')");
+        dm->RegistrarExcecao("falhou no meio", "EDatabaseError", "GravarPais");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the writer try
+    }                                                               // rolled back
+    EXPECT_EQ(keys(), QStringList{"-1"});
+    EXPECT_EQ(db.scalar("select count(*) from pais").toInt(), 0);
 }
 
 TEST_F(ErrorLogTest, RecordHoldsItsContextInOrderAsPlainAscii)

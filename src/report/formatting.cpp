@@ -264,11 +264,28 @@ QString floatToStr(double value, NumberSeparators seps)
 {
     if (std::isnan(value) || std::isinf(value))
         return {};
-    QString t = QString::number(value, 'g', 15);
-    if (t.contains(QLatin1Char('e'))) {
-        // Large or tiny numbers keep the exponent form.
-        t.replace(QLatin1Char('e'), QLatin1Char('E'));
+    if (value == 0)
+        return QStringLiteral("0");
+    // The general form of the template language: 15 significant digits, fixed
+    // while there are at most 15 integer digits and the value is at least
+    // 0.00001, else a mantissa and a bare exponent ("1E20", "1,5E-7").
+    const QString sci = QString::number(value, 'e', 14);
+    const qsizetype e = sci.indexOf(QLatin1Char('e'));
+    const int exponent = sci.mid(e + 1).toInt();
+    QString t;
+    if (exponent < 15 && exponent >= -5) {
+        t = QString::number(value, 'f', std::max(0, 14 - exponent));
+    } else {
+        t = sci.left(e);
     }
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+    }
+    if (exponent >= 15 || exponent < -5)
+        t += QStringLiteral("E%1").arg(exponent);
     t.replace(QLatin1Char('.'), seps.decimal);
     return t;
 }

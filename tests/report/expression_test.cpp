@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FormatDateTime('dd/mm/yyyy hh:nn', Now)", "25/12/2024 10:30"},
         Case{"DateToStr(Date)", "25/12/2024"}, Case{"<Itens.\"obs\">", "[Itens.\"qtde\"] * 100"},
         Case{"Length(<Itens.\"doc\">) = 11", "True"}, Case{"FloatToStr(1/3)", "0,333333333333333"},
-        Case{"Time", "10:30:00"}, Case{"FloatToStr(0.1 + 0.2)", "0,3"},
+        Case{"FloatToStr(1e20)", "1E20"}, Case{"FloatToStr(-1.5e-7)", "-1,5E-7"},
+        Case{"FloatToStr(0.00001)", "0,00001"}, Case{"FloatToStr(123456789012345678)", "1,23456789012346E17"},
+        Case{"FloatToStr(999999999999999)", "999999999999999"}, Case{"FloatToStr(-0.5)", "-0,5"},
+        Case{"FloatToStr(100)", "100"}, Case{"Time", "10:30:00"}, Case{"FloatToStr(0.1 + 0.2)", "0,3"},
         Case{"FormatFloat('#,##0.00', SUM(<Itens.\"valor\">))", "3,75"}, Case{"COUNT(MasterData1) * 2", "4"},
         Case{"StrToFloat('1.234,5')", "1234,5"}, Case{"Round(-2.5)", "-2"},
         Case{"DateToStr(Now)", "25/12/2024"}));

@@ -2,13 +2,13 @@
 
 #include "core/base/base64.h"
 #include "core/base/paths.h"
+#include "core/base/textfile.h"
 #include "core/session/secretstore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -107,13 +107,7 @@ void write(const QString& path, const Json& answer, const QString& password, ISe
     QDir().mkpath(info.absolutePath());
     QFile::setPermissions(info.absolutePath(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the login cache file: " + file.errorString().toStdString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(JsonParaBytesAscii(stored));
-    if (!file.commit())
-        throw std::runtime_error("cannot write the login cache file: " + file.errorString().toStdString());
+    GravarArquivoPrivado(path, JsonParaBytesAscii(stored));
     secrets.put(tokenKey(path), token);
 }
 

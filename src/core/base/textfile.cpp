@@ -67,7 +67,9 @@ QString LerArquivoTexto(const QString& path)
     return decodeText(file.readAll());
 }
 
-void GravarArquivoTexto(const QString& path, const QString& text)
+namespace {
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -76,10 +78,25 @@ void GravarArquivoTexto(const QString& path, const QString& text)
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(
             QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = text.toUtf8();
+    // Set on the temporary file, so the rename never shows a readable copy.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw std::runtime_error(
+            QStringLiteral("Cannot restrict %1: %2").arg(path, file.errorString()).toStdString());
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(
             QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+void GravarArquivoTexto(const QString& path, const QString& text)
+{
+    writeFileAtomically(path, text.toUtf8(), false);
+}
+
+void GravarArquivoPrivado(const QString& path, const QByteArray& bytes)
+{
+    writeFileAtomically(path, bytes, true);
 }
 
 } // namespace zk

@@ -19,4 +19,8 @@ QString decodeText(const QByteArray& bytes);
 // std::runtime_error when it cannot.
 void GravarArquivoTexto(const QString& path, const QString& text);
 
+// Writes bytes the same way, to a file readable and writable by its owner only
+// from the moment it appears under its name (for files that hold account data).
+void GravarArquivoPrivado(const QString& path, const QByteArray& bytes);
+
 } // namespace zk

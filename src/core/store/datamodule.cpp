@@ -216,8 +216,7 @@ void TDm::SalvarTabelaTemporaria(Database& db, const QString& table, const QStri
         return;
     Json doc = Json::object();
     doc[table.toStdString()] = DataSetParaJsonArray(&q);
-    GravarArquivoTexto(path, QString::fromLatin1(JsonParaBytesAscii(doc)));
-    makePrivate(path);
+    GravarArquivoPrivado(path, JsonParaBytesAscii(doc));
 }
 
 void TDm::AtivarDesativarConexao(bool ativar)

@@ -1,16 +1,29 @@
 # zk_add_module(<target> [LINKS <targets...>])
 # A module is every .cpp/.h below the calling folder, compiled into one static
-# library whose include root is src/ (includes read "core/base/json.h").
+# library whose include root is src/ (includes read "core/base/json.h"). A
+# sub-folder with a CMakeLists.txt of its own is another module and is left out.
 function(zk_add_module target)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE all CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
          ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+    file(GLOB_RECURSE nested_builds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt)
+    list(REMOVE_ITEM nested_builds ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt)
+    foreach(nested ${nested_builds})
+        get_filename_component(nested_dir ${nested} DIRECTORY)
+        string(LENGTH "${nested_dir}/" prefix_length)
+        set(kept)
+        foreach(file ${all})
+            string(SUBSTRING "${file}" 0 ${prefix_length} prefix)
+            if(NOT prefix STREQUAL "${nested_dir}/")
+                list(APPEND kept ${file})
+            endif()
+        endforeach()
+        set(all ${kept})
+    endforeach()
+    set(sources ${all})
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     if(sources)
-        file(GLOB_RECURSE all CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-             ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
         add_library(${target} STATIC ${all})
         set(scope PUBLIC)
     else()

@@ -85,14 +85,4 @@ void Report::print(const QString& printerName, int copies)
     printReport(prepare(), printerName, copies);
 }
 
-int Report::preview(QWidget* parent, PreviewOptions options)
-{
-    PreparedReport prepared = prepare();
-    // No output for an empty report: no window either.
-    if (prepared.pages.empty())
-        return QDialog::Rejected;
-    PreviewDialog dialog(std::move(prepared), std::move(options), parent);
-    return dialog.exec();
-}
-
 } // namespace zk::report

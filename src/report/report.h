@@ -1,7 +1,9 @@
 #pragma once
 // One report: a template held (loaded from a file or built in), the datasets
 // registered by name, and the operations callers use: prepare, print
-// silently on a named printer, write a PDF, preview.
+// silently on a named printer, write a PDF. The engine opens no window: the
+// preview lives above it (report/screens/preview.h), so timer-driven printing
+// can use a Report with no screen at all.
 //
 // Each preparation starts afresh from the template and the datasets; nothing
 // is kept from the previous one. A report is used from one thread at a time.
@@ -9,13 +11,10 @@
 #include "report/diagnostics.h"
 #include "report/layoutengine.h"
 #include "report/prepared.h"
-#include "report/previewdialog.h"
 #include "report/templatedocument.h"
 
 #include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace zk::report {
 
@@ -56,9 +55,6 @@ public:
     PreparedReport prepare();
     void exportPdf(const QString& path);
     void print(const QString& printerName, int copies = 0);
-    // Prepares and shows the modal preview; returns the dialog's result. A
-    // report without pages shows nothing and returns QDialog::Rejected.
-    int preview(QWidget* parent, PreviewOptions options = {});
 
     const Diagnostics& diagnostics() const { return diagnostics_; }
 

@@ -108,4 +108,15 @@ QVariantList labelRecord(const QString& descricao, double preco, const QString& 
             preco,     0.0,       QString()};
 }
 
+report::Report& withLabels(report::Report& report, int count)
+{
+    report.loadBuiltIn(report::BuiltInTemplate::DefaultLabel);
+    QList<QVariantList> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(labelRecord(QStringLiteral("Produto %1").arg(i + 1), 5, QStringLiteral("2990000001238"),
+                                QStringLiteral("UN"), i));
+    report.addDataSet(QStringLiteral("fsProdutosEtiqueta"), table(labelFields(), rows));
+    return report;
+}
+
 } // namespace zk::test

@@ -2,6 +2,7 @@
 // Helpers for the report tests: small templates written inline, and reading
 // rendered PDFs back with poppler's and zbar's command-line tools.
 #include "report/datasource.h"
+#include "report/report.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -39,5 +40,8 @@ std::shared_ptr<report::MemoryDataSource> table(const QStringList& fields, const
 QVariantList labelRecord(const QString& descricao, double preco, const QString& codigoBarras,
                          const QString& unidade, qlonglong codigoInterno);
 QStringList labelFields();
+
+// Loads the built-in default label with `count` products on it.
+report::Report& withLabels(report::Report& report, int count);
 
 } // namespace zk::test

@@ -1,4 +1,4 @@
-#include "report/previewdialog.h"
+#include "report/screens/previewdialog.h"
 
 #include "report/output.h"
 

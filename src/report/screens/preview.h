@@ -1,0 +1,14 @@
+#pragma once
+// The preview's entry point: prepares a report and shows it in the modal
+// preview dialog. A report without pages opens no window and returns
+// QDialog::Rejected; otherwise the dialog's own result is returned.
+#include "report/report.h"
+#include "report/screens/previewdialog.h"
+
+class QWidget;
+
+namespace zk::report {
+
+int preview(Report& report, QWidget* parent, PreviewOptions options = {});
+
+} // namespace zk::report

@@ -1,5 +1,6 @@
 #include "report/layoutengine.h"
 
+#include "core/base/clock.h"
 #include "report/displayformat.h"
 #include "report/expression.h"
 #include "report/fonts.h"
@@ -64,10 +65,9 @@ class Engine : public EvalContext
 {
 public:
     Engine(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diag,
-           const LayoutOptions& options)
-        : model_(model), data_(data), diag_(diag), options_(options)
+           const LayoutOptions& options, const QDateTime& now)
+        : model_(model), data_(data), diag_(diag), options_(options), now_(now)
     {
-        now_ = options.now.isValid() ? options.now : QDateTime::currentDateTime();
         for (const auto& [name, expr] : model.variables)
             variables_.insert(name.toLower(), expr);
     }
@@ -850,14 +850,12 @@ private:
 PreparedReport layoutReport(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diagnostics,
                             const LayoutOptions& options)
 {
-    LayoutOptions opts = options;
-    if (!opts.now.isValid())
-        opts.now = QDateTime::currentDateTime();
-    Engine first(model, data, diagnostics, opts);
+    const QDateTime now = Clock::now();
+    Engine first(model, data, diagnostics, options, now);
     PreparedReport out = first.run(0);
     if (first.usesTotalPages() && !out.pages.empty()) {
         // Totals are known only after a first pass.
-        Engine second(model, data, diagnostics, opts);
+        Engine second(model, data, diagnostics, options, now);
         out = second.run(static_cast<int>(out.pages.size()));
     }
     return out;

@@ -21,10 +21,10 @@ struct LayoutOptions
 {
     LayoutLimits limits;
     bool printIfEmpty = true;
-    QDateTime now; // invalid: the current time
 };
 
-// Prepares the report. Never throws for bad templates or data: what cannot
+// Prepares the report; its date and time variables read Clock::now() once,
+// so every page of one preparation shows the same moment. Never throws for bad templates or data: what cannot
 // be done is noted in the diagnostics and left out.
 PreparedReport layoutReport(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diagnostics,
                             const LayoutOptions& options);

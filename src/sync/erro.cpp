@@ -11,8 +11,7 @@ namespace zk::sync {
 RunResult TErro::Post()
 {
     Database& db = ConexaoWeb();
-    const QDate hoje = hoje_.isValid() ? hoje_ : QDate::currentDate();
-    PurgarErrosAntigos(db, hoje);
+    PurgarErrosAntigos(db);
 
     struct Row
     {

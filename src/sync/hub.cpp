@@ -2,6 +2,7 @@
 
 #include "core/base/api.h"
 #include "core/base/base64.h"
+#include "core/base/clock.h"
 #include "core/base/datefmt.h"
 #include "core/base/errorsink.h"
 #include "core/base/mythread.h"
@@ -160,7 +161,7 @@ std::optional<Json> TSincronizacao::Autenticar(const Json& payload, bool forceAu
 
     if (auto cached = logincache::read(path, senha, *secrets_)) {
         const QDateTime expiry = lerValidadeToken(ObterValorJsonTexto(*cached, "token_exp"));
-        if (expiry > QDateTime::currentDateTime().addSecs(kMargemValidadeTokenSegundos)) {
+        if (expiry > Clock::now().addSecs(kMargemValidadeTokenSegundos)) {
             setToken(cleanToken(ObterValorJsonTexto(*cached, "token")));
             QMutexLocker lock(&mutex_);
             lastLogin_ = Credentials{email, senha, usuarioIdpk_.get()};

@@ -1,6 +1,7 @@
 // Band layout rendered to PDF and read back: documents on endless rolls,
 // groups and totals, page breaks with page numbers, columns, stretching,
 // field formats and empty reports.
+#include "core/base/clock.h"
 #include "report/report.h"
 #include "report_test_support.h"
 
@@ -253,6 +254,19 @@ TEST_F(Layout, SystemVariablesNumberLinesAndPages)
     const QString text = render(report, QStringLiteral("vars.pdf")).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("L1 G1 P1 de 1 L2 G2 P1 de 1"))) << text.toStdString();
     EXPECT_TRUE(report.diagnostics().notes().isEmpty());
+}
+
+TEST_F(Layout, DateAndTimeVariablesReadTheClockOncePerPreparation)
+{
+    // TotalPages makes a second pass: both must show the same moment.
+    const QString bands =
+        band("TfrxMasterData", "Dados", 6, memo("N", 0, 0, 80, 5, "[Date] [Time] [Page]/[TotalPages#]"),
+             "RowCount=\"1\"");
+    Report report;
+    report.loadFromBytes(templateWithBands(bands, QStringLiteral("PaperSize=\"9\"")));
+    zk::ScopedClock clock(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+    const QString text = render(report, QStringLiteral("clock.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("05/03/2024 23:59:58 1/1"))) << text.toStdString();
 }
 
 } // namespace

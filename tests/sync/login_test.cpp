@@ -1,6 +1,7 @@
 // Login through the hub: the request as the service sees it, the cache file
 // and its reuse, refusals and answers that cannot be used.
 #include "core/base/base64.h"
+#include "core/base/clock.h"
 #include "sync/erro.h"
 #include "sync/interno.h"
 #include "sync/logincache.h"
@@ -128,6 +129,20 @@ TEST_F(LoginTest, TokenExpiringWithinTheMarginIsNotReused)
         hub->Autenticar(payload(), false);
         EXPECT_EQ(requestsTo("Login/Logar").empty(), c.reused);
     }
+}
+
+TEST_F(LoginTest, CachedTokenIsDroppedOnceTheClockReachesTheMarginBeforeItsExpiry)
+{
+    cloud.setTokenLifetime(std::chrono::hours(2));
+    ScopedClock clock(QDateTime::currentDateTime());
+    hub->Autenticar(payload(), true);
+    cloud.clearLog();
+    clock.advance(std::chrono::minutes(60));
+    hub->Autenticar(payload(), false);
+    EXPECT_TRUE(requestsTo("Login/Logar").empty());
+    clock.advance(std::chrono::minutes(50)); // ten minutes left: inside the margin
+    hub->Autenticar(payload(), false);
+    EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
 }
 
 TEST_F(LoginTest, UnreadableExpiryCountsAsExpired)

@@ -1,4 +1,5 @@
 // The error-log upload, the service clock and the file upload.
+#include "core/base/clock.h"
 #include "core/store/statement.h"
 #include "sync/erro.h"
 #include "sync/interno.h"
@@ -38,12 +39,14 @@ protected:
     }
     QString today(const char* time = "08:00:00") const
     {
-        return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(time);
+        return kToday.toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(time);
     }
-    QString yesterday() const
-    {
-        return QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
-    }
+    QString yesterday() const { return kToday.addDays(-1).toString(QStringLiteral("yyyy-MM-dd 23:59:59")); }
+
+    // The upload's "today" is the clock's, so the rows never straddle a
+    // real midnight.
+    static inline const QDate kToday{2026, 2, 5};
+    ScopedClock clock_{QDateTime(kToday, QTime(0, 0, 1))};
 };
 
 TEST_F(ErroUploadTest, OldAndSentRowsGoFirstThenTodaysRowsAreSentAndMarked)

@@ -1,5 +1,6 @@
 #include "core/base/device.h"
 
+#include "core/base/clock.h"
 #include "core/base/paths.h"
 #include "core/base/textfile.h"
 #include "version.h"
@@ -180,7 +181,7 @@ QString obterTokenDispositivoEm(const QString& folder, const std::function<QStri
     token = token.trimmed();
     if (token.isEmpty()) {
         std::random_device rd;
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = Clock::now();
         const QString seedText = ObterSistemaOperacional() + QLatin1Char('_') +
                                  ObterVersaoSistemaOperacional() + QLatin1Char('_') +
                                  now.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('_') + seed +

@@ -1,6 +1,7 @@
 #include "core/store/datamodule.h"
 
 #include "core/base/api.h"
+#include "core/base/clock.h"
 #include "core/base/errorsink.h"
 #include "core/base/json.h"
 #include "core/base/paths.h"
@@ -334,8 +335,7 @@ void TDm::RecuperarBanco(const DatabaseError& error)
     const QString backupFolder = folder_ + QStringLiteral("/backup");
     QDir().mkpath(backupFolder);
     const QString copy = backupFolder + QStringLiteral("/database-danificado-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-                         QStringLiteral(".db");
+                         Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".db");
     if (!QFile::rename(file, copy)) {
         QFile::copy(file, copy);
         QFile::remove(file);

@@ -1,5 +1,6 @@
 #include "core/store/errorlog.h"
 
+#include "core/base/clock.h"
 #include "core/base/datefmt.h"
 #include "core/base/device.h"
 #include "core/base/mythread.h"
@@ -70,8 +71,9 @@ void GravarRegistroErro(Database& db, const Json& registro, const QDateTime& qua
     st.execute();
 }
 
-int PurgarErrosAntigos(Database& db, const QDate& hoje)
+int PurgarErrosAntigos(Database& db)
 {
+    const QDate hoje = Clock::today();
     return db.execute(
         QStringLiteral("delete from erro where sincronizacao = 0 or err_ultima_alteracao < :hoje"),
         {{QStringLiteral(":hoje"), storedDateText(hoje)}});
@@ -91,7 +93,6 @@ struct ErrorLog::State
     std::deque<Pending> queue;
     bool writerRunning = false;
     ErrorContextProvider provider;
-    std::function<QDateTime()> clock;
 
     // Held while one record is written; the owner clears db under it.
     std::mutex writeMutex;
@@ -131,9 +132,6 @@ struct ErrorLog::State
 ErrorLog::ErrorLog(Database& db) : state_(std::make_shared<State>())
 {
     state_->db = &db;
-    state_->clock = [] {
-        return QDateTime::currentDateTime();
-    };
 }
 
 ErrorLog::~ErrorLog()
@@ -161,22 +159,14 @@ void ErrorLog::setContextProvider(ErrorContextProvider provider)
     state_->provider = std::move(provider);
 }
 
-void ErrorLog::setClock(std::function<QDateTime()> clock)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->clock = std::move(clock);
-}
-
 void ErrorLog::registrar(const QString& erro, const QString& tipoExcessao, const QString& funcao) noexcept
 {
     bool start = false;
     try {
         ErrorContextProvider provider;
-        std::function<QDateTime()> clock;
         {
             std::lock_guard lock(state_->mutex);
             provider = state_->provider;
-            clock = state_->clock;
         }
         ErrorContext context;
         if (provider) {
@@ -188,7 +178,7 @@ void ErrorLog::registrar(const QString& erro, const QString& tipoExcessao, const
         }
         if (context.versao.isEmpty())
             context.versao = textoVersaoAplicativo();
-        const QDateTime quando = clock ? clock() : QDateTime::currentDateTime();
+        const QDateTime quando = Clock::now();
         State::Pending pending{std::move(context), erro, tipoExcessao, funcao, quando};
         {
             std::lock_guard lock(state_->mutex);

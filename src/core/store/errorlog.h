@@ -45,8 +45,9 @@ Json MontarRegistroErro(const ErrorContext& context, const QString& erro, const 
 void GravarRegistroErro(Database& db, const Json& registro, const QDateTime& quando);
 
 // Before an upload: deletes the rows already sent and every row written
-// before today. Returns the number of rows deleted. Throws DatabaseError.
-int PurgarErrosAntigos(Database& db, const QDate& hoje = QDate::currentDate());
+// before the clock's today. Returns the number of rows deleted. Throws
+// DatabaseError.
+int PurgarErrosAntigos(Database& db);
 
 class ErrorLog
 {
@@ -62,10 +63,9 @@ public:
 
     // Empty: only the version and the device token are filled.
     void setContextProvider(ErrorContextProvider provider);
-    // The clock records are stamped with (tests).
-    void setClock(std::function<QDateTime()> clock);
 
-    // Queues one record and returns at once. Never throws.
+    // Queues one record, stamped with Clock::now(), and returns at once.
+    // Never throws.
     void registrar(const QString& erro, const QString& tipoExcessao, const QString& funcao) noexcept;
 
     // Waits until every queued record has been written or dropped; false on

@@ -1,3 +1,4 @@
+#include "core/base/clock.h"
 #include "core/base/device.h"
 #include "core/base/errorsink.h"
 #include "core/base/json.h"
@@ -91,7 +92,7 @@ TEST_F(ErrorLogTest, ARecordOutlivesTheRollbackOfTheFailingTransaction)
 
 TEST_F(ErrorLogTest, RecordHoldsItsContextInOrderAsPlainAscii)
 {
-    dm->LogErros().setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
+    zk::ScopedClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     const QString message = QString::fromUtf8("Falha na conexão ç\r\nlinha 2 🙂");
     dm->RegistrarExcecao(message, "EIdHTTPProtocolException", "VerificarPendenciasEnvio\\RelatorioEmpresa");
     ASSERT_TRUE(dm->LogErros().aguardar(10000));
@@ -148,7 +149,8 @@ TEST_F(ErrorLogTest, PurgeDropsSentRowsAndRowsOfEarlierDays)
     db.execute(
         "insert into erro (sincronizacao, err_idpk, err_ultima_alteracao) values "
         "(0, -1, '2024-03-05 08:00:00'), (1, -2, '2024-03-04 23:59:59'), (1, -3, '2024-03-05 00:00:00')");
-    EXPECT_EQ(zk::PurgarErrosAntigos(db, QDate(2024, 3, 5)), 2);
+    zk::ScopedClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+    EXPECT_EQ(zk::PurgarErrosAntigos(db), 2);
     EXPECT_EQ(db.scalar("select group_concat(err_idpk) from erro").toString(), "-3");
 }
 

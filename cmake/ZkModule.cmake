@@ -48,6 +48,6 @@ function(zk_add_test name)
         target_link_libraries(${name} PRIVATE zk_test_main_core)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

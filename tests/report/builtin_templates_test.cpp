@@ -1,6 +1,7 @@
 // The two built-in templates rendered to PDF and read back.
 #include "report/report.h"
 #include "report_test_support.h"
+#include "support/named_rows.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,11 +89,18 @@ TEST(BuiltInDefaultLabel, PageAndBandHaveTheDescribedGeometry)
 
 struct LabelObjectCase
 {
+    const char* name;
     const char* text; // text, or the barcode's expression
     double left, top, width, height;
     double fontPx;
     bool bold;
 };
+
+void PrintTo(const LabelObjectCase& c, std::ostream* os)
+{
+    *os << c.text << " at " << c.left << ", " << c.top << " size " << c.width << " x " << c.height << " font "
+        << c.fontPx << "px" << (c.bold ? " bold" : "");
+}
 
 class DefaultLabelObject : public ::testing::TestWithParam<LabelObjectCase>
 {
@@ -136,19 +144,28 @@ TEST_P(DefaultLabelObject, SitsWhereTheLabelPutsIt)
 INSTANTIATE_TEST_SUITE_P(
     Objects, DefaultLabelObject,
     ::testing::Values(
-        LabelObjectCase{"[FsProdutosEtiqueta.\"descricao\"]", 1.0, 0.2, 96.0, 9.0, 15, true},
-        LabelObjectCase{"R$:", 3.4, 9.6, 12.3, 5.5, 16, true},
-        LabelObjectCase{"[FsProdutosEtiqueta.\"preco\"]", 10.9, 8.5, 36.0, 9.0, 32, true},
-        LabelObjectCase{"<FsProdutosEtiqueta.\"codigo_barras\">", 51.4, 10.9, 41.7, 15.0, 11, false},
-        LabelObjectCase{"Unid.:", 3.1, 17.4, 10.3, 4.5, 13, false},
-        LabelObjectCase{"[FsProdutosEtiqueta.\"unidade\"]", 13.6, 17.3, 26.3, 4.5, 13, false},
-        LabelObjectCase{"Cód: [FsProdutosEtiqueta.\"codigo_interno\"]", 3.1, 22.5, 22.0, 4.5, 12, false}));
+        LabelObjectCase{"Description", "[FsProdutosEtiqueta.\"descricao\"]", 1.0, 0.2, 96.0, 9.0, 15, true},
+        LabelObjectCase{"PriceCaption", "R$:", 3.4, 9.6, 12.3, 5.5, 16, true},
+        LabelObjectCase{"Price", "[FsProdutosEtiqueta.\"preco\"]", 10.9, 8.5, 36.0, 9.0, 32, true},
+        LabelObjectCase{"Barcode", "<FsProdutosEtiqueta.\"codigo_barras\">", 51.4, 10.9, 41.7, 15.0, 11,
+                        false},
+        LabelObjectCase{"UnitCaption", "Unid.:", 3.1, 17.4, 10.3, 4.5, 13, false},
+        LabelObjectCase{"Unit", "[FsProdutosEtiqueta.\"unidade\"]", 13.6, 17.3, 26.3, 4.5, 13, false},
+        LabelObjectCase{"InternalCode", "Cód: [FsProdutosEtiqueta.\"codigo_interno\"]", 3.1, 22.5, 22.0, 4.5,
+                        12, false}),
+    RowName{});
 
 struct VolumeCase
 {
+    const char* name;
     const char* document;
     const char* expected;
 };
+
+void PrintTo(const VolumeCase& c, std::ostream* os)
+{
+    *os << "document '" << c.document << "' -> '" << c.expected << "'";
+}
 
 class VolumeLabel : public BuiltInTemplates, public ::testing::WithParamInterface<VolumeCase>
 {
@@ -200,8 +217,10 @@ TEST_P(VolumeLabel, MasksTheRecipientDocumentAndUpperCasesTheAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, VolumeLabel,
-                         ::testing::Values(VolumeCase{"12345678901", "123.456.789-01"},
-                                           VolumeCase{"12345678000195", "12.345.678/0001-95"},
-                                           VolumeCase{"", ""}));
+                         ::testing::Values(VolumeCase{"PersonsTaxNumber", "12345678901", "123.456.789-01"},
+                                           VolumeCase{"CompanysTaxNumber", "12345678000195",
+                                                      "12.345.678/0001-95"},
+                                           VolumeCase{"NoTaxNumber", "", ""}),
+                         RowName{});
 
 } // namespace

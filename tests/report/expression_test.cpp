@@ -3,6 +3,7 @@
 #include "report/expression.h"
 #include "report/formatting.h"
 #include "report_test_support.h"
+#include "support/named_rows.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -68,9 +69,15 @@ QString eval(const QString& expr, int row = 0)
 
 struct Case
 {
+    const char* name;
     const char* expression;
     const char* expected;
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.expression << " -> " << c.expected;
+}
 
 class ExpressionTable : public ::testing::TestWithParam<Case>
 {
@@ -85,36 +92,65 @@ TEST_P(ExpressionTable, EvaluatesToTheExpectedText)
 INSTANTIATE_TEST_SUITE_P(
     Language, ExpressionTable,
     ::testing::Values(
-        Case{"1 + 2 * 3", "7"}, Case{"(1 + 2) * 3", "9"}, Case{"7 div 2", "3"}, Case{"7 mod 2", "1"},
-        Case{"7 / 2", "3,5"}, Case{"-3 + 1", "-2"}, Case{"'a' + 'b'", "ab"}, Case{"'it''s'", "it's"},
-        Case{"'a'#13#10'b'", "a\r\nb"}, Case{"1 < 2", "True"}, Case{"(1 = 1) and (2 > 3)", "False"},
-        Case{"not (1 = 2)", "True"}, Case{"(1 = 2) or (3 = 3)", "True"}, Case{"<Itens.\"nome\">", "Caneta"},
-        Case{"Itens.\"qtde\" * <Itens.\"valor\">", "3"}, Case{"<itens.\"NOME\">", "Caneta"},
-        Case{"IIF(<Itens.\"qtde\"> > 1, 'muitos', 'um')", "muitos"},
-        Case{"FormatFloat('###,###,##0.00', 1234.5)", "1.234,50"},
-        Case{"FormatDateTime('dd/mm/yyyy', <Itens.\"data\">)", "05/03/2024"},
-        Case{"FormatDateTime('dd/mm/yyyy', '')", ""},
-        Case{"Format('%dx %s', [10, FormatFloat('0.00', 50)])", "10x 50,00"},
-        Case{"Copy('abcdef', 2, 3)", "bcd"}, Case{"Copy('abc', 0, 2)", "ab"}, Case{"Copy('abc', 10, 2)", ""},
-        Case{"Copy('abc', 1e300, 2)", ""}, Case{"Copy('abc', 2, 1e300)", "bc"}, Case{"Length('abc')", "3"},
-        Case{"Trim('  x  ')", "x"}, Case{"UpperCase('são')", "SÃO"}, Case{"LowerCase('ABC')", "abc"},
-        Case{"Pos('c', 'abcd')", "3"}, Case{"StrToInt('42') + 1", "43"}, Case{"StrToFloat('1,5') * 2", "3"},
-        Case{"IntToStr(7)", "7"}, Case{"FloatToStr(2.5)", "2,5"},
-        Case{"DateToStr(<Itens.\"data\">)", "05/03/2024"}, Case{"Round(2.5)", "2"}, Case{"Round(3.5)", "4"},
-        Case{"Trunc(-2.7)", "-2"}, Case{"Abs(-4)", "4"}, Case{"SUM(<Itens.\"qtde\">)", "5"},
-        Case{"SUM(<Itens.\"valor\">, MasterData1)", "3,75"}, Case{"COUNT(MasterData1)", "2"},
-        Case{"MIN(<Itens.\"valor\">)", "1,5"}, Case{"MAX(<Itens.\"nome\">)", "Lápis"},
-        Case{"AVG(<Itens.\"qtde\">)", "2,5"}, Case{"[Page#]", "3"}, Case{"Page#", "3"},
-        Case{"FormatDateTime('dd/mm/yyyy hh:nn', Now)", "25/12/2024 10:30"},
-        Case{"DateToStr(Date)", "25/12/2024"}, Case{"<Itens.\"obs\">", "[Itens.\"qtde\"] * 100"},
-        Case{"Length(<Itens.\"doc\">) = 11", "True"}, Case{"FloatToStr(1/3)", "0,333333333333333"},
-        Case{"FloatToStr(1e20)", "1E20"}, Case{"FloatToStr(-1.5e-7)", "-1,5E-7"},
-        Case{"FloatToStr(0.00001)", "0,00001"}, Case{"FloatToStr(123456789012345678)", "1,23456789012346E17"},
-        Case{"FloatToStr(999999999999999)", "999999999999999"}, Case{"FloatToStr(-0.5)", "-0,5"},
-        Case{"FloatToStr(100)", "100"}, Case{"Time", "10:30:00"}, Case{"FloatToStr(0.1 + 0.2)", "0,3"},
-        Case{"FormatFloat('#,##0.00', SUM(<Itens.\"valor\">))", "3,75"}, Case{"COUNT(MasterData1) * 2", "4"},
-        Case{"StrToFloat('1.234,5')", "1234,5"}, Case{"Round(-2.5)", "-2"},
-        Case{"DateToStr(Now)", "25/12/2024"}));
+        Case{"MultiplicationBindsTighterThanAddition", "1 + 2 * 3", "7"},
+        Case{"ParenthesesGroupFirst", "(1 + 2) * 3", "9"}, Case{"DivTruncates", "7 div 2", "3"},
+        Case{"ModKeepsTheRemainder", "7 mod 2", "1"}, Case{"SlashDividesToAFraction", "7 / 2", "3,5"},
+        Case{"UnaryMinus", "-3 + 1", "-2"}, Case{"StringsConcatenate", "'a' + 'b'", "ab"},
+        Case{"DoubledQuoteIsAQuote", "'it''s'", "it's"},
+        Case{"CharacterCodesJoinStrings", "'a'#13#10'b'", "a\r\nb"},
+        Case{"ComparisonGivesTrue", "1 < 2", "True"},
+        Case{"AndOfComparisons", "(1 = 1) and (2 > 3)", "False"}, Case{"NotInverts", "not (1 = 2)", "True"},
+        Case{"OrOfComparisons", "(1 = 2) or (3 = 3)", "True"},
+        Case{"AngleBracketFieldReadsItsValue", "<Itens.\"nome\">", "Caneta"},
+        Case{"BareAndBracketedFieldsMultiply", "Itens.\"qtde\" * <Itens.\"valor\">", "3"},
+        Case{"FieldNamesIgnoreCase", "<itens.\"NOME\">", "Caneta"},
+        Case{"IifChoosesByCondition", "IIF(<Itens.\"qtde\"> > 1, 'muitos', 'um')", "muitos"},
+        Case{"FormatFloatFunction", "FormatFloat('###,###,##0.00', 1234.5)", "1.234,50"},
+        Case{"FormatDateTimeOfAField", "FormatDateTime('dd/mm/yyyy', <Itens.\"data\">)", "05/03/2024"},
+        Case{"FormatDateTimeOfEmptyTextIsEmpty", "FormatDateTime('dd/mm/yyyy', '')", ""},
+        Case{"FormatWithAList", "Format('%dx %s', [10, FormatFloat('0.00', 50)])", "10x 50,00"},
+        Case{"CopyTakesASlice", "Copy('abcdef', 2, 3)", "bcd"},
+        Case{"CopyFromZeroStartsAtOne", "Copy('abc', 0, 2)", "ab"},
+        Case{"CopyPastTheEndIsEmpty", "Copy('abc', 10, 2)", ""},
+        Case{"CopyWithAHugeStartIsEmpty", "Copy('abc', 1e300, 2)", ""},
+        Case{"CopyWithAHugeCountTakesTheRest", "Copy('abc', 2, 1e300)", "bc"},
+        Case{"LengthOfText", "Length('abc')", "3"}, Case{"TrimDropsSpaces", "Trim('  x  ')", "x"},
+        Case{"UpperCaseOfAccentedText", "UpperCase('são')", "SÃO"},
+        Case{"LowerCase", "LowerCase('ABC')", "abc"}, Case{"PosFindsAPosition", "Pos('c', 'abcd')", "3"},
+        Case{"StrToIntParses", "StrToInt('42') + 1", "43"},
+        Case{"StrToFloatReadsADecimalComma", "StrToFloat('1,5') * 2", "3"},
+        Case{"IntToStr", "IntToStr(7)", "7"}, Case{"FloatToStrUsesADecimalComma", "FloatToStr(2.5)", "2,5"},
+        Case{"DateToStrOfAField", "DateToStr(<Itens.\"data\">)", "05/03/2024"},
+        Case{"RoundHalfToEvenDown", "Round(2.5)", "2"}, Case{"RoundHalfToEvenUp", "Round(3.5)", "4"},
+        Case{"TruncTowardsZero", "Trunc(-2.7)", "-2"}, Case{"AbsOfNegative", "Abs(-4)", "4"},
+        Case{"SumOverTheBand", "SUM(<Itens.\"qtde\">)", "5"},
+        Case{"SumOverANamedBand", "SUM(<Itens.\"valor\">, MasterData1)", "3,75"},
+        Case{"CountOfABand", "COUNT(MasterData1)", "2"},
+        Case{"MinOfNumbers", "MIN(<Itens.\"valor\">)", "1,5"},
+        Case{"MaxOfTexts", "MAX(<Itens.\"nome\">)", "Lápis"},
+        Case{"AvgOfNumbers", "AVG(<Itens.\"qtde\">)", "2,5"}, Case{"BracketedSystemVariable", "[Page#]", "3"},
+        Case{"BareSystemVariable", "Page#", "3"},
+        Case{"NowIsTheContextClock", "FormatDateTime('dd/mm/yyyy hh:nn', Now)", "25/12/2024 10:30"},
+        Case{"DateIsTheContextDay", "DateToStr(Date)", "25/12/2024"},
+        Case{"FieldHoldingBracketsIsNotEvaluated", "<Itens.\"obs\">", "[Itens.\"qtde\"] * 100"},
+        Case{"ComparisonOfALength", "Length(<Itens.\"doc\">) = 11", "True"},
+        Case{"FloatToStrOfAThird", "FloatToStr(1/3)", "0,333333333333333"},
+        Case{"FloatToStrOfAHugeNumberUsesABareExponent", "FloatToStr(1e20)", "1E20"},
+        Case{"FloatToStrOfATinyNumberUsesANegativeExponent", "FloatToStr(-1.5e-7)", "-1,5E-7"},
+        Case{"FloatToStrOfTheSmallestFixedNumber", "FloatToStr(0.00001)", "0,00001"},
+        Case{"FloatToStrBeyondFifteenDigitsUsesAnExponent", "FloatToStr(123456789012345678)",
+             "1,23456789012346E17"},
+        Case{"FloatToStrOfFifteenDigitsStaysFixed", "FloatToStr(999999999999999)", "999999999999999"},
+        Case{"FloatToStrOfANegativeFraction", "FloatToStr(-0.5)", "-0,5"},
+        Case{"FloatToStrOfAWholeNumber", "FloatToStr(100)", "100"},
+        Case{"TimeIsTheContextTime", "Time", "10:30:00"},
+        Case{"FloatToStrRoundsAwayBinaryNoise", "FloatToStr(0.1 + 0.2)", "0,3"},
+        Case{"FormatFloatOfASum", "FormatFloat('#,##0.00', SUM(<Itens.\"valor\">))", "3,75"},
+        Case{"CountInArithmetic", "COUNT(MasterData1) * 2", "4"},
+        Case{"StrToFloatReadsThousandsDots", "StrToFloat('1.234,5')", "1234,5"},
+        Case{"RoundNegativeHalfToEven", "Round(-2.5)", "-2"},
+        Case{"DateToStrOfNow", "DateToStr(Now)", "25/12/2024"}),
+    RowName{});
 
 TEST(Expression, NonFiniteNumbersFromDataAreErrorsNotUndefinedConversions)
 {
@@ -134,9 +170,15 @@ TEST(Expression, TreatsNullFieldsAsEmptyAndZero)
 
 struct ErrorCase
 {
+    const char* name;
     const char* expression;
     const char* messageFragment;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.expression << " fails with \"" << c.messageFragment << '"';
+}
 
 class ExpressionErrors : public ::testing::TestWithParam<ErrorCase>
 {
@@ -153,17 +195,20 @@ TEST_P(ExpressionErrors, FailWithAMessageNamingTheProblem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Language, ExpressionErrors,
-                         ::testing::Values(ErrorCase{"Desconhecida", "Nome desconhecido"},
-                                           ErrorCase{"Exec('rm -rf /')", "Função desconhecida"},
-                                           ErrorCase{"<Itens.\"senha\">", "Campo desconhecido"},
-                                           ErrorCase{"<Empresa.\"nome\">", "Campo desconhecido"},
-                                           ErrorCase{"1 +", "fim inesperado"}, ErrorCase{"'aberto", "aspas"},
-                                           ErrorCase{"1 / 0", "divisão por zero"},
-                                           ErrorCase{"StrToInt('x')", "inteiro"},
-                                           ErrorCase{"Copy('a')", "argumentos"},
-                                           ErrorCase{"SUM(<Itens.\"qtde\">, Outra)", "Banda desconhecida"},
-                                           ErrorCase{"<Laco>", "profunda"}));
+INSTANTIATE_TEST_SUITE_P(
+    Language, ExpressionErrors,
+    ::testing::Values(ErrorCase{"UnknownName", "Desconhecida", "Nome desconhecido"},
+                      ErrorCase{"UnknownFunction", "Exec('rm -rf /')", "Função desconhecida"},
+                      ErrorCase{"FieldOutsideTheDataset", "<Itens.\"senha\">", "Campo desconhecido"},
+                      ErrorCase{"UnknownDataset", "<Empresa.\"nome\">", "Campo desconhecido"},
+                      ErrorCase{"TruncatedExpression", "1 +", "fim inesperado"},
+                      ErrorCase{"UnclosedQuote", "'aberto", "aspas"},
+                      ErrorCase{"DivisionByZero", "1 / 0", "divisão por zero"},
+                      ErrorCase{"NotAnInteger", "StrToInt('x')", "inteiro"},
+                      ErrorCase{"TooFewArguments", "Copy('a')", "argumentos"},
+                      ErrorCase{"UnknownBand", "SUM(<Itens.\"qtde\">, Outra)", "Banda desconhecida"},
+                      ErrorCase{"EndlessRecursion", "<Laco>", "profunda"}),
+    RowName{});
 
 TEST(Expression, BoundsNestingAndLength)
 {

@@ -3,6 +3,7 @@
 #include "report/output.h"
 #include "report/report.h"
 #include "report_test_support.h"
+#include "support/named_rows.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -34,11 +35,17 @@ QByteArray onePage(const QString& objects)
 
 struct BarcodeCase
 {
+    const char* name;
     const char* barType;
     const char* data;
     const char* decoded; // as zbarimg prints it
     bool twoDimensional = false;
 };
+
+void PrintTo(const BarcodeCase& c, std::ostream* os)
+{
+    *os << c.barType << " '" << c.data << "' -> " << c.decoded;
+}
 
 class Barcodes : public ::testing::TestWithParam<BarcodeCase>
 {
@@ -62,16 +69,17 @@ TEST_P(Barcodes, DecodeFromTheRenderedPage)
 
 INSTANTIATE_TEST_SUITE_P(
     Symbologies, Barcodes,
-    ::testing::Values(BarcodeCase{"bcCodeEAN13", "7891234567895", "EAN-13:7891234567895"},
-                      BarcodeCase{"bcCodeEAN8", "96385074", "EAN-8:96385074"},
-                      BarcodeCase{"bcCodeUPC_A", "036000291452", "EAN-13:0036000291452"},
-                      BarcodeCase{"bcCode128", "PED-2024/0001", "CODE-128:PED-2024/0001"},
-                      BarcodeCase{"bcCode128C", "35240112345678000195550010000012341000012345",
+    ::testing::Values(BarcodeCase{"Ean13", "bcCodeEAN13", "7891234567895", "EAN-13:7891234567895"},
+                      BarcodeCase{"Ean8", "bcCodeEAN8", "96385074", "EAN-8:96385074"},
+                      BarcodeCase{"UpcA", "bcCodeUPC_A", "036000291452", "EAN-13:0036000291452"},
+                      BarcodeCase{"Code128", "bcCode128", "PED-2024/0001", "CODE-128:PED-2024/0001"},
+                      BarcodeCase{"Code128C", "bcCode128C", "35240112345678000195550010000012341000012345",
                                   "CODE-128:35240112345678000195550010000012341000012345"},
-                      BarcodeCase{"bcCode39", "ABC-123", "CODE-39:ABC-123"},
-                      BarcodeCase{"bcCode2_5interleaved", "12345670", "I2/5:12345670"},
-                      BarcodeCase{"bcCodeQR", "https://loja.exemplo/v/123",
-                                  "QR-Code:https://loja.exemplo/v/123", true}));
+                      BarcodeCase{"Code39", "bcCode39", "ABC-123", "CODE-39:ABC-123"},
+                      BarcodeCase{"Interleaved2Of5", "bcCode2_5interleaved", "12345670", "I2/5:12345670"},
+                      BarcodeCase{"QrCode", "bcCodeQR", "https://loja.exemplo/v/123",
+                                  "QR-Code:https://loja.exemplo/v/123", true}),
+    RowName{});
 
 TEST(BarcodeObjects, AnInvalidCodeOrUnknownTypeDrawsABoxWithTheTextAndIsNoted)
 {
@@ -178,6 +186,11 @@ struct RasterCase
     QByteArray stored; // the picture data as the template holds it
 };
 
+void PrintTo(const RasterCase& c, std::ostream* os)
+{
+    *os << c.name << " picture of " << c.stored.size() << " bytes";
+}
+
 class RasterFormats : public ::testing::TestWithParam<RasterCase>
 {
 };
@@ -208,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
                                                 "D\x01\x00;",
                                                 35)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName{});
 
 TEST(Pictures, LinkedPicturesAndSvgWithLinksAreNotRead)
 {

@@ -4,6 +4,7 @@
 #include "report/report.h"
 #include "report/templatedocument.h"
 #include "report_test_support.h"
+#include "support/named_rows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +21,11 @@ struct NotATemplate
     const char* name;
     QByteArray bytes;
 };
+
+void PrintTo(const NotATemplate& c, std::ostream* os)
+{
+    *os << c.name << ": " << c.bytes.toHex(' ').left(120).toStdString();
+}
 
 class NotATemplateCase : public ::testing::TestWithParam<NotATemplate>
 {
@@ -48,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotATemplate{"OtherRoot", "<?xml version=\"1.0\"?><Relatorio><Pagina/></Relatorio>"},
                       NotATemplate{"NoPage", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>"},
                       NotATemplate{"Binary", QByteArray("\x1f\x8b\x08\x00\x00\x00", 6)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName{});
 
 TEST(TemplateDocument, MissingFileIsAnError)
 {
@@ -243,10 +249,17 @@ namespace {
 
 struct FrameCase
 {
+    const char* name;
     const char* attributes;
     int sides;
     QColor fill;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.attributes << " -> sides " << c.sides << " fill "
+        << (c.fill.isValid() ? c.fill.name().toStdString() : std::string("none"));
+}
 
 class FramesAndFills : public ::testing::TestWithParam<FrameCase>
 {
@@ -268,12 +281,15 @@ TEST_P(FramesAndFills, ReadInEveryWrittenForm)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, FramesAndFills,
-    ::testing::Values(FrameCase{"Frame.Typ=\"15\" Color=\"255\"", 15, QColor(255, 0, 0)},
-                      FrameCase{"Frame.Typ=\"ftLeft, ftBottom\" Color=\"clNone\"", 9, QColor()},
-                      FrameCase{"Frame.Typ=\"0\" Fill.BackColor=\"clSilver\"", 0, QColor(192, 192, 192)},
-                      FrameCase{"Color=\"536870911\"", 0, QColor()},
-                      FrameCase{"Color=\"-16777201\"", 0, QColor()},
-                      FrameCase{"Color=\"$00FF0000\"", 0, QColor(0, 0, 255)}));
+    ::testing::Values(FrameCase{"AllSidesAndRed", "Frame.Typ=\"15\" Color=\"255\"", 15, QColor(255, 0, 0)},
+                      FrameCase{"ListedSidesAndNoColor", "Frame.Typ=\"ftLeft, ftBottom\" Color=\"clNone\"", 9,
+                                QColor()},
+                      FrameCase{"SilverFillWithoutSides", "Frame.Typ=\"0\" Fill.BackColor=\"clSilver\"", 0,
+                                QColor(192, 192, 192)},
+                      FrameCase{"NoneAsANumber", "Color=\"536870911\"", 0, QColor()},
+                      FrameCase{"SystemColorIsNone", "Color=\"-16777201\"", 0, QColor()},
+                      FrameCase{"HexColorIsBlueGreenRed", "Color=\"$00FF0000\"", 0, QColor(0, 0, 255)}),
+    RowName{});
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // caller offers, in Portuguese.
 #include "report/screens/preview.h"
 #include "report_test_support.h"
+#include "support/named_rows.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -35,10 +36,17 @@ TEST(Preview, NavigatesPagesZoomsAndSavesAsPdf)
 
 struct PreviewButtonsCase
 {
+    const char* name;
     bool allowZoom;
     bool offersPrint;
     QStringList buttons;
 };
+
+void PrintTo(const PreviewButtonsCase& c, std::ostream* os)
+{
+    *os << (c.allowZoom ? "zoom" : "no zoom") << ", " << (c.offersPrint ? "print" : "no print") << ": "
+        << c.buttons.join(QStringLiteral(", ")).toStdString();
+}
 
 class PreviewButtons : public ::testing::TestWithParam<PreviewButtonsCase>
 {
@@ -72,14 +80,17 @@ TEST_P(PreviewButtons, ShowOnlyWhatTheCallerOffersInPortuguese)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PreviewButtons,
-                         ::testing::Values(PreviewButtonsCase{true,
+                         ::testing::Values(PreviewButtonsCase{"LabelPreview",
+                                                              true,
                                                               true,
                                                               {"Primeira", "Anterior", "Próxima", "Última",
                                                                "Salvar como PDF", "Imprimir", "Fechar"}},
-                                           PreviewButtonsCase{false,
+                                           PreviewButtonsCase{"DocumentPreview",
+                                                              false,
                                                               false,
                                                               {"Primeira", "Anterior", "Próxima", "Última",
-                                                               "Salvar como PDF", "Fechar"}}));
+                                                               "Salvar como PDF", "Fechar"}}),
+                         RowName{});
 
 TEST(Preview, AReportWithoutPagesOpensNoWindow)
 {

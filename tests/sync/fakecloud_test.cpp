@@ -90,6 +90,13 @@ TEST_F(FakeCloudTest, ChangesSinceAMarkAreInclusive)
 
 TEST_F(FakeCloudTest, FiltersOfTheListings)
 {
+    // The service sends a purchase's payments and invoice unless asked not to.
+    cloud.setRecords("compra", Json::array({{{"com_idpk", 1},
+                                             {"com_empresa_idpk", 1},
+                                             {"com_status", "L"},
+                                             {"formas_de_pagamento", Json::array()},
+                                             {"nota_fiscal", nullptr}}}));
+    EXPECT_TRUE(get("/api/v1/Compra/Compra?empresa_idpk=1")["registros"][0].contains("formas_de_pagamento"));
     Json compras =
         get("/api/v1/Compra/Compra?empresa_idpk=1&fields_remove=formas_de_pagamento,%20nota_fiscal&status=L"
             "&orderby=com_idpk%20desc");

@@ -21,8 +21,8 @@ void SyncFixture::SetUp()
 {
     TempDataRoot::SetUp();
     cloud.setRecords("empresa", Json::parse(R"([
-        {"emp_idpk": 10, "emp_sistema_idpk": 1, "emp_razao_social": "Mercado Um"},
-        {"emp_idpk": 20, "emp_sistema_idpk": 1, "emp_razao_social": "Mercado Dois"}])"));
+        {"emp_idpk": 10, "emp_sistema_idpk": 1, "emp_nome_razaosocial": "Mercado Um"},
+        {"emp_idpk": 20, "emp_sistema_idpk": 1, "emp_nome_razaosocial": "Mercado Dois"}])"));
     cloud.addUser(Json::parse(R"({"usu_idpk": 7, "usu_nome": "Ana", "usu_email": "ana@mercado.test",
         "senha": "s3nha-forte", "usuario_empresa": [
             {"use_idpk": 1, "use_usuario_idpk": 7, "use_empresa_idpk": 10, "padrao": "S"},

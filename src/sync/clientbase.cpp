@@ -62,7 +62,7 @@ QString TSincronizacaoPai::url(const RestRequest& request, bool skipBlank) const
 
 namespace {
 
-ApiAnswer toAnswer(const ResponsePtr& response)
+ApiAnswer toAnswer(const ResponsePtr& response, bool parseBody)
 {
     ApiAnswer answer;
     if (!response)
@@ -71,7 +71,8 @@ ApiAnswer toAnswer(const ResponsePtr& response)
     if (answer.status == 0)
         return answer;
     answer.body = response->body();
-    answer.json = tryParseJson(answer.body);
+    if (parseBody)
+        answer.json = tryParseJson(answer.body);
     return answer;
 }
 
@@ -105,7 +106,7 @@ ApiAnswer TSincronizacaoPai::sendBuilder(const RestRequest& request) const
             api->HeaderCustom(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
         if (request.body)
             api->HeaderCustom(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-        return toAnswer(perform(api, request.verb, url(request, true), request.body));
+        return toAnswer(perform(api, request.verb, url(request, true), request.body), request.parseBody);
     } catch (const std::exception&) {
         return {}; // no answer: the re-login rule decides
     }
@@ -118,7 +119,7 @@ ApiAnswer TSincronizacaoPai::sendAddress(const RestRequest& request) const
         ApiPtr api = TApi::New(QString(), timeout, timeout);
         if (request.bearer)
             api->HeaderCustom(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + Token());
-        return toAnswer(perform(api, request.verb, url(request, false), request.body));
+        return toAnswer(perform(api, request.verb, url(request, false), request.body), request.parseBody);
     } catch (const std::exception&) {
         return {};
     }

@@ -87,6 +87,9 @@ struct RestRequest
     bool charsetUtf8 = false; // builder style: also "Accept-Charset: utf-8"
     int timeoutMs = 60000;
     std::optional<Json> body; // POST/PUT; a null Json sends no body
+    // false: the answer keeps only its text (json stays empty), for pages
+    // that RecordPage reads straight from the body.
+    bool parseBody = true;
 };
 
 class TSincronizacaoPai

@@ -3,8 +3,9 @@
 // ..., "registros": [{...}, ...]}) read straight into a RecordUpserter, without
 // building a JSON document of the whole page: scalar members go to their
 // columns as they are read, with the same conversions as JsonParaQuery.
-// Nested members (a product's units or barcodes) are handed to a hook,
-// parsed, so the caller can store them too.
+// Nested members (a product's units or barcodes) are handed to hooks, as
+// their JSON text, so the caller can store them too (NestedRecords reads such
+// a text the same way).
 #include "core/base/json.h"
 #include "core/store/params.h"
 
@@ -26,9 +27,12 @@ public:
     // The member's value parsed (objects and arrays included); null when the
     // record has no such member.
     Json member(std::string_view name) const;
+    // The member's JSON text as it stands in the page; empty when the record
+    // has no such member. Valid while the page lives.
+    std::string_view raw(std::string_view name) const;
 
 private:
-    friend class RecordPage;
+    friend struct RecordReading;
     struct Member
     {
         std::string name;
@@ -42,6 +46,17 @@ private:
 // (they are written after the record's own members) or return false to skip
 // the record.
 using RecordHook = std::function<bool(const RecordView& record, Params& extra)>;
+
+// What a caller can do around each record of a page.
+struct RecordPageHooks
+{
+    RecordHook before;
+    // Runs once the record is stored (its nested members, for example).
+    std::function<void(const RecordView& record)> after;
+    // When set, a record that the upserter or a hook refuses is handed here
+    // and the page goes on with the next one; unset, the error ends the page.
+    std::function<void(const RecordView& record, const std::exception& error)> refused;
+};
 
 class RecordPage
 {
@@ -66,6 +81,9 @@ public:
     // be valid JSON does; the records stored before it stay in the caller's
     // transaction.
     int store(RecordUpserter& upserter, const RecordHook& hook = {});
+    int store(RecordUpserter& upserter, const RecordPageHooks& hooks);
+    // How many elements the array held, stored or not, at the last store().
+    int elementsSeen() const { return seen_; }
 
 private:
     struct Impl;
@@ -73,7 +91,29 @@ private:
     std::string arrayName_;
     bool isJson_ = false;
     bool hasRecords_ = false;
+    int seen_ = 0;
     Json envelope_ = Json::object();
+};
+
+// Stores the records of a nested member (an object, or an array of objects)
+// from its JSON text, with the page's conversions. Reuses its parser between
+// calls, so one reader serves a whole page.
+class NestedRecords
+{
+public:
+    NestedRecords();
+    ~NestedRecords();
+    NestedRecords(const NestedRecords&) = delete;
+    NestedRecords& operator=(const NestedRecords&) = delete;
+
+    // Stores each object of text through upserter, with the hooks as a
+    // page's; text that is null, empty or not JSON stores nothing. Returns
+    // how many were stored.
+    int store(std::string_view text, RecordUpserter& upserter, const RecordPageHooks& hooks = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace zk

@@ -2,6 +2,7 @@
 
 #include "core/store/sqltext.h"
 #include "core/store/statement.h"
+#include "core/store/storeddates.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,6 +83,7 @@ void RecordUpserter::beginRecord()
         slot_[static_cast<size_t>(idx)] = 0;
     present_.clear();
     keyUsable_ = false;
+    unreadableDate_ = -1;
 }
 
 void RecordUpserter::setMember(int idx, const JsonScalar& value)
@@ -89,6 +91,11 @@ void RecordUpserter::setMember(int idx, const JsonScalar& value)
     const Column& c = columns_[static_cast<size_t>(idx)];
     if (idx == key_)
         keyUsable_ = usableKeyValue(value, c.type);
+    if (refuseUnreadableDates_ && unreadableDate_ < 0 &&
+        (c.type == FieldType::Date || c.type == FieldType::DateTime) &&
+        value.kind == JsonScalar::Kind::String &&
+        value.text.find_first_not_of(" \t") != std::string_view::npos && !parseDateTimeParts(value.text))
+        unreadableDate_ = idx;
     StoreValue& v = values_[static_cast<size_t>(idx)];
     scalarToStoreValue(c.type, value, v);
     if (v.kind == StoreValue::Kind::Skip)
@@ -199,6 +206,9 @@ void RecordUpserter::finishRecord(const Params& extra)
     if (!keyUsable_)
         throw DatabaseError(QStringLiteral("A record of %1 has no usable %2")
                                 .arg(table_, columns_[static_cast<size_t>(key_)].qname));
+    if (unreadableDate_ >= 0)
+        throw DatabaseError(QStringLiteral("A record of %1 has an unreadable date in %2")
+                                .arg(table_, columns_[static_cast<size_t>(unreadableDate_)].qname));
     std::sort(present_.begin(), present_.end());
     Statements& sts = statementsFor(present_);
     Database::Lock lock = db_.lock();

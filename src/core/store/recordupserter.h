@@ -43,6 +43,11 @@ public:
 
     int stored() const { return stored_; }
 
+    // Refuse a record whose date or date-time member holds a text that does
+    // not read as a date ("31/02/2024 25:00:00"), instead of storing day
+    // zero: a record the service garbled is skipped, not half kept.
+    void setRefuseUnreadableDates(bool refuse) { refuseUnreadableDates_ = refuse; }
+
     // The steps of upsert() for callers that read records with their own
     // parser (RecordPage): begin, give each member, finish.
     void beginRecord();
@@ -92,6 +97,8 @@ private:
     std::vector<int> slot_;
     int stored_ = 0;
     bool keyUsable_ = false;
+    bool refuseUnreadableDates_ = false;
+    int unreadableDate_ = -1; // the column of the record's first unreadable date
 };
 
 } // namespace zk

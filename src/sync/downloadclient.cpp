@@ -1,0 +1,210 @@
+#include "sync/downloadclient.h"
+
+#include "core/base/device.h"
+#include "core/base/errorsink.h"
+#include "core/store/database.h"
+#include "core/store/databaseerror.h"
+#include "core/store/recordpage.h"
+#include "core/store/recordupserter.h"
+#include "core/store/transaction.h"
+
+namespace zk::sync {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool rejectedBy(RetryWay way, const ApiAnswer& answer)
+{
+    return answer.status == 401 || (way != RetryWay::Repeat401 && answer.status == 0);
+}
+
+QString pageName(const DownloadRoute& route, int start)
+{
+    return route.pageSize > 0 ? QStringLiteral("%1, página %2").arg(QLatin1String(route.resource)).arg(start)
+                              : QLatin1String(route.resource);
+}
+
+} // namespace
+
+RestRequest DownloadClient::request(const DownloadRoute& route, int start, const QString& flag) const
+{
+    RestRequest r;
+    r.resource = QLatin1String(route.resource);
+    r.charsetUtf8 = route.charsetUtf8;
+    r.bearer = route.bearer;
+    r.parseBody = false;
+    for (const QueryParam& p : route.params) {
+        QString value;
+        switch (p.value) {
+        case QueryValue::Empresa:
+            value = EmpresaIdpk();
+            break;
+        case QueryValue::UltimaAlteracao:
+            value = formatarDataConsulta(ultimaSincronizacao());
+            break;
+        case QueryValue::RegistroInicial:
+            value = QString::number(start);
+            break;
+        case QueryValue::QtdeRegistros:
+            value = QString::number(route.pageSize);
+            break;
+        case QueryValue::TotalRegistros:
+            value = flag;
+            break;
+        case QueryValue::DispositivoToken:
+            value = ObterTokenDispositivo();
+            break;
+        case QueryValue::Fixed:
+            value = QString::fromUtf8(p.fixed);
+            break;
+        }
+        r.params.append({QString::fromLatin1(p.name), value});
+    }
+    return r;
+}
+
+ApiAnswer DownloadClient::send(const DownloadRoute& route, const RestRequest& r) const
+{
+    return route.style == RequestStyle::Builder ? sendBuilder(r) : sendAddress(r);
+}
+
+DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, const PageWriter& write,
+                                                bool restarted, RunResult& result)
+{
+    long long start = 0;
+    long long total = 0;
+    QString flag = QStringLiteral("S");
+    Database& db = ConexaoWeb();
+    do {
+        const RestRequest r = request(route, static_cast<int>(start), flag);
+        const auto sent = Clock::now();
+        Exchange ex;
+        if (route.retry == RetryWay::Restart) {
+            ex.answer = send(route, r);
+            if (rejectedBy(route.retry, ex.answer)) {
+                if (restarted) {
+                    if (hasReauthentication())
+                        ex.outcome = Exchange::Outcome::Rejected;
+                } else {
+                    switch (runReauthentication()) {
+                    case Relogin::NotSet:
+                        break;
+                    case Relogin::TokenEmpty:
+                        ex.outcome = Exchange::Outcome::Stopped;
+                        break;
+                    case Relogin::TokenReady:
+                        timings_.wait += Clock::now() - sent;
+                        return Attempt::Restart;
+                    }
+                }
+            }
+        } else {
+            ex = exchange([&] { return send(route, r); }, route.retry == RetryWay::Repeat401);
+        }
+        timings_.wait += Clock::now() - sent;
+        const QString where = pageName(route, static_cast<int>(start));
+        if (ex.outcome != Exchange::Outcome::Answered || ex.answer.noAnswer()) {
+            result = RunResult::incomplete(describe(ex, where));
+            return Attempt::Done;
+        }
+
+        const auto received = Clock::now();
+        RecordPage page(
+            std::string_view(ex.answer.body.constData(), static_cast<size_t>(ex.answer.body.size())));
+        if (!page.isJson()) {
+            result = RunResult::incomplete(
+                QStringLiteral("%1: resposta que não é JSON (status %2)").arg(where).arg(ex.answer.status));
+            return Attempt::Done;
+        }
+        const Json& envelope = page.envelope();
+        const QString status = ObterValorJsonTexto(envelope, "status");
+        if (status == QLatin1String("erro") || (route.needsSuccess && status != QLatin1String("sucesso"))) {
+            const QString mensagem = ObterValorJsonTexto(envelope, "mensagem");
+            result = RunResult::incomplete(QStringLiteral("%1: %2").arg(
+                where, mensagem.isEmpty() ? QStringLiteral("resposta sem sucesso") : mensagem));
+            return Attempt::Done;
+        }
+        if (!page.hasRecords()) {
+            result = RunResult::incomplete(QStringLiteral("%1: resposta sem registros").arg(where));
+            return Attempt::Done;
+        }
+        if (start == 0) {
+            total = ObterValorJsonInteiro(envelope, "total_registros");
+            flag = QStringLiteral("N");
+        }
+
+        int stored = 0;
+        try {
+            ForeignKeysOff foreignKeysOff(db); // outside the transaction: SQLite ignores it inside one
+            Transaction transaction(db);
+            stored = write(page);
+            transaction.commit();
+        } catch (const std::exception& e) {
+            logRefused(QLatin1String(route.label), e);
+            result = RunResult::incomplete(QStringLiteral("%1: %2").arg(where, QString::fromUtf8(e.what())));
+            timings_.write += Clock::now() - received;
+            return Attempt::Done;
+        }
+        timings_.write += Clock::now() - received;
+        ++timings_.pages;
+        timings_.records += stored;
+
+        if (route.pageSize <= 0)
+            break;
+        const long long expected = std::min<long long>(route.pageSize, std::max<long long>(0, total - start));
+        if (page.elementsSeen() < expected) {
+            result = RunResult::incomplete(QStringLiteral("%1: %2 registros de %3 anunciados")
+                                               .arg(where)
+                                               .arg(page.elementsSeen())
+                                               .arg(expected));
+            return Attempt::Done;
+        }
+        if (page.elementsSeen() == 0)
+            break;
+        start += route.pageSize;
+    } while (start < total);
+    result = RunResult::done();
+    return Attempt::Done;
+}
+
+RunResult DownloadClient::download(const DownloadRoute& route, const PageWriter& write)
+{
+    timings_ = {};
+    RunResult result = RunResult::done();
+    // "restart" is this loop, never recursion: after one re-login the whole
+    // download runs once more.
+    if (attempt(route, write, false, result) == Attempt::Restart)
+        attempt(route, write, true, result);
+    return result;
+}
+
+RunResult DownloadClient::download(const DownloadRoute& route, RecordUpserter& upserter,
+                                   const RecordPageHooks& hooks, const std::function<void()>& afterPage)
+{
+    RecordPageHooks withLog = hooks;
+    if (!withLog.refused)
+        logRefusalsUnder(withLog, QLatin1String(route.label));
+    return download(route, [&](RecordPage& page) {
+        const int stored = page.store(upserter, withLog);
+        if (afterPage)
+            afterPage();
+        return stored;
+    });
+}
+
+void DownloadClient::logRefused(const QString& label, const std::exception& error)
+{
+    const bool database = dynamic_cast<const DatabaseError*>(&error) != nullptr;
+    RegistrarExcecao(QString::fromUtf8(error.what()),
+                     database ? QStringLiteral("EDatabaseError") : QStringLiteral("Exception"), label);
+}
+
+void DownloadClient::logRefusalsUnder(RecordPageHooks& hooks, const QString& label)
+{
+    hooks.refused = [label](const RecordView&, const std::exception& e) {
+        logRefused(label, e);
+    };
+}
+
+} // namespace zk::sync

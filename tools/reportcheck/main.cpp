@@ -1,11 +1,16 @@
 // reportcheck TEMPLATE [--data DATA.json] --pdf OUT.pdf
+// reportcheck --danfe NFE.xml --pdf OUT.pdf
 //
 // Renders a template to PDF with the datasets of DATA.json (an object that
 // maps dataset names to arrays of records) and lists on standard error every
-// template feature the report layer ignored. Exit status: 0 rendered,
-// 1 wrong usage, 2 unreadable template, 3 unreadable data, 4 output failed.
+// template feature the report layer ignored; or draws the invoice page of an
+// NF-e XML file. Neither needs a signed-in user or a database. Exit status:
+// 0 rendered, 1 wrong usage, 2 unreadable template or invoice XML,
+// 3 unreadable data, 4 output failed.
 #include "core/base/errorsink.h"
+#include "report/danfelayout.h"
 #include "report/jsondatasource.h"
+#include "report/nfereader.h"
 #include "report/output.h"
 #include "report/report.h"
 
@@ -13,6 +18,7 @@
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -23,8 +29,40 @@ void err(const QString& text)
 
 int usage()
 {
-    err(QStringLiteral("uso: reportcheck MODELO [--data DADOS.json] --pdf SAIDA.pdf"));
+    err(QStringLiteral("uso: reportcheck MODELO [--data DADOS.json] --pdf SAIDA.pdf\n"
+                       "     reportcheck --danfe NFE.xml --pdf SAIDA.pdf"));
     return 1;
+}
+
+int writePages(const zk::report::PreparedReport& prepared, const QString& pdfPath)
+{
+    try {
+        zk::report::writePdf(prepared, pdfPath);
+    } catch (const std::exception& e) {
+        err(QStringLiteral("Falha ao gerar o PDF: %1").arg(QString::fromUtf8(e.what())));
+        return 4;
+    }
+    return 0;
+}
+
+void reportWritten(int pages, const QString& pdfPath)
+{
+    err(QStringLiteral("%1 página(s) gravada(s) em %2").arg(pages).arg(pdfPath));
+}
+
+int danfe(const QString& xmlPath, const QString& pdfPath)
+{
+    std::optional<zk::report::DanfeLayout> layout;
+    try {
+        layout.emplace(zk::report::readNfeFile(xmlPath));
+    } catch (const std::exception& e) {
+        err(QStringLiteral("NF-e ilegível: %1").arg(QString::fromUtf8(e.what())));
+        return 2;
+    }
+    if (const int rc = writePages(layout->prepare(), pdfPath))
+        return rc;
+    reportWritten(layout->pageCount(), pdfPath);
+    return 0;
 }
 
 } // namespace
@@ -41,15 +79,23 @@ int main(int argc, char** argv)
     QString templatePath;
     QString dataPath;
     QString pdfPath;
+    QString danfePath;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--data") && i + 1 < args.size())
             dataPath = args[++i];
+        else if (args[i] == QLatin1String("--danfe") && i + 1 < args.size())
+            danfePath = args[++i];
         else if (args[i] == QLatin1String("--pdf") && i + 1 < args.size())
             pdfPath = args[++i];
         else if (args[i].startsWith(QLatin1String("--")) || !templatePath.isEmpty())
             return usage();
         else
             templatePath = args[i];
+    }
+    if (!danfePath.isEmpty()) {
+        if (!templatePath.isEmpty() || !dataPath.isEmpty() || pdfPath.isEmpty())
+            return usage();
+        return danfe(danfePath, pdfPath);
     }
     if (templatePath.isEmpty() || pdfPath.isEmpty())
         return usage();
@@ -76,17 +122,17 @@ int main(int argc, char** argv)
             return 3;
         }
     }
-    int pages = 0;
+    zk::report::PreparedReport prepared;
     try {
-        const auto prepared = report.prepare();
-        pages = static_cast<int>(prepared.pages.size());
-        zk::report::writePdf(prepared, pdfPath);
+        prepared = report.prepare();
     } catch (const std::exception& e) {
         err(QStringLiteral("Falha ao gerar o PDF: %1").arg(QString::fromUtf8(e.what())));
         return 4;
     }
+    if (const int rc = writePages(prepared, pdfPath))
+        return rc;
     for (const auto& note : report.diagnostics().notes())
         err(QStringLiteral("Ignorado: %1").arg(note));
-    err(QStringLiteral("%1 página(s) gravada(s) em %2").arg(pages).arg(pdfPath));
+    reportWritten(static_cast<int>(prepared.pages.size()), pdfPath);
     return 0;
 }

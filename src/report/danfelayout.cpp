@@ -1,0 +1,106 @@
+#include "report/danfelayout.h"
+
+#include "report/barcode.h"
+#include "report/danfeblocks.h"
+#include "report/danfetext.h"
+
+namespace zk::report {
+namespace {
+
+using namespace danfe;
+
+// Where the rows of products end on each kind of page.
+constexpr double kFirstPageRowsBottom = kPageHeightMm - kMarginMm - kAdditionalDataHeightMm - 1;
+constexpr double kOtherPagesRowsBottom = kPageHeightMm - kMarginMm;
+
+PreparedPage blankPage()
+{
+    PreparedPage page;
+    page.sizeMm = QSizeF(kPageWidthMm, kPageHeightMm);
+    return page;
+}
+
+} // namespace
+
+DanfeLayout::DanfeLayout(NfeDocument nfe) : nfe_(std::move(nfe))
+{
+    keyBarcode_ = makeBarcode(zintSymbology(QStringLiteral("bcCode128C")), nfe_.chave, false, false);
+
+    // The blocks above the rows have the same height on every page of their
+    // kind: draw them once on a scratch page to learn where the rows start.
+    PreparedPage scratch = blankPage();
+    Canvas canvas(scratch);
+    double y = receiptStub(canvas, nfe_, kMarginMm);
+    y = identification(canvas, nfe_, keyBarcode_, {}, y);
+    y = recipient(canvas, nfe_, y);
+    y = billing(canvas, nfe_, y);
+    y = taxes(canvas, nfe_, y);
+    y = transport(canvas, nfe_, y);
+    firstPageRowsTop_ = productHeader(canvas, y);
+    otherPagesRowsTop_ = productHeader(canvas, identification(canvas, nfe_, keyBarcode_, {}, kMarginMm));
+
+    rowHeights_.reserve(nfe_.itens.size());
+    for (const auto& item : nfe_.itens)
+        rowHeights_.push_back(productRowHeight(item));
+
+    firstItem_.push_back(0);
+    double room = kFirstPageRowsBottom - firstPageRowsTop_;
+    double used = 0;
+    for (size_t i = 0; i < rowHeights_.size(); ++i) {
+        // A page holds at least one row, so even the tallest row is placed.
+        if (used > 0 && used + rowHeights_[i] > room) {
+            firstItem_.push_back(static_cast<int>(i));
+            room = kOtherPagesRowsBottom - otherPagesRowsTop_;
+            used = 0;
+        }
+        used += rowHeights_[i];
+    }
+}
+
+PreparedPage DanfeLayout::page(int index) const
+{
+    PreparedPage page = blankPage();
+    if (index < 0 || index >= pageCount())
+        return page;
+    Canvas canvas(page);
+    if (nfe_.semValorFiscal())
+        testEnvironmentMark(canvas);
+    const PageInfo info{index + 1, pageCount()};
+    double y = kMarginMm;
+    if (index == 0) {
+        y = receiptStub(canvas, nfe_, y);
+        y = identification(canvas, nfe_, keyBarcode_, info, y);
+        y = recipient(canvas, nfe_, y);
+        y = billing(canvas, nfe_, y);
+        y = taxes(canvas, nfe_, y);
+        y = transport(canvas, nfe_, y);
+        y = productHeader(canvas, y);
+    } else {
+        y = productHeader(canvas, identification(canvas, nfe_, keyBarcode_, info, y));
+    }
+    const double top = y;
+    const int end = index + 1 < pageCount() ? firstItem_[index + 1] : static_cast<int>(nfe_.itens.size());
+    for (int i = firstItem_[index]; i < end; ++i)
+        y = productRow(canvas, nfe_.itens[i], rowHeights_[i], y);
+    productColumns(canvas, top, index == 0 ? kFirstPageRowsBottom : kOtherPagesRowsBottom);
+    if (index == 0)
+        additionalData(canvas, nfe_);
+    return page;
+}
+
+PreparedReport DanfeLayout::prepare() const
+{
+    PreparedReport report;
+    report.title = title();
+    report.pages.reserve(pageCount());
+    for (int i = 0; i < pageCount(); ++i)
+        report.pages.push_back(page(i));
+    return report;
+}
+
+QString DanfeLayout::title() const
+{
+    return QStringLiteral("NF-e %1 série %2").arg(danfe::invoiceNumber(nfe_.numero), nfe_.serie);
+}
+
+} // namespace zk::report

@@ -1,0 +1,50 @@
+#pragma once
+// The DANFE, the printed page of an NF-e, drawn by our own layout into the
+// report layer's prepared pages (A4 portrait), so that it goes out through
+// the same PDF writer, printer output and preview as every report.
+//
+// Page 1 holds the receipt stub, the identification (with "FOLHA 1/n", the
+// access key as a Code 128 barcode and in groups of four, and the protocol),
+// the recipient, the instalments, the taxes, the carrier and volumes, the
+// first rows of products and the additional data; the pages after it repeat
+// the identification and the products' header and go on with the rows. An
+// invoice of the test environment (tpAmb 2) is marked "SEM VALOR FISCAL".
+//
+// The pages are planned when the layout is made (only each row's height is
+// kept) and drawn one at a time on request, so a long invoice is never held
+// whole in memory.
+#include "report/nfedocument.h"
+#include "report/prepared.h"
+
+#include <memory>
+#include <vector>
+
+namespace zk::report {
+
+struct BarcodeShape;
+
+class DanfeLayout
+{
+public:
+    // Throws std::runtime_error when the access key cannot be drawn.
+    explicit DanfeLayout(NfeDocument nfe);
+
+    const NfeDocument& document() const { return nfe_; }
+    int pageCount() const { return static_cast<int>(firstItem_.size()); }
+    // The page, 0-based.
+    PreparedPage page(int index) const;
+    // Every page at once, for the preview and the printers.
+    PreparedReport prepare() const;
+    // "NF-e 000.000.001 série 1"
+    QString title() const;
+
+private:
+    NfeDocument nfe_;
+    std::shared_ptr<const BarcodeShape> keyBarcode_;
+    std::vector<double> rowHeights_;
+    std::vector<int> firstItem_; // index of the first item on each page
+    double firstPageRowsTop_ = 0;
+    double otherPagesRowsTop_ = 0;
+};
+
+} // namespace zk::report

@@ -1,0 +1,297 @@
+#include "report/nfereader.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace zk::report {
+namespace {
+
+using pugi::xml_node;
+
+const char* localName(xml_node n)
+{
+    const char* name = n.name();
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+xml_node child(xml_node parent, const char* name)
+{
+    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && std::strcmp(localName(c), name) == 0)
+            return c;
+    }
+    return {};
+}
+
+template <typename Visit> void eachChild(xml_node parent, const char* name, Visit visit)
+{
+    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && std::strcmp(localName(c), name) == 0)
+            visit(c);
+    }
+}
+
+xml_node firstElement(xml_node parent)
+{
+    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element)
+            return c;
+    }
+    return {};
+}
+
+QString text(xml_node parent, const char* name)
+{
+    return QString::fromUtf8(child(parent, name).child_value()).trimmed();
+}
+
+NfeAddress readAddress(xml_node n)
+{
+    NfeAddress a;
+    a.logradouro = text(n, "xLgr");
+    a.numero = text(n, "nro");
+    a.complemento = text(n, "xCpl");
+    a.bairro = text(n, "xBairro");
+    a.municipio = text(n, "xMun");
+    a.uf = text(n, "UF");
+    a.cep = text(n, "CEP");
+    a.fone = text(n, "fone");
+    return a;
+}
+
+NfeParty readParty(xml_node n, const char* addressName)
+{
+    NfeParty p;
+    p.cnpj = text(n, "CNPJ");
+    p.cpf = text(n, "CPF");
+    p.idEstrangeiro = text(n, "idEstrangeiro");
+    p.nome = text(n, "xNome");
+    p.fantasia = text(n, "xFant");
+    p.endereco = readAddress(child(n, addressName));
+    p.ie = text(n, "IE");
+    p.iest = text(n, "IEST");
+    p.im = text(n, "IM");
+    p.crt = text(n, "CRT");
+    p.email = text(n, "email");
+    return p;
+}
+
+NfeItem readItem(xml_node det)
+{
+    NfeItem item;
+    const xml_node prod = child(det, "prod");
+    item.codigo = text(prod, "cProd");
+    item.descricao = text(prod, "xProd");
+    item.ncm = text(prod, "NCM");
+    item.cfop = text(prod, "CFOP");
+    item.unidade = text(prod, "uCom");
+    item.quantidade = text(prod, "qCom");
+    item.valorUnitario = text(prod, "vUnCom");
+    item.valorTotal = text(prod, "vProd");
+    item.desconto = text(prod, "vDesc");
+    const xml_node imposto = child(det, "imposto");
+    // The ICMS group is one element named after the tax situation (ICMS00,
+    // ICMSSN102...); its fields are the same in all of them.
+    const xml_node icms = firstElement(child(imposto, "ICMS"));
+    item.origem = text(icms, "orig");
+    item.cst = text(icms, "CST");
+    if (item.cst.isEmpty())
+        item.cst = text(icms, "CSOSN");
+    item.baseIcms = text(icms, "vBC");
+    item.aliquotaIcms = text(icms, "pICMS");
+    item.valorIcms = text(icms, "vICMS");
+    const xml_node ipi = child(child(imposto, "IPI"), "IPITrib");
+    item.valorIpi = text(ipi, "vIPI");
+    item.aliquotaIpi = text(ipi, "pIPI");
+    item.informacoes = text(det, "infAdProd");
+    return item;
+}
+
+NfeTotals readTotals(xml_node tot)
+{
+    NfeTotals t;
+    t.baseIcms = text(tot, "vBC");
+    t.valorIcms = text(tot, "vICMS");
+    t.baseIcmsSt = text(tot, "vBCST");
+    t.valorIcmsSt = text(tot, "vST");
+    t.valorProdutos = text(tot, "vProd");
+    t.frete = text(tot, "vFrete");
+    t.seguro = text(tot, "vSeg");
+    t.desconto = text(tot, "vDesc");
+    t.impostoImportacao = text(tot, "vII");
+    t.valorIpi = text(tot, "vIPI");
+    t.outras = text(tot, "vOutro");
+    t.valorNota = text(tot, "vNF");
+    t.tributos = text(tot, "vTotTrib");
+    return t;
+}
+
+NfeTransport readTransport(xml_node transp)
+{
+    NfeTransport t;
+    t.modalidade = text(transp, "modFrete");
+    const xml_node carrier = child(transp, "transporta");
+    t.cnpj = text(carrier, "CNPJ");
+    t.cpf = text(carrier, "CPF");
+    t.nome = text(carrier, "xNome");
+    t.ie = text(carrier, "IE");
+    t.endereco = text(carrier, "xEnder");
+    t.municipio = text(carrier, "xMun");
+    t.uf = text(carrier, "UF");
+    const xml_node vehicle = child(transp, "veicTransp");
+    t.placa = text(vehicle, "placa");
+    t.placaUf = text(vehicle, "UF");
+    t.rntc = text(vehicle, "RNTC");
+    eachChild(transp, "vol", [&](xml_node vol) {
+        t.volumes.push_back({text(vol, "qVol"), text(vol, "esp"), text(vol, "marca"), text(vol, "nVol"),
+                             text(vol, "pesoL"), text(vol, "pesoB")});
+    });
+    return t;
+}
+
+NfeBilling readBilling(xml_node cobr)
+{
+    NfeBilling b;
+    const xml_node fat = child(cobr, "fat");
+    b.numero = text(fat, "nFat");
+    b.valorOriginal = text(fat, "vOrig");
+    b.desconto = text(fat, "vDesc");
+    b.valorLiquido = text(fat, "vLiq");
+    eachChild(cobr, "dup", [&](xml_node dup) {
+        b.duplicatas.push_back({text(dup, "nDup"), text(dup, "dVenc"), text(dup, "vDup")});
+    });
+    return b;
+}
+
+void readIdentification(xml_node ide, NfeDocument& nfe)
+{
+    nfe.naturezaOperacao = text(ide, "natOp");
+    nfe.modelo = text(ide, "mod");
+    nfe.serie = text(ide, "serie");
+    nfe.numero = text(ide, "nNF");
+    nfe.emissao = text(ide, "dhEmi");
+    if (nfe.emissao.isEmpty())
+        nfe.emissao = text(ide, "dEmi");
+    nfe.saidaEntrada = text(ide, "dhSaiEnt");
+    if (nfe.saidaEntrada.isEmpty() && !text(ide, "dSaiEnt").isEmpty())
+        nfe.saidaEntrada = (text(ide, "dSaiEnt") + QLatin1Char('T') + text(ide, "hSaiEnt"));
+    nfe.tipo = text(ide, "tpNF");
+    nfe.tipoImpressao = text(ide, "tpImp");
+    nfe.tipoEmissao = text(ide, "tpEmis");
+    nfe.ambiente = text(ide, "tpAmb");
+}
+
+QString checkedKey(const QString& id, const QString& fromProtocol)
+{
+    QString key = id.startsWith(QLatin1String("NFe")) ? id.mid(3) : id;
+    if (key.isEmpty())
+        key = fromProtocol;
+    const bool digits =
+        std::all_of(key.begin(), key.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    if (key.size() != 44 || !digits)
+        throw NfeError(QStringLiteral("Chave de acesso inválida (%1 caracteres; são 44 dígitos): %2")
+                           .arg(key.size())
+                           .arg(key.left(60))
+                           .toStdString());
+    if (nfeKeyCheckDigit(key.left(43)) != key.at(43).digitValue())
+        throw NfeError(
+            QStringLiteral("Chave de acesso com dígito verificador errado: %1").arg(key).toStdString());
+    return key;
+}
+
+void refuseOversized(qint64 size)
+{
+    if (size > kMaxNfeBytes)
+        throw NfeError(QStringLiteral("XML da nota fiscal grande demais (%1 bytes; o limite é %2).")
+                           .arg(size)
+                           .arg(kMaxNfeBytes)
+                           .toStdString());
+}
+
+} // namespace
+
+int nfeKeyCheckDigit(const QString& first43)
+{
+    int sum = 0;
+    int weight = 2;
+    for (qsizetype i = first43.size() - 1; i >= 0; --i) {
+        sum += first43.at(i).digitValue() * weight;
+        weight = weight == 9 ? 2 : weight + 1;
+    }
+    const int rest = sum % 11;
+    return rest < 2 ? 0 : 11 - rest;
+}
+
+NfeDocument readNfe(const QByteArray& xml)
+{
+    refuseOversized(xml.size());
+    pugi::xml_document doc;
+    // The document type is parsed only to be refused: an invoice has none,
+    // and none of its entities is ever expanded.
+    const auto parsed = doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()),
+                                        pugi::parse_default | pugi::parse_doctype);
+    if (!parsed)
+        throw NfeError(QStringLiteral("O arquivo não é um XML válido: %1 (posição %2).")
+                           .arg(QString::fromUtf8(parsed.description()))
+                           .arg(parsed.offset)
+                           .toStdString());
+    for (xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype)
+            throw NfeError("O XML da nota fiscal traz uma declaração de tipo (DOCTYPE), que não é aceita.");
+    }
+    const xml_node root = doc.document_element();
+    const QString rootName = QString::fromUtf8(localName(root));
+    xml_node nfeNode;
+    xml_node protocol;
+    if (rootName == QLatin1String("nfeProc")) {
+        nfeNode = child(root, "NFe");
+        protocol = child(child(root, "protNFe"), "infProt");
+    } else if (rootName == QLatin1String("NFe")) {
+        nfeNode = root;
+    } else {
+        throw NfeError(
+            QStringLiteral("O XML não é de uma NF-e (elemento raiz \"%1\").").arg(rootName).toStdString());
+    }
+    const xml_node inf = child(nfeNode, "infNFe");
+    if (!inf || !child(inf, "ide"))
+        throw NfeError("O XML não traz os dados da NF-e (infNFe/ide).");
+
+    NfeDocument nfe;
+    nfe.protocolo = {text(protocol, "chNFe"), text(protocol, "nProt"), text(protocol, "dhRecbto"),
+                     text(protocol, "cStat")};
+    nfe.chave = checkedKey(QString::fromUtf8(inf.attribute("Id").value()).trimmed(), nfe.protocolo.chave);
+    readIdentification(child(inf, "ide"), nfe);
+    nfe.emitente = readParty(child(inf, "emit"), "enderEmit");
+    nfe.destinatario = readParty(child(inf, "dest"), "enderDest");
+    eachChild(inf, "det", [&](xml_node det) { nfe.itens.push_back(readItem(det)); });
+    nfe.totais = readTotals(child(child(inf, "total"), "ICMSTot"));
+    if (const xml_node transp = child(inf, "transp")) {
+        nfe.temTransporte = true;
+        nfe.transporte = readTransport(transp);
+    }
+    if (const xml_node cobr = child(inf, "cobr")) {
+        nfe.temCobranca = true;
+        nfe.cobranca = readBilling(cobr);
+    }
+    const xml_node adic = child(inf, "infAdic");
+    nfe.informacoesComplementares = text(adic, "infCpl");
+    nfe.informacoesFisco = text(adic, "infAdFisco");
+    return nfe;
+}
+
+NfeDocument readNfeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw NfeError(QStringLiteral("Não foi possível abrir o XML \"%1\": %2")
+                           .arg(path, file.errorString())
+                           .toStdString());
+    refuseOversized(file.size());
+    // Read one byte past the cap, so a file that grew meanwhile is still refused.
+    return readNfe(file.read(kMaxNfeBytes + 1));
+}
+
+} // namespace zk::report

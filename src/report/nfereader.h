@@ -1,0 +1,35 @@
+#pragma once
+// Reads an NF-e XML file (an authorized "nfeProc" with its protocol, or a
+// bare "NFe") into the fields its printed page shows.
+//
+// The file comes from outside: it is read only up to a size cap, a document
+// type declaration is refused outright (so no entity is ever expanded and no
+// external reference followed), and elements are matched by their local name,
+// so "nfe:ide" and "ide" are the same element. The access key must have its
+// 44 digits and a right check digit (module 11 over the first 43, weights 2 to
+// 9 from the right: "3524 0512 3456 7800 0199 5500 1000 0000 0110 0000 0010"
+// ends in 0).
+#include "report/nfedocument.h"
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace zk::report {
+
+class NfeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr qint64 kMaxNfeBytes = 10 * 1024 * 1024;
+
+// Throws NfeError with a message that says what is wrong with the file.
+NfeDocument readNfe(const QByteArray& xml);
+NfeDocument readNfeFile(const QString& path);
+
+// The check digit of the first 43 digits of an access key.
+int nfeKeyCheckDigit(const QString& first43);
+
+} // namespace zk::report

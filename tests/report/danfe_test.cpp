@@ -1,0 +1,229 @@
+// The invoice page drawn from hand-written NF-e files: what a reader finds in
+// the PDF (texts through pdftotext, the key through zbarimg), how the rows
+// flow over pages, and the files the reader refuses.
+#include "report/danfelayout.h"
+#include "report/nfereader.h"
+#include "report/output.h"
+#include "report_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zk::report;
+using namespace zk::test;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(ZK_NFE_FIXTURES "/") + QString::fromUtf8(name);
+}
+
+QByteArray fixtureBytes(const char* name)
+{
+    QFile f(fixture(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+// The one-item invoice with its single item repeated to the count.
+QByteArray withItems(int count)
+{
+    QByteArray xml = fixtureBytes("nfe_um_item.xml");
+    const qsizetype start = xml.indexOf("      <det ");
+    const qsizetype end = xml.indexOf("</det>") + 7;
+    const QByteArray det = xml.mid(start, end - start);
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += det;
+    return xml.replace(start, end - start, all);
+}
+
+struct RenderCase
+{
+    const char* name;
+    const char* file;
+    int pages;
+    QStringList texts;    // found on the pages, in the order written
+    QStringList notTexts; // never found
+    const char* key;
+};
+
+class DanfeRender : public ::testing::TestWithParam<RenderCase>
+{
+};
+
+TEST_P(DanfeRender, ShowsTheInvoiceAndItsKeyDecodes)
+{
+    const RenderCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    const DanfeLayout layout(readNfeFile(fixture(c.file)));
+    writePdf(layout.prepare(), pdf);
+
+    ASSERT_EQ(pdfPageCount(pdf), c.pages);
+    const QSizeF size = pdfPageSizeMm(pdf);
+    EXPECT_NEAR(size.width(), 210, 0.5);
+    EXPECT_NEAR(size.height(), 297, 0.5);
+    const QString text = pdfText(pdf);
+    for (const auto& t : c.texts)
+        EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    for (const auto& t : c.notTexts)
+        EXPECT_FALSE(text.contains(t)) << t.toStdString();
+    for (int page = 1; page <= c.pages; ++page)
+        EXPECT_EQ(decodeBarcodes(pdf, page),
+                  QStringList{QStringLiteral("CODE-128:") + QString::fromUtf8(c.key)})
+            << "page " << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Danfe, DanfeRender,
+    ::testing::Values(
+        RenderCase{"OneItem",
+                   "nfe_um_item.xml",
+                   1,
+                   {QStringLiteral("DANFE"), QStringLiteral("Mercearia São João Ltda"),
+                    QStringLiteral("Padaria Pão de Açúcar & Cia"), QStringLiteral("98.765.432/0001-10"),
+                    QStringLiteral("Nº 000.000.001"), QStringLiteral("SÉRIE 1"), QStringLiteral("FOLHA 1/1"),
+                    QStringLiteral("3524 0512 3456 7800 0199 5500 1000 0000 0110 0000 0010"),
+                    QStringLiteral("135240000123456 - 10/05/2024 09:16:02"), QStringLiteral("1.234,56"),
+                    QStringLiteral("617,28"), QStringLiteral("2,00"),
+                    QStringLiteral("Transportes Rápidos Ltda"), QStringLiteral("13,750"),
+                    QStringLiteral("Núm. 002"), QStringLiteral("617,28"),
+                    // Markup from the XML prints as the characters it is.
+                    QStringLiteral("Cerveja artesanal <b>IPA</b> 500 ml"), QStringLiteral("Lote 42"),
+                    QStringLiteral("Texto <b>sem negrito</b> e acentuação: ção, ã, é.")},
+                   {QStringLiteral("SEM VALOR FISCAL")},
+                   "35240512345678000199550010000000011000000010"},
+        RenderCase{"SixtyItemsOverTwoSheetsWithPrefixedElements",
+                   "nfe_60_itens.xml",
+                   2,
+                   {QStringLiteral("Nº 000.000.124"), QStringLiteral("FOLHA 1/2"),
+                    QStringLiteral("FOLHA 2/2"), QStringLiteral("Produto de teste número 1"),
+                    QStringLiteral("Produto de teste número 60"),
+                    QStringLiteral("3524 0512 3456 7800 0199 5500 1000 0001 2410 0000 1246")},
+                   {QStringLiteral("SEM VALOR FISCAL")},
+                   "35240512345678000199550010000001241000001246"},
+        RenderCase{
+            "TestEnvironmentCpfRecipientWithoutCarrierOrBilling",
+            "nfe_homologacao_cpf.xml",
+            1,
+            {QStringLiteral("SEM VALOR FISCAL"), QStringLiteral("José da Silva Araújo"),
+             QStringLiteral("123.456.789-09"), QStringLiteral("Nº 000.004.321"), QStringLiteral("SÉRIE 2"),
+             QStringLiteral("Água mineral sem gás 500 ml"), QStringLiteral("10,00"), QStringLiteral("1,50"),
+             QStringLiteral("15,00"), QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS")},
+            {QStringLiteral("FATURA / DUPLICATAS"), QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO\n1")},
+            "35240512345678000199550020000043211000043210"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DanfePages, EveryRowOfAManyItemInvoiceIsOnExactlyOnePageUnderARepeatedHeader)
+{
+    const DanfeLayout layout(readNfe(withItems(999)));
+    ASSERT_GT(layout.pageCount(), 10);
+    int rows = 0;
+    for (int i = 0; i < layout.pageCount(); ++i) {
+        int onPage = 0;
+        bool header = false;
+        bool sheet = false;
+        for (const auto& item : layout.page(i).items) {
+            if (const auto* t = std::get_if<TextItem>(&item)) {
+                onPage += t->text.startsWith(QStringLiteral("Cerveja artesanal"));
+                header |= t->text == QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS");
+                sheet |= t->text == QStringLiteral("FOLHA %1/%2").arg(i + 1).arg(layout.pageCount());
+            }
+        }
+        EXPECT_GT(onPage, 0) << "page " << i + 1;
+        EXPECT_TRUE(header && sheet) << "page " << i + 1;
+        rows += onPage;
+    }
+    EXPECT_EQ(rows, 999);
+}
+
+TEST(DanfePages, AnInvoiceWithoutItemsStillHasItsOnePage)
+{
+    QByteArray xml = fixtureBytes("nfe_homologacao_cpf.xml");
+    xml.replace(xml.indexOf("<det "), xml.indexOf("</det>") + 6 - xml.indexOf("<det "), QByteArray());
+    const DanfeLayout layout(readNfe(xml));
+    EXPECT_EQ(layout.pageCount(), 1);
+    EXPECT_FALSE(layout.page(0).items.empty());
+}
+
+struct BadInput
+{
+    const char* name;
+    QByteArray xml;
+    const char* message;
+};
+
+class NfeReaderRefuses : public ::testing::TestWithParam<BadInput>
+{
+};
+
+TEST_P(NfeReaderRefuses, WithAMessageThatSaysWhy)
+{
+    try {
+        readNfe(GetParam().xml);
+        FAIL() << "read";
+    } catch (const NfeError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().message))) << e.what();
+    }
+}
+
+QByteArray oneItem()
+{
+    return fixtureBytes("nfe_um_item.xml");
+}
+
+QByteArray keyed(const char* id)
+{
+    QByteArray xml = oneItem();
+    return xml.replace("NFe35240512345678000199550010000000011000000010", id)
+        .replace("<chNFe>35240512345678000199550010000000011000000010</chNFe>", "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nfe, NfeReaderRefuses,
+    ::testing::Values(
+        BadInput{"NotXml", "isto não é um XML", "não é um XML válido"},
+        BadInput{"AnotherXmlKind", "<?xml version=\"1.0\"?><relatorio><pagina/></relatorio>",
+                 "não é de uma NF-e"},
+        BadInput{"Truncated", oneItem().left(oneItem().size() / 2), "não é um XML válido"},
+        BadInput{"TwentyMegabytes", oneItem() + QByteArray(20 * 1024 * 1024, ' '), "grande demais"},
+        BadInput{
+            "DocumentTypeWithEntities",
+            QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE nfeProc [<!ENTITY x SYSTEM \"file:///etc/passwd\">"
+                       "<!ENTITY y \"&x;&x;&x;\">]>\n") +
+                oneItem().mid(oneItem().indexOf("<nfeProc")).replace("Venda de mercadoria", "&y;"),
+            "DOCTYPE"},
+        BadInput{"KeyOf43Digits", keyed("NFe3524051234567800019955001000000001100000001"), "44 dígitos"},
+        BadInput{"KeyWithAWrongCheckDigit", keyed("NFe35240512345678000199550010000000011000000011"),
+                 "dígito verificador"},
+        BadInput{"NoInvoiceData", "<nfeProc><NFe/></nfeProc>", "infNFe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NfeReader, AFileAboveTheCapIsRefusedBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("grande.xml")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxNfeBytes + 1));
+    big.close();
+    EXPECT_THROW(readNfeFile(big.fileName()), NfeError);
+    EXPECT_THROW(readNfeFile(dir.filePath(QStringLiteral("nao-existe.xml"))), NfeError);
+}
+
+TEST(NfeReader, ReadsABareInvoiceWithoutCarrierBillingOrProtocol)
+{
+    const NfeDocument nfe = readNfeFile(fixture("nfe_homologacao_cpf.xml"));
+    EXPECT_EQ(nfe.chave, QStringLiteral("35240512345678000199550020000043211000043210"));
+    EXPECT_TRUE(nfe.semValorFiscal());
+    EXPECT_FALSE(nfe.temTransporte);
+    EXPECT_FALSE(nfe.temCobranca);
+    EXPECT_TRUE(nfe.protocolo.numero.isEmpty());
+    EXPECT_EQ(nfe.destinatario.cpf, QStringLiteral("12345678909"));
+    ASSERT_EQ(nfe.itens.size(), 1u);
+    EXPECT_EQ(nfe.itens[0].cst, QStringLiteral("00"));
+}
+
+} // namespace

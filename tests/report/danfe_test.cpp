@@ -5,6 +5,7 @@
 #include "report/nfereader.h"
 #include "report/output.h"
 #include "report_test_support.h"
+#include "support/named_rows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,6 +50,11 @@ struct RenderCase
     QStringList notTexts; // never found
     const char* key;
 };
+
+void PrintTo(const RenderCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.file << ", " << c.pages << " page(s))";
+}
 
 class DanfeRender : public ::testing::TestWithParam<RenderCase>
 {
@@ -115,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("15,00"), QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS")},
             {QStringLiteral("FATURA / DUPLICATAS"), QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO\n1")},
             "35240512345678000199550020000043211000043210"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName{});
 
 TEST(DanfePages, EveryRowOfAManyItemInvoiceIsOnExactlyOnePageUnderARepeatedHeader)
 {
@@ -155,6 +161,11 @@ struct BadInput
     QByteArray xml;
     const char* message;
 };
+
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.xml.size() << " bytes, expects \"" << c.message << "\")";
+}
 
 class NfeReaderRefuses : public ::testing::TestWithParam<BadInput>
 {
@@ -200,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"KeyWithAWrongCheckDigit", keyed("NFe35240512345678000199550010000000011000000011"),
                  "dígito verificador"},
         BadInput{"NoInvoiceData", "<nfeProc><NFe/></nfeProc>", "infNFe"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName{});
 
 TEST(NfeReader, AFileAboveTheCapIsRefusedBeforeItIsRead)
 {

@@ -1,10 +1,16 @@
 #include "report/jsondatasource.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace zk::report {
 namespace {
+
+// Data files are an object of arrays of flat records; a value nested far
+// deeper is refused while parsing, before anything walks it.
+constexpr int kMaxDataDepth = 64;
 
 QVariant toVariant(const nlohmann::ordered_json& v)
 {
@@ -12,10 +18,14 @@ QVariant toVariant(const nlohmann::ordered_json& v)
         return {};
     if (v.is_boolean())
         return v.get<bool>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qlonglong>::max()))
+            return static_cast<double>(u);
+        return static_cast<qlonglong>(u);
+    }
     if (v.is_number_integer())
         return static_cast<qlonglong>(v.get<std::int64_t>());
-    if (v.is_number_unsigned())
-        return static_cast<qlonglong>(v.get<std::uint64_t>());
     if (v.is_number_float())
         return v.get<double>();
     if (v.is_string())
@@ -28,8 +38,15 @@ QVariant toVariant(const nlohmann::ordered_json& v)
 std::map<QString, std::shared_ptr<MemoryDataSource>> readJsonDataSets(const QByteArray& json)
 {
     nlohmann::ordered_json doc;
+    const nlohmann::ordered_json::parser_callback_t bounded = [](int depth, nlohmann::json::parse_event_t,
+                                                                 nlohmann::ordered_json&) {
+        if (depth > kMaxDataDepth)
+            throw std::runtime_error("Dados aninhados demais (mais de " + std::to_string(kMaxDataDepth) +
+                                     " níveis).");
+        return true;
+    };
     try {
-        doc = nlohmann::ordered_json::parse(json.constBegin(), json.constEnd());
+        doc = nlohmann::ordered_json::parse(json.constBegin(), json.constEnd(), bounded);
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("JSON inválido: ") + e.what());
     }

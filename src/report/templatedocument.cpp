@@ -1,6 +1,7 @@
 #include "report/templatedocument.h"
 
 #include "report/units.h"
+#include "report/xmlwalk.h"
 
 #include <QFile>
 #include <QHash>
@@ -180,6 +181,18 @@ bool paperDimensions(int code, double& w, double& h)
     }
 }
 
+// Templates nest a few levels (report, page, band, object, property); a tree
+// far deeper is refused before anything walks it.
+void checkDepth(const pugi::xml_node& root)
+{
+    forEachElement(root, [](const pugi::xml_node&, int depth) {
+        if (depth > TemplateDocument::kMaxElementDepth)
+            throw TemplateError(QStringLiteral("O modelo tem elementos aninhados demais (mais de %1 níveis).")
+                                    .arg(TemplateDocument::kMaxElementDepth)
+                                    .toStdString());
+    });
+}
+
 class Reader
 {
 public:
@@ -216,25 +229,23 @@ public:
 
 private:
     // Scripts, events and links are never run or followed; say so once.
-    void scanUnsafe(const pugi::xml_node& node)
+    void scanUnsafe(const pugi::xml_node& root)
     {
-        for (const auto& a : node.attributes()) {
-            const QString name = QString::fromUtf8(a.name());
-            const QString value = QString::fromUtf8(a.value()).trimmed();
-            if (value.isEmpty())
-                continue;
-            if (name.size() > 2 && name.startsWith(QLatin1String("On")) && name[2].isUpper())
-                diag_.note(QStringLiteral("Evento ignorado: %1").arg(name));
-            else if (name == QLatin1String("FileLink") || name == QLatin1String("URL") ||
-                     name.startsWith(QLatin1String("Hyperlink.")) || name == QLatin1String("Picture.URL") ||
-                     name == QLatin1String("ImageURL"))
-                diag_.note(
-                    QStringLiteral("Link ignorado (arquivos e endereços não são lidos): %1").arg(name));
-        }
-        for (const auto& child : node.children()) {
-            if (child.type() == pugi::node_element)
-                scanUnsafe(child);
-        }
+        forEachElement(root, [this](const pugi::xml_node& node, int) {
+            for (const auto& a : node.attributes()) {
+                const QString name = QString::fromUtf8(a.name());
+                const QString value = QString::fromUtf8(a.value()).trimmed();
+                if (value.isEmpty())
+                    continue;
+                if (name.size() > 2 && name.startsWith(QLatin1String("On")) && name[2].isUpper())
+                    diag_.note(QStringLiteral("Evento ignorado: %1").arg(name));
+                else if (name == QLatin1String("FileLink") || name == QLatin1String("URL") ||
+                         name.startsWith(QLatin1String("Hyperlink.")) ||
+                         name == QLatin1String("Picture.URL") || name == QLatin1String("ImageURL"))
+                    diag_.note(
+                        QStringLiteral("Link ignorado (arquivos e endereços não são lidos): %1").arg(name));
+            }
+        });
     }
 
     void readVariables(const pugi::xml_node& node)
@@ -624,6 +635,7 @@ void TemplateDocument::reload(Diagnostics& diagnostics)
         throw TemplateError("O arquivo não é um modelo de relatório (raiz inesperada).");
     if (!root.child("TfrxReportPage"))
         throw TemplateError("O modelo não tem nenhuma página de relatório.");
+    checkDepth(root);
     ReportTemplate model;
     Reader(model, diagnostics).read(root);
     model_ = std::move(model);

@@ -4,8 +4,9 @@
 // model the layout works from.
 //
 // Reading is lenient. Only a file that is not a template at all (not XML, a
-// root other than the report, or no report page) fails; everything else the
-// layer does not support is skipped and noted in the diagnostics.
+// root other than the report, no report page, or elements nested deeper than
+// kMaxElementDepth) fails; everything else the layer does not support is
+// skipped and noted in the diagnostics.
 #include "report/compressedtemplate.h"
 #include "report/diagnostics.h"
 #include "report/reportmodel.h"
@@ -32,6 +33,8 @@ public:
     static constexpr qint64 kMaxInflatedBytes = 64LL * 1024 * 1024;
     // Largest embedded picture, decoded.
     static constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;
+    // Deepest element nesting accepted; a deeper tree fails to load.
+    static constexpr int kMaxElementDepth = 256;
 
     static std::unique_ptr<TemplateDocument> fromFile(const QString& path, Diagnostics& diagnostics);
     static std::unique_ptr<TemplateDocument> fromBytes(const QByteArray& bytes, Diagnostics& diagnostics);

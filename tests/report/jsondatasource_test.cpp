@@ -35,4 +35,26 @@ TEST(JsonDataSets, RejectMalformedInputWithAMessage)
     }
 }
 
+TEST(JsonDataSets, RefuseAValueNestedDeeperThanTheBound)
+{
+    const QByteArray deep =
+        "{\"D\": [{\"x\": " + QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000) + "}]}";
+    try {
+        readJsonDataSets(deep);
+        FAIL() << "a 100,000-deep value was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("aninhados demais"), std::string::npos) << e.what();
+    }
+    const auto shallow = readJsonDataSets("{\"D\": [{\"x\": [[[1]]]}]}");
+    EXPECT_EQ(shallow.at(QStringLiteral("D"))->value(0, 0), QVariant(QStringLiteral("[[[1]]]")));
+}
+
+TEST(JsonDataSets, IntegersBeyondSixtyFourBitsStayNumbersInsteadOfWrapping)
+{
+    const auto sets = readJsonDataSets("{\"D\": [{\"n\": 18446744073709551615}]}");
+    const QVariant v = sets.at(QStringLiteral("D"))->value(0, 0);
+    EXPECT_EQ(v.typeId(), QMetaType::Double);
+    EXPECT_GT(v.toDouble(), 1.8e19);
+}
+
 } // namespace

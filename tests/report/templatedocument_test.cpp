@@ -27,6 +27,13 @@ void PrintTo(const NotATemplate& c, std::ostream* os)
     *os << c.name << ": " << c.bytes.toHex(' ').left(120).toStdString();
 }
 
+// A report page holding a chain of elements nested this deep.
+QByteArray nested(int depth)
+{
+    return "<TfrxReport><TfrxReportPage Name=\"P\">" + QByteArray("<a>").repeated(depth) +
+           QByteArray("</a>").repeated(depth) + "</TfrxReportPage></TfrxReport>";
+}
+
 class NotATemplateCase : public ::testing::TestWithParam<NotATemplate>
 {
 };
@@ -53,8 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NotATemplate{"Json", "{\"erro\": \"nao encontrado\"}"}, NotATemplate{"Empty", ""},
                       NotATemplate{"OtherRoot", "<?xml version=\"1.0\"?><Relatorio><Pagina/></Relatorio>"},
                       NotATemplate{"NoPage", "<TfrxReport><TfrxDialogPage Name=\"D\"/></TfrxReport>"},
-                      NotATemplate{"Binary", QByteArray("\x1f\x8b\x08\x00\x00\x00", 6)}),
+                      NotATemplate{"Binary", QByteArray("\x1f\x8b\x08\x00\x00\x00", 6)},
+                      NotATemplate{"NestedFortyThousandDeep", nested(40000)},
+                      NotATemplate{"NestedFortyThousandDeepCompressed",
+                                   deflateAs(nested(40000), Compression::Gzip)},
+                      NotATemplate{"NestedJustPastTheBound", nested(TemplateDocument::kMaxElementDepth)}),
     RowName{});
+
+TEST(TemplateDocument, NestingUpToTheBoundStillLoads)
+{
+    Report report;
+    EXPECT_NO_THROW(report.loadFromBytes(nested(TemplateDocument::kMaxElementDepth - 2)));
+}
 
 TEST(TemplateDocument, MissingFileIsAnError)
 {

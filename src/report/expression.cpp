@@ -54,9 +54,61 @@ qlonglong clampedInt(double d)
     return static_cast<qlonglong>(std::clamp(std::trunc(d), -9e18, 9e18));
 }
 
+// 64-bit integer arithmetic, checked: a result out of range is an invalid
+// value of the template language (the part prints empty and is noted), never
+// a wrapped number.
+[[noreturn]] void outOfRange()
+{
+    evalFail(QStringLiteral("resultado fora do intervalo dos números inteiros"));
+}
+
+qlonglong checkedAdd(qlonglong a, qlonglong b)
+{
+    qlonglong r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        outOfRange();
+    return r;
+}
+
+qlonglong checkedSub(qlonglong a, qlonglong b)
+{
+    qlonglong r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        outOfRange();
+    return r;
+}
+
+qlonglong checkedNeg(qlonglong a)
+{
+    return checkedSub(0, a);
+}
+
+// A finite double as a 64-bit integer (truncated), or out of range. 2^63 is
+// exact as a double; everything below it in magnitude converts.
+qlonglong checkedInt(double d)
+{
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(d) || d >= kLimit || d < -kLimit)
+        outOfRange();
+    return static_cast<qlonglong>(d);
+}
+
 QString text(const QVariant& v)
 {
     return defaultText(v);
+}
+
+// A date moved by a number of days (fractions are times of day). Beyond
+// the years a date can hold the result is out of range.
+QDateTime addDays(const QDateTime& from, double days)
+{
+    constexpr double kMaxDays = 3.6e6; // about 9,800 years
+    if (!std::isfinite(days) || std::abs(days) > kMaxDays)
+        outOfRange();
+    const QDateTime out = from.addMSecs(checkedInt(std::round(days * 86400000.0)));
+    if (!out.isValid())
+        outOfRange();
+    return out;
 }
 
 QVariant numberResult(double d)
@@ -131,7 +183,7 @@ public:
             if (n.name == QLatin1String("not"))
                 return !truthy(v);
             if (isIntegral(v))
-                return -v.toLongLong();
+                return checkedNeg(v.toLongLong());
             return numberResult(-num(v, "-"));
         }
         case ExprNode::Type::Binary:
@@ -205,14 +257,14 @@ private:
                 return out;
             }
             if (isIntegral(a) && isIntegral(b))
-                return a.toLongLong() + b.toLongLong();
+                return checkedAdd(a.toLongLong(), b.toLongLong());
             if (isDateLike(a) && !isDateLike(b))
-                return toDateTime(a)->addMSecs(static_cast<qint64>(num(b, "+") * 86400000.0));
+                return addDays(*toDateTime(a), num(b, "+"));
             return numberResult(num(a, "+") + num(b, "+"));
         }
         if (op == QLatin1String("-")) {
             if (isIntegral(a) && isIntegral(b))
-                return a.toLongLong() - b.toLongLong();
+                return checkedSub(a.toLongLong(), b.toLongLong());
             return numberResult(num(a, "-") - num(b, "-"));
         }
         if (op == QLatin1String("*")) {
@@ -430,8 +482,10 @@ private:
         if (fn == QLatin1String("abs")) {
             arity(n, 1, 1);
             const QVariant v = arg(n, 0, depth);
-            if (isIntegral(v))
-                return std::llabs(v.toLongLong());
+            if (isIntegral(v)) {
+                const qlonglong i = v.toLongLong();
+                return i < 0 ? checkedNeg(i) : i;
+            }
             return std::abs(num(v, "Abs"));
         }
         evalFail(QStringLiteral("Função desconhecida: %1").arg(n.name));

@@ -570,8 +570,13 @@ std::optional<QDateTime> toDateTime(const QVariant& value)
         break;
     }
     if (isNumeric(value)) {
+        // Days since the epoch; a number beyond the years a date can hold is
+        // no date (its milliseconds would not fit 64 bits).
         static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-        return epoch.addMSecs(static_cast<qint64>(std::llround(value.toDouble() * 86400000.0)));
+        const double days = value.toDouble();
+        if (!std::isfinite(days) || std::abs(days) > 3.6e6)
+            return std::nullopt;
+        return epoch.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
     }
     const QString t = value.toString().trimmed();
     if (t.isEmpty())

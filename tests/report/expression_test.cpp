@@ -245,3 +245,56 @@ TEST(SplitTemplateText, FindsBracketedExpressionsAndKeepsLiterals)
 }
 
 } // namespace
+
+namespace {
+
+// 64-bit arithmetic beyond its range is an invalid value, never a wrapped one.
+struct OverflowCase
+{
+    const char* name;
+    const char* expression;
+};
+
+class IntegerOverflow : public ::testing::TestWithParam<OverflowCase>
+{
+};
+
+TEST_P(IntegerOverflow, IsAnErrorInsteadOfAWrappedNumber)
+{
+    TableContext ctx;
+    try {
+        const QVariant v = Expression::parse(QString::fromUtf8(GetParam().expression)).evaluate(ctx);
+        FAIL() << GetParam().expression << " gave " << defaultText(v).toStdString();
+    } catch (const ExpressionError& e) {
+        EXPECT_NE(std::string(e.what()).find("fora do intervalo"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, IntegerOverflow,
+                         ::testing::Values(OverflowCase{"LargestPlusOne", "9223372036854775807 + 1"},
+                                           OverflowCase{"SmallestMinusOne", "(-9223372036854775807 - 1) - 1"},
+                                           OverflowCase{"NegatedSmallest", "-(-9223372036854775807 - 1)"},
+                                           OverflowCase{"AbsOfSmallest", "Abs(-9223372036854775807 - 1)"},
+                                           OverflowCase{"DatePlusHugeNumber", "Date + 1e300"},
+                                           OverflowCase{"DatePlusInfinityLikeNumber", "Date + 1e18"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Expression, IntegerArithmeticAtTheEdgesOfItsRangeStaysExact)
+{
+    EXPECT_EQ(eval(QStringLiteral("9223372036854775806 + 1")), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(eval(QStringLiteral("-9223372036854775807 - 1")), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(eval(QStringLiteral("Abs(-9223372036854775807)")), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(eval(QStringLiteral("DateToStr(Date + 1)")), QStringLiteral("26/12/2024"));
+    EXPECT_EQ(eval(QStringLiteral("DateToStr(Date - 1)")), QStringLiteral("24/12/2024"));
+}
+
+TEST(Expression, ANumberTooLargeForADateIsNoDate)
+{
+    TableContext ctx;
+    EXPECT_THROW(Expression::parse(QStringLiteral("DateToStr(1e300)")).evaluate(ctx), ExpressionError);
+    EXPECT_THROW(Expression::parse(QStringLiteral("FormatDateTime('dd/mm/yyyy', -1e300)")).evaluate(ctx),
+                 ExpressionError);
+    EXPECT_EQ(eval(QStringLiteral("DateToStr(2)")), QStringLiteral("01/01/1900"));
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // Hostile templates and data: every case loads what it can, ignores and
 // notes the rest, and stays within bounds of size, depth, rows and pages.
+#include "core/base/errorsink.h"
 #include "report/expression.h"
 #include "report/report.h"
 #include "report_test_support.h"
@@ -129,6 +130,22 @@ TEST(Safety, RowsAreBoundedEvenWhenTheyTakeNoSpace)
     const auto prepared = report.prepare();
     EXPECT_TRUE(prepared.truncated);
     EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("1000000 linhas")));
+}
+
+TEST(Safety, AnIntegerOutOfRangePrintsNothingForItsPartAndIsLogged)
+{
+    QStringList logged;
+    zk::setErrorSink([&](const QString& m, const QString&, const QString&) { logged.append(m); });
+    Report report;
+    report.loadFromBytes(singleBand(
+        memo(QStringLiteral("Conta"), 0, 0, 90, 8, QStringLiteral("a[9223372036854775807 + 1]b[Abs(-5)]")),
+        QStringLiteral("RowCount=\"1\"")));
+    QTemporaryDir dir;
+    report.exportPdf(dir.filePath(QStringLiteral("o.pdf")));
+    zk::setErrorSink({});
+    EXPECT_EQ(pdfText(dir.filePath(QStringLiteral("o.pdf"))).trimmed(), QStringLiteral("ab5"));
+    EXPECT_TRUE(logged.join('\n').contains(QStringLiteral("fora do intervalo")))
+        << logged.join('\n').toStdString();
 }
 
 TEST(Safety, FieldsOutsideTheDatasetCannotBePrinted)

@@ -12,7 +12,17 @@ int IDataSource::fieldIndex(const QString& name) const
     return -1;
 }
 
-MemoryDataSource::MemoryDataSource(QStringList fields) : fields_(std::move(fields)) {}
+MemoryDataSource::MemoryDataSource(QStringList fields) : fields_(std::move(fields))
+{
+    // Backwards, so that of two names equal but for case the first wins.
+    for (int i = static_cast<int>(fields_.size()); i-- > 0;)
+        index_.insert(fields_[i].toCaseFolded(), i);
+}
+
+int MemoryDataSource::fieldIndex(const QString& name) const
+{
+    return index_.value(name.toCaseFolded(), -1);
+}
 
 QVariant MemoryDataSource::value(int row, int field) const
 {
@@ -33,7 +43,9 @@ int MemoryDataSource::addField(const QString& name)
     if (existing >= 0)
         return existing;
     fields_.append(name);
-    return static_cast<int>(fields_.size()) - 1;
+    const int index = static_cast<int>(fields_.size()) - 1;
+    index_.insert(name.toCaseFolded(), index);
+    return index;
 }
 
 void MemoryDataSource::setDisplayFormat(const QString& field, const QString& pattern)

@@ -26,8 +26,9 @@ public:
     // by text objects bound to the field that carry no format of their own.
     virtual QString displayFormat(int /*field*/) const { return {}; }
 
-    // Index of a field by name, ignoring case; -1 when there is none.
-    int fieldIndex(const QString& name) const;
+    // Index of a field by name, ignoring case; -1 when there is none. The
+    // default scans fieldNames(); sources with many fields keep an index.
+    virtual int fieldIndex(const QString& name) const;
 };
 
 // A plain table held in memory: fixed fields, rows of values.
@@ -40,8 +41,9 @@ public:
     int rowCount() const override { return static_cast<int>(rows_.size()); }
     QVariant value(int row, int field) const override;
     QString displayFormat(int field) const override;
+    int fieldIndex(const QString& name) const override;
 
-    // Adds a field (when new) and returns its index.
+    // Adds a field (when new) and returns its index, in constant time.
     int addField(const QString& name);
     void setDisplayFormat(const QString& field, const QString& pattern);
     // Appends a row; values are given in field order, missing ones are null.
@@ -51,6 +53,7 @@ public:
 
 private:
     QStringList fields_;
+    QHash<QString, int> index_; // case-folded name -> first field of that name
     QHash<int, QString> formats_;
     std::vector<std::vector<QVariant>> rows_;
 };

@@ -1,5 +1,7 @@
 #include "report/picture.h"
 
+#include "report/svgbounds.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -18,6 +20,10 @@ DecodedPicture decodePicture(const PictureData& data, const QString& objectName,
         if (link.match(QString::fromUtf8(data.bytes)).hasMatch() || data.bytes.contains("<!ENTITY") ||
             data.bytes.contains("<!entity")) {
             diagnostics.note(QStringLiteral("Imagem SVG com link ignorada: %1").arg(objectName));
+            return out;
+        }
+        if (!svgWithinBounds(data.bytes)) {
+            diagnostics.note(QStringLiteral("Imagem SVG complexa demais ignorada: %1").arg(objectName));
             return out;
         }
         QSvgRenderer check(data.bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // Embedded pictures decoded for printing, with bounds on their size: a
-// picture too large to decode safely is left out and noted.
+// picture too large to decode safely, or an SVG that expands to more than
+// it may draw (svgbounds.h), is left out and noted.
 #include "report/diagnostics.h"
 #include "report/reportmodel.h"
 

@@ -249,3 +249,70 @@ TEST(Pictures, MetafilesAreSkippedAndNoted)
 }
 
 } // namespace
+
+namespace {
+
+// Levels of groups, each drawing the one before twice: 2^levels rectangles.
+QByteArray doublingSvg(int levels)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                     "width=\"10\" height=\"10\"><defs><g id=\"l0\"><rect width=\"1\" height=\"1\"/></g>";
+    for (int i = 1; i <= levels; ++i)
+        svg += QStringLiteral("<g id=\"l%1\"><use xlink:href=\"#l%2\"/><use href=\"#l%2\" x=\"0.1\"/></g>")
+                   .arg(i)
+                   .arg(i - 1)
+                   .toUtf8();
+    return svg + QStringLiteral("</defs><use xlink:href=\"#l%1\"/></svg>").arg(levels).toUtf8();
+}
+
+struct SvgCase
+{
+    const char* name;
+    QByteArray svg;
+    bool drawn;
+};
+
+class SvgBounds : public ::testing::TestWithParam<SvgCase>
+{
+};
+
+TEST_P(SvgBounds, AnSvgThatExpandsPastTheBoundIsLeftOutWithANote)
+{
+    Report report;
+    report.loadFromBytes(onePage(picture(QStringLiteral("Logo"), 5, 5, hex(GetParam().svg))));
+    const auto prepared = report.prepare();
+    bool drawn = false;
+    for (const auto& item : prepared.pages.at(0).items)
+        drawn = drawn || std::holds_alternative<ImageItem>(item);
+    EXPECT_EQ(drawn, GetParam().drawn);
+    EXPECT_EQ(report.diagnostics().contains(QStringLiteral("SVG complexa demais ignorada: Logo")),
+              !GetParam().drawn)
+        << report.diagnostics().notes().join('\n').toStdString();
+}
+
+QByteArray svgNested(int depth)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">" +
+           QByteArray("<g>").repeated(depth) + "<rect width=\"1\" height=\"1\"/>" +
+           QByteArray("</g>").repeated(depth) + "</svg>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SvgBounds,
+    ::testing::Values(SvgCase{"TenDoublingsAreDrawn", doublingSvg(10), true},
+                      SvgCase{"TwentySixDoublingsAreLeftOut", doublingSvg(26), false},
+                      SvgCase{"AUseCycleIsLeftOut",
+                              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                              "<g id=\"a\"><rect width=\"1\" height=\"1\"/><use href=\"#a\"/></g></svg>",
+                              false},
+                      SvgCase{"GroupsNestedFortyThousandDeepAreLeftOut", svgNested(40000), false},
+                      SvgCase{"GroupsNestedAFewDeepAreDrawn", svgNested(20), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pictures, TheDoublingSvgOfTheBoundTestIsSmall)
+{
+    // The case that took a minute per label: 26 levels in a few kilobytes.
+    EXPECT_LT(doublingSvg(26).size(), 7 * 1024);
+}
+
+} // namespace

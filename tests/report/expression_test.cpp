@@ -207,7 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"NotAnInteger", "StrToInt('x')", "inteiro"},
                       ErrorCase{"TooFewArguments", "Copy('a')", "argumentos"},
                       ErrorCase{"UnknownBand", "SUM(<Itens.\"qtde\">, Outra)", "Banda desconhecida"},
-                      ErrorCase{"EndlessRecursion", "<Laco>", "profunda"}),
+                      ErrorCase{"EndlessRecursion", "<Laco>", "profunda"},
+                      // 64-bit arithmetic beyond its range is an invalid value, never a wrapped one.
+                      ErrorCase{"LargestIntegerPlusOne", "9223372036854775807 + 1", "fora do intervalo"},
+                      ErrorCase{"SmallestIntegerMinusOne", "(-9223372036854775807 - 1) - 1",
+                                "fora do intervalo"},
+                      ErrorCase{"NegatedSmallestInteger", "-(-9223372036854775807 - 1)", "fora do intervalo"},
+                      ErrorCase{"AbsOfSmallestInteger", "Abs(-9223372036854775807 - 1)", "fora do intervalo"},
+                      ErrorCase{"DatePlusAHugeNumber", "Date + 1e300", "fora do intervalo"},
+                      ErrorCase{"DateBeyondTheLastYear", "Date + 1e18", "fora do intervalo"}),
     RowName{});
 
 TEST(Expression, BoundsNestingAndLength)
@@ -247,37 +255,6 @@ TEST(SplitTemplateText, FindsBracketedExpressionsAndKeepsLiterals)
 } // namespace
 
 namespace {
-
-// 64-bit arithmetic beyond its range is an invalid value, never a wrapped one.
-struct OverflowCase
-{
-    const char* name;
-    const char* expression;
-};
-
-class IntegerOverflow : public ::testing::TestWithParam<OverflowCase>
-{
-};
-
-TEST_P(IntegerOverflow, IsAnErrorInsteadOfAWrappedNumber)
-{
-    TableContext ctx;
-    try {
-        const QVariant v = Expression::parse(QString::fromUtf8(GetParam().expression)).evaluate(ctx);
-        FAIL() << GetParam().expression << " gave " << defaultText(v).toStdString();
-    } catch (const ExpressionError& e) {
-        EXPECT_NE(std::string(e.what()).find("fora do intervalo"), std::string::npos) << e.what();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Language, IntegerOverflow,
-                         ::testing::Values(OverflowCase{"LargestPlusOne", "9223372036854775807 + 1"},
-                                           OverflowCase{"SmallestMinusOne", "(-9223372036854775807 - 1) - 1"},
-                                           OverflowCase{"NegatedSmallest", "-(-9223372036854775807 - 1)"},
-                                           OverflowCase{"AbsOfSmallest", "Abs(-9223372036854775807 - 1)"},
-                                           OverflowCase{"DatePlusHugeNumber", "Date + 1e300"},
-                                           OverflowCase{"DatePlusInfinityLikeNumber", "Date + 1e18"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Expression, IntegerArithmeticAtTheEdgesOfItsRangeStaysExact)
 {

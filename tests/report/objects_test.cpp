@@ -272,6 +272,11 @@ struct SvgCase
     bool drawn;
 };
 
+void PrintTo(const SvgCase& c, std::ostream* os)
+{
+    *os << c.name << ": " << c.svg.size() << " bytes, " << (c.drawn ? "drawn" : "left out");
+}
+
 class SvgBounds : public ::testing::TestWithParam<SvgCase>
 {
 };
@@ -307,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false},
                       SvgCase{"GroupsNestedFortyThousandDeepAreLeftOut", svgNested(40000), false},
                       SvgCase{"GroupsNestedAFewDeepAreDrawn", svgNested(20), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName{});
 
 TEST(Pictures, TheDoublingSvgOfTheBoundTestIsSmall)
 {

@@ -1,0 +1,144 @@
+#pragma once
+// The running program's objects below the screens, made and freed in one
+// place: the data module (TDm), the synchronization hub and the session
+// (signed-in user, open company, settings, caches), plus the parts that join
+// later (the synchronization orchestrator, the automatic-printing module).
+//
+// Contract:
+// - Made in the main window's order: data module, hub, session, then the
+//   added parts in the order added; freed in the reverse order. Whatever
+//   installs itself on an object goes before that object: the added parts
+//   first, then the hub's seams to the session are taken back, then the
+//   session (which took the data module's error context), the hub, and last
+//   the data module.
+// - Wiring: the session learns this device's id at a company from the hub's
+//   login cache (GetDispositivoIdpk); the hub's re-login uses the open user's
+//   e-mail and the password from the credential store, and a refusal clears
+//   that user's stored credentials.
+// - A company is opened only after the open user has signed in (a valid
+//   cached token is reused), since the device ids come from that login's
+//   cache file.
+// - One Runtime at a time (the data module is the program's one instance).
+//   Operations run on the calling thread; the screens call them from the main
+//   thread or a worker as the Parts say.
+#include "core/base/json.h"
+
+#include <QString>
+#include <memory>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+namespace zk {
+class ISecretStore;
+class TDm;
+class TSessao;
+} // namespace zk
+
+namespace zk::sync {
+
+class TSincronizacao;
+
+class Runtime
+{
+public:
+    // secrets: where passwords and tokens live (the tools pass
+    // createSystemSecretStore(), tests a memory store); not owned, must
+    // outlive the runtime. ambiente: "P" production, "S" sandbox.
+    explicit Runtime(ISecretStore& secrets, const QString& ambiente = QStringLiteral("P"));
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    TDm& Dm() { return *dm_; }
+    TSincronizacao& Sincronizacao() { return *hub_; }
+    TSessao& Sessao() { return *sessao_; }
+    ISecretStore& Secrets() { return secrets_; }
+
+    // --- parts that join later ------------------------------------------------
+    // Takes a part made after the session (it may hold references to
+    // anything above); it is freed before the session, in reverse order of
+    // adding. Returns the part.
+    template <class T> T& adicionar(std::unique_ptr<T> part)
+    {
+        T& ref = *part;
+        parts_.push_back(std::make_unique<Held<T>>(std::move(part)));
+        return ref;
+    }
+    // The part of type T added earlier, or null.
+    template <class T> T* encontrar()
+    {
+        for (auto& p : parts_)
+            if (p->type() == std::type_index(typeid(T)))
+                return static_cast<Held<T>*>(p.get())->part.get();
+        return nullptr;
+    }
+
+    // --- sign-in, user and company ----------------------------------------------
+    enum class Entrada
+    {
+        Ok,         // signed in, stored and open
+        SemConexao, // no connection to the service, or the login request failed
+        Recusada,   // the service refused the e-mail and password (or gave no answer)
+    };
+    struct ResultadoEntrada
+    {
+        Entrada kind = Entrada::Ok;
+        QString mensagem; // the screen's text; for a refusal, the service's reason follows
+        explicit operator bool() const { return kind == Entrada::Ok; }
+    };
+    // Signs in as the sign-in screen does: connectivity, the login request
+    // (with "sistema_idpk" 1; a valid cached login is reused), then the answer
+    // stored and the user opened (SalvarLogin). No synchronization. Storage
+    // errors (a malformed answer, the database) raise.
+    ResultadoEntrada Entrar(const QString& email, const QString& senha);
+
+    // Stores a login answer (see core/session/salvarlogin.h).
+    void SalvarLogin(const Json& answer, bool usuarioAberto, const QString& typedPassword);
+
+    // Loads the user marked open into the session and the hub. False when
+    // no user is open.
+    bool CarregarUsuarioAberto();
+
+    // Signs the open user in again, reusing a valid cached token, so that the
+    // hub has a token and knows the device ids. A service that cannot be
+    // reached is logged and not raised: the ids still come from the cache.
+    void ApiAutenticar();
+
+    // Opens a company of the open user as the company bar does: signs in,
+    // makes it the user's open company, reopens the user's link to it, loads
+    // the company with its settings, and hands it to the hub. Raises
+    // std::invalid_argument when the id is not a whole number and
+    // std::runtime_error when no user is open or the user has no link to it.
+    void AbrirEmpresa(const QString& empresaIdpk);
+
+    // Whether the open user has a link to the company.
+    bool UsuarioTemEmpresa(const QString& empresaIdpk);
+
+private:
+    struct Part
+    {
+        virtual ~Part() = default;
+        virtual std::type_index type() const = 0;
+    };
+    template <class T> struct Held final : Part
+    {
+        explicit Held(std::unique_ptr<T> p) : part(std::move(p)) {}
+        std::type_index type() const override { return std::type_index(typeid(T)); }
+        std::unique_ptr<T> part;
+    };
+    class DeviceIds;
+
+    void ligarSessaoAoHub();
+    void desligarSessaoDoHub();
+
+    ISecretStore& secrets_;
+    // Declared in the order they are made.
+    std::unique_ptr<TDm> dm_;
+    std::unique_ptr<TSincronizacao> hub_;
+    std::unique_ptr<DeviceIds> deviceIds_;
+    std::unique_ptr<TSessao> sessao_;
+    std::vector<std::unique_ptr<Part>> parts_;
+};
+
+} // namespace zk::sync

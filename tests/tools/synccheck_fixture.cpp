@@ -1,0 +1,75 @@
+#include "synccheck_fixture.h"
+
+#include "core/store/database.h"
+
+#include <QProcess>
+
+namespace zk::test {
+
+void SynccheckTest::SetUp()
+{
+    TempDataRoot::SetUp();
+    cloud.setRecords("empresa", fake::Json::parse(R"([
+        {"emp_idpk": 10, "emp_sistema_idpk": 1, "emp_nome_razaosocial": "Mercado Um"},
+        {"emp_idpk": 20, "emp_sistema_idpk": 1, "emp_nome_razaosocial": "Mercado Dois"}])"));
+    cloud.addUser(fake::Json::parse(R"({"usu_idpk": 7, "usu_nome": "Ana", "usu_email": "ana@mercado.test",
+        "senha": "s3nha-forte", "usuario_empresa": [
+            {"use_idpk": 1, "use_usuario_idpk": 7, "use_empresa_idpk": 10, "padrao": "S"},
+            {"use_idpk": 2, "use_usuario_idpk": 7, "use_empresa_idpk": 20, "padrao": "N"}]})"));
+    cloud.start();
+}
+
+void SynccheckTest::TearDown()
+{
+    cloud.stop();
+    TempDataRoot::TearDown();
+}
+
+QStringList SynccheckTest::Outcome::outLines() const
+{
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList SynccheckTest::Outcome::errLines() const
+{
+    return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZELKORIA_DATA_DIR"), root());
+    env.insert(QStringLiteral("ZELKORIA_API_URL"), QString::fromStdString(cloud.baseUrl()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path("no-bus"));
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(ZK_SYNCCHECK), args);
+    Outcome outcome;
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return outcome;
+    }
+    outcome.out = QString::fromUtf8(child.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(child.readAllStandardError());
+    if (child.exitStatus() == QProcess::NormalExit)
+        outcome.code = child.exitCode();
+    return outcome;
+}
+
+void SynccheckTest::login(const QStringList& more)
+{
+    const Outcome r =
+        synccheck(QStringList{"--email", kEmail, "--password", kSenha} + more + QStringList{"login"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+QVariant SynccheckTest::scalar(const QString& sql) const
+{
+    Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
+    return db.scalar(sql);
+}
+
+} // namespace zk::test

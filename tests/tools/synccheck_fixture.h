@@ -1,0 +1,43 @@
+#pragma once
+// synccheck as a child process: a fresh data root, the fake service on a
+// loopback port with one user of two companies (ana@mercado.test, user 7,
+// companies 10 and 20), and the child's environment pointing at both. No
+// credential service answers the child (its session bus does not exist), so
+// it keeps the credentials in the encrypted file under the test's folder.
+#include "fake_cloud.h"
+#include "support/temp_data_root.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace zk::test {
+
+class SynccheckTest : public TempDataRoot
+{
+protected:
+    static constexpr const char* kEmail = "ana@mercado.test";
+    static constexpr const char* kSenha = "s3nha-forte";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    struct Outcome
+    {
+        int code = -1; // the exit code; -1 when the child crashed or hung
+        QString out;   // standard output
+        QString err;   // standard error
+        QStringList outLines() const;
+        QStringList errLines() const;
+    };
+    // Runs synccheck with args and waits for it (at most two minutes).
+    Outcome synccheck(const QStringList& args) const;
+    // Signs in with the fixture's user and expects success.
+    void login(const QStringList& more = {});
+    // A value from the child's database.
+    QVariant scalar(const QString& sql) const;
+
+    fake::FakeCloud cloud;
+};
+
+} // namespace zk::test

@@ -1,0 +1,114 @@
+// synccheck's contract as a child process: arguments -> exit code and lines,
+// the sign-in kept for later runs, the company that stays open.
+#include "synccheck_fixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace zk::test {
+namespace {
+
+// Arguments refused before anything runs: exit 1 with the reason.
+struct RefusedCase
+{
+    const char* name;
+    QStringList args;
+    const char* reason; // a regular expression over standard error
+};
+
+class SynccheckRefuses : public SynccheckTest, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+// Rows naming a later step come out as that step lands.
+TEST_P(SynccheckRefuses, ExitsWithOneAndSaysWhy)
+{
+    const RefusedCase& c = GetParam();
+    const Outcome r = synccheck(c.args);
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QRegularExpression(QString::fromUtf8(c.reason)))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(cloud.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, SynccheckRefuses,
+    ::testing::Values(
+        RefusedCase{"NoCommand", {}, "Falta o comando.*\\nuso: synccheck"},
+        RefusedCase{"UnknownCommand", {"sincronizar"}, "Comando desconhecido: sincronizar"},
+        RefusedCase{"UnknownOption", {"--empresa", "10", "get", "produto"}, "Opção desconhecida: --empresa"},
+        RefusedCase{"OptionWithoutValue", {"get", "produto", "--since"}, "--since precisa de um valor"},
+        RefusedCase{"EmailWithoutPassword", {"--email", "ana@mercado.test", "login"}, "--email e --password"},
+        RefusedCase{"LoginWithoutCredentials", {"login"}, "login precisa de --email e --password"},
+        RefusedCase{
+            "ImpossibleSinceDate", {"--since", "31/02/2024 25:00:00", "get", "produto"}, "Data inválida"},
+        RefusedCase{
+            "SinceInAnotherForm", {"--since", "2024-02-01 10:00:00", "get", "produto"}, "Data inválida"},
+        RefusedCase{
+            "CompanyThatIsNotANumber", {"--company", "1) or (1=1", "get", "produto"}, "Empresa inválida"},
+        RefusedCase{"GetWithoutNames", {"get"}, "get precisa de pelo menos um nome"},
+        RefusedCase{"UnknownName", {"get", "produto_x"}, "Nome desconhecido: produto_x"},
+        RefusedCase{"NameOfALaterStep", {"get", "venda"}, "venda ainda não está disponível"},
+        RefusedCase{
+            "ListOfChangedTablesNotYetBuilt", {"get", "ultima_alteracao"}, "ainda não está disponível"},
+        RefusedCase{"CommandOfALaterStep", {"pending"}, "comando pending ainda não está disponível"},
+        RefusedCase{"FullSyncNotYetBuilt",
+                    {"--email", "ana@mercado.test", "--password", "x", "full"},
+                    "comando full ainda não está disponível"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(SynccheckTest, LoginSignsInAndStoresTheUserWithoutThePasswordInTheDatabase)
+{
+    const Outcome r = synccheck({"--email", kEmail, "--password", kSenha, "login"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(scalar("select aberto || autenticado || empresa_aberta_idpk from usuario_logado "
+                     "where usuario_idpk = 7")
+                  .toString(),
+              "1110");
+    EXPECT_TRUE(scalar("select senha from usuario_logado").isNull());
+    EXPECT_EQ(scalar("select count(*) from usuario_empresa where padrao = 'S'").toInt(), 2);
+    // Only a login: nothing is downloaded.
+    for (const auto& request : cloud.requests())
+        EXPECT_EQ(request.resource, "Login/Logar");
+    // The password lives in the encrypted file, not in the clear anywhere.
+    QFile secrets(path("credenciais.dat"));
+    ASSERT_TRUE(secrets.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(secrets.readAll().contains(kSenha));
+}
+
+TEST_F(SynccheckTest, RefusedLoginExitsWithOneAndStoresNothing)
+{
+    const Outcome r = synccheck({"--email", kEmail, "--password", "errada", "login"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Desculpe, usuário ou senha não encontrados.")) << r.err.toStdString();
+    EXPECT_EQ(scalar("select count(*) from usuario_logado").toInt(), 0);
+}
+
+TEST_F(SynccheckTest, ServiceOutOfReachIsAnError)
+{
+    cloud.stop();
+    const Outcome r = synccheck({"--email", kEmail, "--password", kSenha, "login"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("sem conexão")) << r.err.toStdString();
+}
+
+TEST_F(SynccheckTest, CompanyOptionOpensTheCompanyAndItStaysOpen)
+{
+    const Outcome r = synccheck({"--email", kEmail, "--password", kSenha, "--company", "20", "login"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // No screen: opening a company says nothing of routes or bars.
+    EXPECT_EQ(r.errLines(), QStringList{"Usuário conectado: Ana (7)"});
+    EXPECT_EQ(scalar("select empresa_aberta_idpk from usuario_logado where usuario_idpk = 7").toInt(), 20);
+}
+
+TEST_F(SynccheckTest, CompanyTheUserHasNoAccessToIsAnError)
+{
+    const Outcome r = synccheck({"--email", kEmail, "--password", kSenha, "--company", "99", "login"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("não tem acesso à empresa 99")) << r.err.toStdString();
+    EXPECT_EQ(scalar("select empresa_aberta_idpk from usuario_logado where usuario_idpk = 7").toInt(), 10);
+}
+
+} // namespace
+} // namespace zk::test

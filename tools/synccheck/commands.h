@@ -1,0 +1,54 @@
+#pragma once
+// synccheck's commands: one row per command, name -> what it needs and its
+// handler. A command whose handler is empty is not built yet and ends with
+// exit 1 before anything runs. To add a command, write its handler in a file
+// of its own and fill its row in commands.cpp.
+#include "arguments.h"
+
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+namespace zk::sync {
+class Runtime;
+}
+
+namespace zk::synccheck {
+
+struct Context
+{
+    sync::Runtime& runtime;
+    const Arguments& args;
+    QTextStream& out; // standard output: the command's result lines
+    QTextStream& err; // standard error: progress and reasons
+};
+
+enum class Needs
+{
+    Nothing, // runs without a signed-in user (login)
+    User,    // an open user
+    Company, // an open user and an open company
+};
+
+struct Command
+{
+    const char* name;
+    Needs needs;
+    // Checks the arguments before anything runs; the reason they are
+    // unusable, or an empty text. May be empty (anything goes).
+    std::function<QString(const Arguments&)> check;
+    // Runs the command and gives the exit code; throws on errors (exit 1).
+    // Empty: not built yet.
+    std::function<int(Context&)> run;
+};
+
+const std::vector<Command>& commands();
+const Command* findCommand(const QString& name);
+
+// The command handlers.
+QString checkLogin(const Arguments& args);
+int runLogin(Context& context);
+QString checkGet(const Arguments& args);
+int runGet(Context& context);
+
+} // namespace zk::synccheck

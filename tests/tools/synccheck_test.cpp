@@ -1,5 +1,6 @@
 // synccheck's contract as a child process: arguments -> exit code and lines,
 // the sign-in kept for later runs, the company that stays open.
+#include "core/store/database.h"
 #include "synccheck_fixture.h"
 
 #include <QFile>
@@ -108,6 +109,102 @@ TEST_F(SynccheckTest, CompanyTheUserHasNoAccessToIsAnError)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("não tem acesso à empresa 99")) << r.err.toStdString();
     EXPECT_EQ(scalar("select empresa_aberta_idpk from usuario_logado where usuario_idpk = 7").toInt(), 10);
+}
+
+// get: the named downloads of the open company, one line each on standard
+// error, the exit code from whether they all completed, and no mark moved.
+class SynccheckGet : public SynccheckTest
+{
+protected:
+    void SetUp() override
+    {
+        SynccheckTest::SetUp();
+        fake::Json produtos = fake::Json::array();
+        for (int id : {1, 2, 3})
+            produtos.push_back({{"pro_idpk", id},
+                                {"pro_empresa_idpk", 10},
+                                {"pro_descricao", "Produto " + std::to_string(id)},
+                                {"pro_produto_tipo_codigo", "00"},
+                                {"pro_tipo", "S"},
+                                {"pro_ultima_alteracao", "02/01/2026 08:00:00"}});
+        cloud.setRecords("produto", produtos);
+    }
+    // The changed-since moment the product request carried.
+    std::string sentSince() const
+    {
+        const auto requests = cloud.requestsTo("Produto/Produto");
+        return requests.empty() ? std::string() : requests.front().param("ultima_alteracao").value_or("");
+    }
+};
+
+TEST_F(SynccheckGet, DownloadsWithTheStoredSignInAndSaysSoOnStandardError)
+{
+    login();
+    const Outcome r = synccheck({"get", "produto"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.errLines(), QStringList{"produto: completo"});
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(scalar("select count(*) from produto").toInt(), 3);
+    EXPECT_EQ(sentSince(), "30-12-1899 00:00:00"); // never synchronized: the zero moment
+    EXPECT_EQ(cloud.requestsTo("Produto/Produto").front().param("empresa_idpk").value_or(""), "10");
+    EXPECT_EQ(scalar("select count(*) from config where data_ultima_sincronizacao is not null").toInt(), 0);
+}
+
+TEST_F(SynccheckGet, SinceComesFromTheOptionElseFromTheCompanysMark)
+{
+    login();
+    ASSERT_EQ(synccheck({"--since", "01/02/2024 10:20:30", "get", "produto"}).code, 0);
+    EXPECT_EQ(sentSince(), "01-02-2024 10:20:30");
+
+    {
+        Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
+        db.execute(QStringLiteral("insert into config (codigo, empresa_idpk, data_ultima_sincronizacao) "
+                                  "values (1, 10, '2025-03-04 05:06:07')"));
+    }
+    cloud.clearLog();
+    ASSERT_EQ(synccheck({"get", "produto"}).code, 0);
+    EXPECT_EQ(sentSince(), "04-03-2025 05:06:07");
+    EXPECT_EQ(scalar("select data_ultima_sincronizacao from config where empresa_idpk = 10").toString(),
+              "2025-03-04 05:06:07");
+}
+
+TEST_F(SynccheckGet, CompanyOptionDownloadsThatCompanyAndKeepsItOpen)
+{
+    login();
+    ASSERT_EQ(synccheck({"--company", "20", "get", "produto"}).code, 0);
+    EXPECT_EQ(cloud.requestsTo("Produto/Produto").front().param("empresa_idpk").value_or(""), "20");
+    cloud.clearLog();
+    ASSERT_EQ(synccheck({"get", "produto"}).code, 0);
+    EXPECT_EQ(cloud.requestsTo("Produto/Produto").front().param("empresa_idpk").value_or(""), "20");
+}
+
+TEST_F(SynccheckGet, ADownloadThatDoesNotCompleteExitsWithThree)
+{
+    login();
+    cloud.addFault("Produto/Produto", fake::Fault::truncatedPage());
+    const Outcome r = synccheck({"get", "produto"});
+    EXPECT_EQ(r.code, 3) << r.err.toStdString();
+    ASSERT_EQ(r.errLines().size(), 1);
+    EXPECT_TRUE(r.errLines().front().startsWith("produto: incompleto: ")) << r.err.toStdString();
+}
+
+TEST_F(SynccheckGet, WithoutASignedInUserNothingIsAsked)
+{
+    const Outcome r = synccheck({"get", "produto"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Nenhum usuário conectado")) << r.err.toStdString();
+    EXPECT_TRUE(cloud.requests().empty());
+}
+
+TEST_F(SynccheckGet, StoredCredentialsRefusedOnReloginEndTheRunAsIncomplete)
+{
+    login();
+    cloud.expireTokens();
+    cloud.addFault("Login/Logar",
+                   fake::Fault::answer(R"({"status":"erro","mensagem":"Senha alterada"})").always());
+    const Outcome r = synccheck({"get", "produto"});
+    EXPECT_EQ(r.code, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("erro: Erro ao autenticar: Senha alterada")) << r.err.toStdString();
 }
 
 } // namespace

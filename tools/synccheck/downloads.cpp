@@ -1,5 +1,7 @@
 #include "downloads.h"
 
+#include "sync/produto.h"
+
 namespace zk::synccheck {
 
 const std::vector<Download>& downloads()
@@ -14,7 +16,7 @@ const std::vector<Download>& downloads()
         {"categoria", {}},
         {"produto_origem", {}},
         {"produto_unidade", {}},
-        {"produto", {}},
+        {"produto", baixar<sync::TProduto, &sync::TProduto::get>},
         {"produto_adicional", {}},
         {"produto_adicional_item", {}},
         {"produto_pacote_barra", {}},

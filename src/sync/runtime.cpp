@@ -83,6 +83,9 @@ Runtime::ResultadoEntrada Runtime::Entrar(const QString& email, const QString& s
     request["email"] = email.toStdString();
     request["senha"] = senha.toStdString();
     request["sistema_idpk"] = 1;
+    // Until the answer names the user, the hub has none: a re-login refused
+    // later must clear this user's credentials, never the previous user's.
+    hub_->setUsuarioIdpk(QString());
     std::optional<Json> answer;
     try {
         answer = hub_->Autenticar(request, false);

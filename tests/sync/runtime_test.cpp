@@ -110,6 +110,19 @@ TEST_F(RuntimeTest, ReloginRefusedByTheServiceClearsTheStoredCredentials)
     EXPECT_TRUE(runtime->Sincronizacao().Token().isEmpty());
 }
 
+TEST_F(RuntimeTest, ReloginRefusedAfterSwitchingUsersClearsOnlyTheNewUsersCredentials)
+{
+    cloud.addUser(Json::parse(R"({"usu_idpk": 8, "usu_nome": "Bia", "usu_email": "bia@mercado.test",
+        "senha": "outra-senha", "usuario_empresa": [
+            {"use_idpk": 3, "use_usuario_idpk": 8, "use_empresa_idpk": 10, "padrao": "S"}]})"));
+    ASSERT_TRUE(runtime->Entrar("bia@mercado.test", "outra-senha"));
+    entrar();
+    cloud.addFault("Login/Logar", fake::Fault::answer(R"({"status":"erro","mensagem":"Senha alterada"})"));
+    runtime->Sincronizacao().reauthenticate();
+    EXPECT_FALSE(secrets.get("senha:7").has_value());
+    EXPECT_EQ(secrets.get("senha:8").value_or(""), "outra-senha");
+}
+
 // Records, when freed, whether the session and the data module were still there.
 struct Probe
 {

@@ -86,6 +86,19 @@ TEST_F(SynccheckTest, RefusedLoginExitsWithOneAndStoresNothing)
     EXPECT_EQ(scalar("select count(*) from usuario_logado").toInt(), 0);
 }
 
+TEST_F(SynccheckTest, LoginAnswerWithAUserIdThatIsNotANumberIsRefusedAndNothingStored)
+{
+    cloud.addFault("Login/Logar", fake::Fault::answer(R"({"status": "sucesso", "token": "abc",
+        "token_exp": "01/01/2099 00:00:00", "usu_idpk": "1 or 1", "usu_nome": "X", "usu_email": "x@y.z",
+        "usuario_empresa": [{"use_idpk": 1, "use_usuario_idpk": 1, "use_empresa_idpk": 10,
+            "empresa": [{"emp_idpk": 10, "emp_sistema_idpk": 1}]}]})"));
+    const Outcome r = synccheck({"--email", kEmail, "--password", kSenha, "login"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Identificador de usuário inválido")) << r.err.toStdString();
+    for (const char* table : {"usuario", "usuario_logado", "empresa", "usuario_empresa"})
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + table).toInt(), 0) << table;
+}
+
 TEST_F(SynccheckTest, ServiceOutOfReachIsAnError)
 {
     cloud.stop();

@@ -35,7 +35,8 @@ QStringList SynccheckTest::Outcome::errLines() const
     return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args) const
+SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args,
+                                                const QList<QPair<QString, QString>>& extraEnv) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZELKORIA_DATA_DIR"), root());
@@ -43,6 +44,12 @@ SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args) const
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path("no-bus"));
     env.remove(QStringLiteral("DISPLAY"));
+    for (const auto& [name, value] : extraEnv) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QStringLiteral(ZK_SYNCCHECK), args);

@@ -31,7 +31,8 @@ protected:
         QStringList errLines() const;
     };
     // Runs synccheck with args and waits for it (at most two minutes).
-    Outcome synccheck(const QStringList& args) const;
+    // env: variables set (or, with an empty value, removed) over the fixture's.
+    Outcome synccheck(const QStringList& args, const QList<QPair<QString, QString>>& env = {}) const;
     // Signs in with the fixture's user and expects success.
     void login(const QStringList& more = {});
     // A value from the child's database.

@@ -99,6 +99,15 @@ TEST_F(SynccheckTest, LoginAnswerWithAUserIdThatIsNotANumberIsRefusedAndNothingS
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ") + table).toInt(), 0) << table;
 }
 
+TEST_F(SynccheckTest, ServiceAddressTheProgramWouldRefuseIsAnErrorNotTheProductionService)
+{
+    const Outcome r = synccheck({"--email", kEmail, "--password", kSenha, "login"},
+                                {{"ZELKORIA_API_URL", "http://192.0.2.10:8080"}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("ZELKORIA_API_URL recusado")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("DatabaseEtiquetas/database.db")));
+}
+
 TEST_F(SynccheckTest, ServiceOutOfReachIsAnError)
 {
     cloud.stop();

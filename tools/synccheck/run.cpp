@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "consolescreenservices.h"
+#include "core/base/serviceaddress.h"
 #include "core/session/sessao.h"
 #include "exitcodes.h"
 #include "platform/keychainsecretstore.h"
@@ -21,6 +22,16 @@ struct Failure : std::runtime_error
 void fail(const QString& message)
 {
     throw Failure(message.toStdString());
+}
+
+// A service address the program would not use must not send the run to the
+// production service instead.
+void checkServiceAddress()
+{
+    const QString url = qEnvironmentVariable("ZELKORIA_API_URL").trimmed();
+    if (!url.isEmpty() && !enderecoServicoAceito(url))
+        fail(QStringLiteral("ZELKORIA_API_URL recusado: \"%1\" (só https, ou http para esta máquina).")
+                 .arg(url));
 }
 
 const Command& checkedCommand(const Arguments& args)
@@ -77,6 +88,7 @@ int run(const QStringList& words, QTextStream& out, QTextStream& err)
     const Arguments& args = std::get<Arguments>(parsed);
     try {
         const Command& command = checkedCommand(args);
+        checkServiceAddress();
         ConsoleScreenServices screens(err);
         std::unique_ptr<ISecretStore> secrets = createSystemSecretStore();
         int code = kExitError;

@@ -13,7 +13,9 @@ std::optional<Json> TAuth::Logar(const Json* payload)
     request.body = *payload;
     const ApiAnswer answer = sendBuilder(request);
     if (answer.noAnswer())
-        throw LoginUnavailable("Não foi possível conectar ao serviço para autenticar.");
+        throw LoginUnavailable(QStringLiteral("Não foi possível conectar ao serviço para autenticar: %1")
+                                   .arg(answer.error)
+                                   .toStdString());
     if (!answer.json)
         return std::nullopt;
     return answer.json;

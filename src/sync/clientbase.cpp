@@ -65,14 +65,36 @@ namespace {
 ApiAnswer toAnswer(const ResponsePtr& response, bool parseBody)
 {
     ApiAnswer answer;
-    if (!response)
+    if (!response) {
+        answer.error = QStringLiteral("no response object");
         return answer;
+    }
     answer.status = response->statusCode();
-    if (answer.status == 0)
+    if (answer.status == 0) {
+        answer.error = response->errorText();
         return answer;
+    }
     answer.body = response->body();
     if (parseBody)
         answer.json = tryParseJson(answer.body);
+    return answer;
+}
+
+// A request that got no answer is a failure of its own in the error log,
+// whatever the caller makes of it afterwards: the log is where the reason
+// (time-out, refused, TLS, too large) is kept.
+ApiAnswer noted(ApiAnswer answer, const RestRequest& request)
+{
+    if (answer.noAnswer())
+        RegistrarExcecao(QStringLiteral("Sem resposta do serviço: %1").arg(answer.error),
+                         QStringLiteral("ECommunicationError"), request.resource);
+    return answer;
+}
+
+ApiAnswer failedToSend(const std::exception& e)
+{
+    ApiAnswer answer;
+    answer.error = QString::fromUtf8(e.what());
     return answer;
 }
 
@@ -106,9 +128,11 @@ ApiAnswer TSincronizacaoPai::sendBuilder(const RestRequest& request) const
             api->HeaderCustom(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
         if (request.body)
             api->HeaderCustom(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-        return toAnswer(perform(api, request.verb, url(request, true), request.body), request.parseBody);
-    } catch (const std::exception&) {
-        return {}; // no answer: the re-login rule decides
+        return noted(
+            toAnswer(perform(api, request.verb, url(request, true), request.body), request.parseBody),
+            request);
+    } catch (const std::exception& e) {
+        return noted(failedToSend(e), request); // no answer: the re-login rule decides
     }
 }
 
@@ -119,9 +143,11 @@ ApiAnswer TSincronizacaoPai::sendAddress(const RestRequest& request) const
         ApiPtr api = TApi::New(QString(), timeout, timeout);
         if (request.bearer)
             api->HeaderCustom(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + Token());
-        return toAnswer(perform(api, request.verb, url(request, false), request.body), request.parseBody);
-    } catch (const std::exception&) {
-        return {};
+        return noted(
+            toAnswer(perform(api, request.verb, url(request, false), request.body), request.parseBody),
+            request);
+    } catch (const std::exception& e) {
+        return noted(failedToSend(e), request);
     }
 }
 
@@ -171,7 +197,7 @@ QString TSincronizacaoPai::describe(const Exchange& ex, const QString& resource)
         break;
     }
     if (ex.answer.noAnswer())
-        return QStringLiteral("%1: sem resposta do serviço").arg(resource);
+        return QStringLiteral("%1: sem resposta do serviço: %2").arg(resource, ex.answer.error);
     if (!ex.answer.isObject())
         return QStringLiteral("%1: resposta que não é JSON (status %2)").arg(resource).arg(ex.answer.status);
     const QString mensagem = ex.answer.text("mensagem");

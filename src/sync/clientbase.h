@@ -46,6 +46,7 @@ struct RunResult
 struct ApiAnswer
 {
     int status = 0; // 0 = no answer (refused, time-out, broken transfer)
+    QString error;  // with status 0: why, in the HTTP layer's words
     QByteArray body;
     std::optional<Json> json; // the body parsed, when it is JSON
 
@@ -128,7 +129,8 @@ public:
 protected:
     QString apiRoot() const;
 
-    // Builder style. Any failure to get an answer comes back as status 0.
+    // Builder style. Any failure to get an answer comes back as status 0
+    // with its reason, which also goes to the error log under the resource.
     ApiAnswer sendBuilder(const RestRequest& request) const;
     // Address style (TApi with a hand-built address).
     ApiAnswer sendAddress(const RestRequest& request) const;
@@ -189,7 +191,8 @@ protected:
         return timeoutOverrideMs_ > 0 ? timeoutOverrideMs_ : resourceTimeoutMs;
     }
 
-    // Reason text for a request that ended without a usable answer.
+    // Reason text for a request that ended without a usable answer; for no
+    // answer at all it ends with the HTTP layer's reason.
     static QString describe(const Exchange& ex, const QString& resource);
 
 private:

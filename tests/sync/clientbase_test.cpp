@@ -283,6 +283,40 @@ TEST_F(ClientBaseTest, AnswersThatEndTheRunIncomplete)
     }
 }
 
+TEST_F(ClientBaseTest, ARequestWithoutAnswerCarriesTheHttpLayersReasonToTheRunAndTheErrorLog)
+{
+    struct Case
+    {
+        const char* name;
+        fake::Fault fault;
+        const char* reason; // the HTTP layer's words
+    };
+    const Case cases[] = {
+        {"time-out", fake::Fault::slow(1500), "Time-out: nothing received for 200 ms"},
+        {"connection cut", fake::Fault::closeConnection(), "transfer closed with"},
+    };
+    login();
+    probe->setReauthentication({}); // one request, answered or not
+    probe->setTimeoutOverride(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList logged;
+        setErrorSink([&](const QString& message, const QString&, const QString& label) {
+            logged << label + QLatin1String(": ") + message;
+        });
+        cloud.addFault("Produto/Produto", c.fault);
+        const RunResult r = probe->run();
+        setErrorSink({});
+        cloud.clearFaults();
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r.reason.startsWith(QString::fromUtf8("página 0: sem resposta do serviço: ") + c.reason))
+            << r.reason.toStdString();
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].startsWith(QLatin1String("Produto/Produto: "))) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(QLatin1String(c.reason))) << logged[0].toStdString();
+    }
+}
+
 TEST_F(ClientBaseTest, WithoutReloginProcedureTheAnswerIsProcessedAsItIs)
 {
     sync::TSincronizacaoPai::Procedure none;

@@ -217,10 +217,19 @@ TEST_F(LoginTest, AnswersThatCannotBeUsed)
     }
 }
 
-TEST_F(LoginTest, UnreachableServiceRaisesToTheCaller)
+TEST_F(LoginTest, UnreachableServiceRaisesToTheCallerWithTheReason)
 {
     cloud.stop();
-    EXPECT_THROW(hub->Autenticar(payload(), false), sync::LoginUnavailable);
+    try {
+        hub->Autenticar(payload(), false);
+        FAIL() << "no LoginUnavailable";
+    } catch (const sync::LoginUnavailable& e) {
+        // libcurl's words for a refused connection follow our own
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QLatin1String("autenticar: ")) &&
+                    message.contains(QLatin1String("connect")))
+            << e.what();
+    }
 }
 
 TEST_F(LoginTest, NullPayloadGivesNothingAndSendsNothing)

@@ -1,4 +1,5 @@
 #include "core/base/api.h"
+#include "core/base/mythread.h"
 #include "support/loopback_server.h"
 #include "support/temp_data_root.h"
 
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -178,18 +180,52 @@ TEST(ApiTest, NoAnswerGivesStatusZeroWithinTheTimeOut)
     server.on("*", "/cut", cut);
 
     const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(LoopbackServer::closedPort());
-    const QString cases[] = {server.url("/slow"),    server.url("/stall"), server.url("/close"),
-                             server.url("/garbage"), server.url("/cut"),   refused};
-    for (const QString& url : cases) {
+    // The reason names what happened: ours for a stall, libcurl's otherwise.
+    const struct
+    {
+        const char* name;
+        QString url;
+        const char* reason;
+    } cases[] = {
+        {"no answer in time", server.url("/slow"), "Time-out: nothing received for 300 ms"},
+        {"stalled body", server.url("/stall"), "Time-out: nothing received for 300 ms"},
+        {"closed without answer", server.url("/close"), "Empty reply from server"},
+        {"not http", server.url("/garbage"), "HTTP/0.9 when not allowed"},
+        {"cut body", server.url("/cut"), "transfer closed with"},
+        {"refused", refused, "Couldn't connect to server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         QString internal;
         QElapsedTimer timer;
         timer.start();
-        const auto r = client(300)->setOnInternalError([&](const QString& e) { internal = e; })->Get(url);
-        EXPECT_EQ(r->statusCode(), 0) << url.toStdString();
-        EXPECT_FALSE(r->errorText().isEmpty()) << url.toStdString();
+        const auto r = client(300)->setOnInternalError([&](const QString& e) { internal = e; })->Get(c.url);
+        EXPECT_EQ(r->statusCode(), 0);
+        EXPECT_TRUE(r->errorText().contains(QLatin1String(c.reason))) << r->errorText().toStdString();
         EXPECT_EQ(internal, r->errorText());
-        EXPECT_LT(timer.elapsed(), 2000) << url.toStdString();
+        EXPECT_LT(timer.elapsed(), 2000);
     }
+}
+
+TEST(ApiTest, ATransferInFlightEndsOnceTheProgramBeginsToClose)
+{
+    LoopbackServer server;
+    Route slow = Route::ok("late");
+    slow.delayMs = 10000;
+    server.on("*", "/slow", slow);
+    QElapsedTimer timer;
+    timer.start();
+    std::thread closer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        zk::TMyThread::beginShutdown();
+    });
+    const auto r = client(30000)->Get(server.url("/slow"));
+    closer.join();
+    zk::TMyThread::beginShutdown(false);
+    EXPECT_EQ(r->statusCode(), 0);
+    EXPECT_TRUE(r->errorText().startsWith("Cancelled: the program is closing"))
+        << r->errorText().toStdString();
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST(ApiTest, SlowButFlowingAnswerIsNotCut)

@@ -8,6 +8,8 @@
 #include "core/store/recordupserter.h"
 #include "core/store/transaction.h"
 
+#include <charconv>
+
 namespace zk::sync {
 
 namespace {
@@ -191,6 +193,45 @@ RunResult DownloadClient::download(const DownloadRoute& route, RecordUpserter& u
             afterPage();
         return stored;
     });
+}
+
+RunResult DownloadClient::downloadTable(const DownloadRoute& route, const RecordPageHooks& hooks,
+                                        const std::function<void()>& afterPage)
+{
+    std::unique_ptr<RecordUpserter> upserter = upserterFor(ConexaoWeb(), route.table, route.key);
+    return download(route, *upserter, hooks, afterPage);
+}
+
+std::unique_ptr<RecordUpserter> DownloadClient::upserterFor(Database& db, const char* table, const char* key)
+{
+    auto upserter = std::make_unique<RecordUpserter>(db, QLatin1String(table), QLatin1String(key));
+    upserter->setRefuseUnreadableDates(true);
+    return upserter;
+}
+
+qint64 DownloadClient::integerMember(const RecordView& record, std::string_view name)
+{
+    std::string_view raw = record.raw(name);
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"')
+        raw = raw.substr(1, raw.size() - 2);
+    qint64 value = 0;
+    const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
+    return ec == std::errc() && end == raw.data() + raw.size() ? value : 0;
+}
+
+bool DownloadClient::idAusenteOuZero(const RecordView& record, std::string_view name)
+{
+    const std::string_view raw = record.raw(name);
+    return raw.empty() || raw == "null" || raw == "0" || raw == "\"0\"" || raw == "\"\"";
+}
+
+bool DownloadClient::nonEmptyArray(std::string_view raw)
+{
+    const size_t open = raw.find_first_not_of(" \t\r\n");
+    if (open == std::string_view::npos || raw[open] != '[')
+        return false;
+    const size_t next = raw.find_first_not_of(" \t\r\n", open + 1);
+    return next != std::string_view::npos && raw[next] != ']';
 }
 
 void DownloadClient::logRefused(const QString& label, const std::exception& error)

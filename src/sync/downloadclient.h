@@ -18,16 +18,16 @@
 // after a re-login (status 0 or 401), "repeat" sends the same request again
 // (0 or 401), "repeat on 401" the same for 401 only. Each call re-logs in at
 // most once per request; a second rejection ends the run as incomplete.
+#include "core/store/recordpage.h"
 #include "sync/clientbase.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zk {
-class RecordPage;
 class RecordUpserter;
-struct RecordPageHooks;
 } // namespace zk
 
 namespace zk::sync {
@@ -109,6 +109,21 @@ protected:
     // inside the same transaction (may be empty).
     RunResult download(const DownloadRoute& route, RecordUpserter& upserter, const RecordPageHooks& hooks,
                        const std::function<void()>& afterPage = {});
+
+    // The standard writer with an upserter of its own on route.table.
+    RunResult downloadTable(const DownloadRoute& route, const RecordPageHooks& hooks = {},
+                            const std::function<void()>& afterPage = {});
+    // An upserter of service records that refuses unreadable dates.
+    static std::unique_ptr<RecordUpserter> upserterFor(Database& db, const char* table, const char* key);
+
+    // A member read as a whole number (a number or a numeric text); 0 when
+    // absent, null or anything else.
+    static qint64 integerMember(const RecordView& record, std::string_view name);
+    // Whether a key member is missing, null or 0 (a text that is not a
+    // number is left for the store to refuse, and so logged).
+    static bool idAusenteOuZero(const RecordView& record, std::string_view name);
+    // Whether a member's JSON text is an array holding something.
+    static bool nonEmptyArray(std::string_view raw);
 
     // Logs a refused record under label (as the error log's class name the
     // store's error kind).

@@ -71,6 +71,12 @@ constexpr const char* kPragmas[] = {
 
 constexpr int kBusyTimeoutMs = 10000;
 
+void setPersistentJournal(sqlite3* db, bool keep)
+{
+    int flag = keep ? 1 : 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &flag);
+}
+
 } // namespace
 
 Database::Database(const QString& path, Hooks hooks, Mode mode)
@@ -169,6 +175,10 @@ void Database::openFileLocked()
         raise(rc, QStringLiteral("Opening %1").arg(path_));
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // SQLite deletes the -wal and -shm files when the last connection closes,
+    // also after an open that failed on a damaged file: they may hold the
+    // newest pages, so they stay until the file has proved usable.
+    setPersistentJournal(db_, true);
     if (mode_ == Mode::Salvage) {
         rc = sqlite3_exec(db_, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
@@ -180,6 +190,7 @@ void Database::openFileLocked()
                 raise(rc, QStringLiteral("Opening %1").arg(path_));
         }
     }
+    setPersistentJournal(db_, mode_ == Mode::Salvage);
     state_ = State::Open;
     if (hooks_.afterConnect)
         hooks_.afterConnect(*this);

@@ -14,6 +14,7 @@
 #include "core/store/transaction.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -60,6 +61,37 @@ void prepareDatabaseFile(const QString& folder, const QString& file)
         f.close();
         makePrivate(file);
     }
+}
+
+// Puts the database file and its -wal and -shm files aside under copy (the
+// same suffixes): each part is moved, or copied when it cannot be moved, and
+// the originals of copied parts are removed only once every part is safe. On
+// any failure what was moved goes back and what was copied is removed, so the
+// damaged file stays where it was, whole. Returns whether the parts are aside.
+bool setAside(const QString& file, const QString& copy)
+{
+    QStringList moved, copied; // suffixes
+    const auto undo = [&] {
+        for (const QString& suffix : moved)
+            QFile::rename(copy + suffix, file + suffix);
+        for (const QString& suffix : copied)
+            QFile::remove(copy + suffix);
+    };
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (!QFile::exists(file + suffix))
+            continue;
+        if (QFile::rename(file + suffix, copy + suffix)) {
+            moved << suffix;
+        } else if (QFile::copy(file + suffix, copy + suffix)) {
+            copied << suffix;
+        } else {
+            undo();
+            return false;
+        }
+    }
+    for (const QString& suffix : copied)
+        QFile::remove(file + suffix);
+    return true;
 }
 
 void createTablesInOneUnit(Database& db)
@@ -333,16 +365,24 @@ void TDm::RecuperarBanco(const DatabaseError& error)
     const QString file = CaminhoBanco();
     ExclusiveFileUse hold(file);
     const QString backupFolder = folder_ + QStringLiteral("/backup");
-    QDir().mkpath(backupFolder);
-    const QString copy = backupFolder + QStringLiteral("/database-danificado-") +
-                         Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".db");
-    if (!QFile::rename(file, copy)) {
-        QFile::copy(file, copy);
-        QFile::remove(file);
-    }
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFile::exists(file + suffix) && !QFile::rename(file + suffix, copy + suffix))
-            QFile::remove(file + suffix);
+    const QString stamp = backupFolder + QStringLiteral("/database-danificado-") +
+                          Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString copy = stamp + QStringLiteral(".db");
+    for (int n = 2; QFile::exists(copy); ++n)
+        copy = stamp + QStringLiteral("-%1.db").arg(n);
+    if (!QDir().mkpath(backupFolder) || !setAside(file, copy)) {
+        // Nothing is replaced: the damaged file is all there is of the data.
+        // Not into the error log either, which lives in this very file.
+        qWarning().noquote() << "Damaged database kept, no copy could be made in" << backupFolder << ":"
+                             << error.message();
+        if (!toldNoCopy_.exchange(true))
+            screenServices().MostrarErro(QStringLiteral(
+                "O banco de dados local está danificado e não foi possível fazer uma cópia dele na pasta "
+                "backup; por isso ele foi mantido como está, sem ser recriado. Verifique o espaço livre e "
+                "as permissões da pasta do programa e abra-o novamente."));
+        throw DatabaseError(
+            QStringLiteral("Banco de dados danificado mantido sem cópia (%1): %2").arg(file, error.message()),
+            error.code());
     }
     // Whatever of the kept tables can still be read goes into the new file.
     try {

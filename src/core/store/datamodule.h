@@ -11,6 +11,7 @@
 #include "core/store/errorlog.h"
 #include "core/store/query.h"
 
+#include <atomic>
 #include <memory>
 
 namespace zk {
@@ -32,7 +33,8 @@ public:
 
     // The main connection. Opening it prepares the file (CreateDB) and
     // creates missing tables (UpdateDB(false)); a damaged file is kept as a
-    // copy in "backup" and replaced by a new database (see RecuperarBanco).
+    // copy in "backup" and replaced by a new database (see RecuperarBanco);
+    // when no copy can be made it is kept as it is and the open fails.
     Database& Conexao() { return *conexao_; }
     QString CaminhoBanco() const;
     // Another connection on the same file (the hub's): same settings, its own
@@ -75,6 +77,9 @@ private:
     void AtivarDesativarConexao(bool ativar);
     void RestaurarTabelaTemporaria(const QString& table, const QString& fileName);
     void SalvarTabelaTemporaria(Database& db, const QString& table, const QString& select, bool keepExisting);
+    // Keeps the damaged file as a copy in "backup" so that a new one can take
+    // its place; when no copy can be made nothing is touched, the user is told
+    // once, and DatabaseError is thrown.
     void RecuperarBanco(const DatabaseError& error);
 
     QString folder_;
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<Query> qrConfig_;
     std::shared_ptr<ErrorLog> errorLog_;
     bool restoreAfterRepair_ = false;
+    std::atomic<bool> toldNoCopy_{false};
 };
 
 } // namespace zk

@@ -213,20 +213,24 @@ TEST_F(DataModuleTest, DatabaseClearEmptiesUsersAndCompaniesAndSwitchesForeignKe
     EXPECT_EQ(db.scalar("pragma foreign_keys").toInt(), 1);
 }
 
-TEST_F(DataModuleTest, AFileThatIsNotADatabaseIsKeptAsACopyAndReplaced)
+TEST_F(DataModuleTest, AFileThatIsNotADatabaseIsKeptAsACopyWithItsJournalAndReplaced)
 {
     zk::test::RecordingScreen screen;
     QDir().mkpath(path("DatabaseEtiquetas"));
-    {
-        QFile f(dbFile());
+    for (const auto& [file, bytes] : {std::pair{dbFile(), QByteArray(8192, 'x')},
+                                      std::pair{dbFile() + "-wal", QByteArray("wal of the damaged file")}}) {
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8192, 'x'));
+        f.write(bytes);
     }
     zk::TDm dm;
     EXPECT_EQ(schemaTables(dm.Conexao()).size(), 30);
     const QStringList copies = QDir(path("DatabaseEtiquetas/backup")).entryList({"database-danificado-*.db"});
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(QFileInfo(path("DatabaseEtiquetas/backup/" + copies[0])).size(), 8192);
+    QFile wal(path("DatabaseEtiquetas/backup/" + copies[0] + "-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wal.readAll(), "wal of the damaged file");
     EXPECT_EQ(screen.shown().size(), 1);
     ASSERT_TRUE(dm.LogErros().aguardar(5000));
     EXPECT_EQ(dm.Conexao()
@@ -303,6 +307,47 @@ TEST_F(DataModuleTest, BrokenFilesOfEveryKindAreKeptAsACopyAndReplaced)
                   QStringList{"O banco de dados local estava danificado e foi recriado. Uma cópia do "
                               "arquivo danificado foi guardada na pasta backup."});
     }
+}
+
+TEST_F(DataModuleTest, ADamagedFileThatCannotBeCopiedAsideIsKeptWithItsJournal)
+{
+    zk::test::RecordingScreen screen;
+    QDir().mkpath(path("DatabaseEtiquetas"));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QByteArray damaged(8192, 'x'), wal("wal of the damaged file");
+    write("DatabaseEtiquetas/database.db", damaged);
+    write("DatabaseEtiquetas/database.db-wal", wal);
+    write("DatabaseEtiquetas/database.db-shm", "shm of the damaged file");
+    // A file where the backup folder should be: no copy can be made there.
+    write("DatabaseEtiquetas/backup", "not a folder");
+    {
+        zk::TDm dm;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                dm.Conexao().execute("select count(*) from sqlite_master");
+                ADD_FAILURE() << "a damaged database opened";
+            } catch (const zk::DatabaseError& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains("sem cópia")) << e.what();
+            }
+        }
+        dm.LogErros().aguardar(5000);
+    }
+    EXPECT_EQ(screen.shown(),
+              QStringList{"O banco de dados local está danificado e não foi possível fazer uma cópia dele na "
+                          "pasta backup; por isso ele foi mantido como está, sem ser recriado. Verifique o "
+                          "espaço livre e as permissões da pasta do programa e abra-o novamente."});
+    // The data as they were; the shared-memory index is SQLite's to rebuild.
+    for (const auto& [name, bytes] :
+         {std::pair{QString("database.db"), damaged}, std::pair{QString("database.db-wal"), wal}}) {
+        QFile f(path("DatabaseEtiquetas/" + name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(path("DatabaseEtiquetas/database.db-shm")));
 }
 
 TEST_F(DataModuleTest, ADamagedSchemaKeepsWhatSavedTablesCanBeRead)

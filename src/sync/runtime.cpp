@@ -7,6 +7,7 @@
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
 #include "sync/hub.h"
+#include "sync/usuarioempresa.h"
 
 #include <stdexcept>
 
@@ -59,6 +60,8 @@ void Runtime::ligarSessaoAoHub()
             return std::nullopt;
         return TSincronizacao::Credentials{usuario.Email, usuario.Senha, usuario.Idpk};
     });
+    hub_->client<TUsuarioEmpresa>().setUsuarioAberto(
+        [sessao] { return sessao->Usuario().DadosUsuario().Idpk; });
     hub_->setCredentialsRefusedHandler([sessao](const QString& usuarioIdpk) {
         try {
             sessao->Usuario().AtualizarDadosUsuarioReautenticacao(QString(), QString(), usuarioIdpk);
@@ -72,6 +75,7 @@ void Runtime::ligarSessaoAoHub()
 void Runtime::desligarSessaoDoHub()
 {
     hub_->setSessionCredentials({});
+    hub_->client<TUsuarioEmpresa>().setUsuarioAberto({});
     hub_->setCredentialsRefusedHandler({});
 }
 

@@ -172,6 +172,31 @@ TEST_F(SynccheckGet, DownloadsWithTheStoredSignInAndSaysSoOnStandardError)
     EXPECT_EQ(scalar("select count(*) from config where data_ultima_sincronizacao is not null").toInt(), 0);
 }
 
+TEST_F(SynccheckGet, EveryMirroredTableIsANameOfGet)
+{
+    cloud.setRecords("produto_unidade",
+                     fake::Json::parse(R"([{"pru_idpk": 1, "pru_descricao": "UNIDADE"}])"));
+    cloud.setRecords(
+        "tabela_preco",
+        fake::Json::parse(R"([{"tap_idpk": 1, "tap_empresa_idpk": 10, "tap_descricao": "Atacado"}])"));
+    login();
+    const Outcome r = synccheck({"get", "cidade", "empresa", "usuario_empresa", "categoria", "produto_origem",
+                                 "produto_unidade", "produto", "produto_adicional", "produto_adicional_item",
+                                 "produto_pacote_barra", "compra", "financeiro_movimento_pix",
+                                 "financeiro_movimento_boleto", "tabela_preco"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.errLines().size(), 14);
+    for (const QString& line : r.errLines())
+        EXPECT_TRUE(line.endsWith(": completo")) << line.toStdString();
+    EXPECT_EQ(scalar("select count(*) from produto_unidade").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from tabela_preco").toInt(), 1);
+    // the signed-in user's link is this device's default one
+    EXPECT_EQ(
+        scalar("select padrao from usuario_empresa where use_usuario_idpk = 7 and use_empresa_idpk = 10")
+            .toString(),
+        "S");
+}
+
 TEST_F(SynccheckGet, SinceComesFromTheOptionElseFromTheCompanysMark)
 {
     login();

@@ -1,31 +1,60 @@
 #include "downloads.h"
 
+#include "sync/boleto.h"
+#include "sync/categoria.h"
+#include "sync/cidade.h"
+#include "sync/compra.h"
+#include "sync/empresa.h"
+#include "sync/pixcobranca.h"
 #include "sync/produto.h"
+#include "sync/produtoadicionais.h"
+#include "sync/produtoorigem.h"
+#include "sync/produtopacotebarra.h"
+#include "sync/produtounidade.h"
+#include "sync/tabelapreco.h"
+#include "sync/usuarioempresa.h"
 
 namespace zk::synccheck {
+
+namespace {
+
+// The operations that take an origin id they do not use.
+template <class Client, sync::RunResult (Client::*method)(const QString&)>
+sync::RunResult baixarSemOrigem(DownloadContext& context)
+{
+    Client& client = context.hub.client<Client>();
+    client.setUltimaSincronizacao(context.since);
+    return (client.*method)(QString());
+}
+
+} // namespace
 
 const std::vector<Download>& downloads()
 {
     static const std::vector<Download> table = {
         {"exclusao", {}},
-        {"cidade", {}},
-        {"empresa", {}},
+        {"cidade", baixar<sync::TCidade, &sync::TCidade::get>},
+        {"empresa", baixar<sync::TEmpresa, &sync::TEmpresa::Get>},
         {"relatorio_empresa", {}},
-        {"usuario_empresa", {}},
+        {"usuario_empresa", baixar<sync::TUsuarioEmpresa, &sync::TUsuarioEmpresa::get>},
         {"sistema_integrado_parametro", {}},
-        {"categoria", {}},
-        {"produto_origem", {}},
-        {"produto_unidade", {}},
+        {"categoria", baixar<sync::TCategoria, &sync::TCategoria::Get>},
+        {"produto_origem", baixar<sync::TProdutoOrigem, &sync::TProdutoOrigem::get>},
+        {"produto_unidade", baixar<sync::TProdutoUnidade, &sync::TProdutoUnidade::get>},
         {"produto", baixar<sync::TProduto, &sync::TProduto::get>},
-        {"produto_adicional", {}},
-        {"produto_adicional_item", {}},
-        {"produto_pacote_barra", {}},
-        {"compra", {}},
+        {"produto_adicional",
+         baixar<sync::TProdutoAdicionais, &sync::TProdutoAdicionais::GetGrupoAdicionais>},
+        {"produto_adicional_item",
+         baixar<sync::TProdutoAdicionais, &sync::TProdutoAdicionais::GetItensAdicionais>},
+        {"produto_pacote_barra", baixar<sync::TProdutoPacoteBarra, &sync::TProdutoPacoteBarra::get>},
+        {"compra", baixarSemOrigem<sync::TCompra, &sync::TCompra::Get>},
         {"venda", {}},
         {"nota_fiscal", {}},
-        {"financeiro_movimento_pix", {}},
-        {"financeiro_movimento_boleto", {}},
-        {"tabela_preco", {}},
+        {"financeiro_movimento_pix",
+         baixarSemOrigem<sync::TFinanceiroMovimentoPixCobranca, &sync::TFinanceiroMovimentoPixCobranca::Get>},
+        {"financeiro_movimento_boleto",
+         baixarSemOrigem<sync::TFinanceiroMovimentoBoleto, &sync::TFinanceiroMovimentoBoleto::Get>},
+        {"tabela_preco", baixar<sync::TTabelaPreco, &sync::TTabelaPreco::Get>},
         {"ultima_alteracao", {}},
     };
     return table;

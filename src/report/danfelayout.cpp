@@ -98,6 +98,17 @@ PreparedReport DanfeLayout::prepare() const
     return report;
 }
 
+PageStream DanfeLayout::pages() const
+{
+    auto buffer = std::make_shared<PreparedPage>();
+    return {pageCount(),
+            [this, buffer](int i) -> const PreparedPage& {
+                *buffer = page(i);
+                return *buffer;
+            },
+            title()};
+}
+
 QString DanfeLayout::title() const
 {
     return QStringLiteral("NF-e %1 série %2").arg(danfe::invoiceNumber(nfe_.numero), nfe_.serie);

@@ -14,6 +14,7 @@
 // kept) and drawn one at a time on request, so a long invoice is never held
 // whole in memory.
 #include "report/nfedocument.h"
+#include "report/output.h"
 #include "report/prepared.h"
 
 #include <memory>
@@ -33,8 +34,11 @@ public:
     int pageCount() const { return static_cast<int>(firstItem_.size()); }
     // The page, 0-based.
     PreparedPage page(int index) const;
-    // Every page at once, for the preview and the printers.
+    // Every page at once, for the preview.
     PreparedReport prepare() const;
+    // The pages drawn one at a time, for writePdf and printPagesTo; the
+    // layout must outlive the stream.
+    PageStream pages() const;
     // "NF-e 000.000.001 série 1"
     QString title() const;
 

@@ -29,17 +29,26 @@ QPageLayout layoutFor(const PreparedPage& page)
                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-template <typename Device> void paintAll(const PreparedReport& report, Device& device, int copies)
+PageStream streamOf(const PreparedReport& report)
 {
-    if (!device.setPageLayout(layoutFor(report.pages.front())))
-        device.setPageSize(layoutFor(report.pages.front()).pageSize());
+    return {static_cast<int>(report.pages.size()),
+            [&report](int i) -> const PreparedPage& { return report.pages[static_cast<size_t>(i)]; },
+            report.title};
+}
+
+template <typename Device> void paintAll(const PageStream& pages, Device& device, int copies)
+{
     QPainter painter;
-    if (!painter.begin(&device))
-        throw OutputError("Não foi possível iniciar a impressão.");
     bool first = true;
     for (int copy = 0; copy < copies; ++copy) {
-        for (const auto& page : report.pages) {
-            if (!first) {
+        for (int i = 0; i < pages.count; ++i) {
+            const PreparedPage& page = pages.page(i);
+            if (first) {
+                if (!device.setPageLayout(layoutFor(page)))
+                    device.setPageSize(layoutFor(page).pageSize());
+                if (!painter.begin(&device))
+                    throw OutputError("Não foi possível iniciar a impressão.");
+            } else {
                 device.setPageLayout(layoutFor(page));
                 if (!device.newPage()) {
                     painter.end();
@@ -59,7 +68,12 @@ template <typename Device> void paintAll(const PreparedReport& report, Device& d
 
 void writePdf(const PreparedReport& report, const QString& path)
 {
-    if (report.pages.empty())
+    writePdf(streamOf(report), path);
+}
+
+void writePdf(const PageStream& pages, const QString& path)
+{
+    if (pages.count <= 0)
         return;
     {
         QFile probe(path);
@@ -71,8 +85,8 @@ void writePdf(const PreparedReport& report, const QString& path)
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Zelkoria Impressão"));
-    writer.setTitle(report.title);
-    paintAll(report, writer, 1);
+    writer.setTitle(pages.title);
+    paintAll(pages, writer, 1);
 }
 
 QImage renderPageImage(const PreparedPage& page, double dpi)
@@ -101,28 +115,41 @@ QImage renderPageImage(const PreparedPage& page, double dpi)
 
 void printReportTo(const PreparedReport& report, QPrinter& printer, int copies)
 {
-    if (report.pages.empty())
+    printPagesTo(streamOf(report), printer, copies > 0 ? copies : std::max(1, report.copies));
+}
+
+void printPagesTo(const PageStream& pages, QPrinter& printer, int copies)
+{
+    if (pages.count <= 0)
         return;
     printer.setFullPage(true);
-    printer.setDocName(report.title.isEmpty() ? QStringLiteral("Zelkoria Impressão") : report.title);
-    const int count = copies > 0 ? copies : std::max(1, report.copies);
+    printer.setDocName(pages.title.isEmpty() ? QStringLiteral("Zelkoria Impressão") : pages.title);
     // The copies are painted here rather than left to the driver, so that
     // every printer (and a PDF) gets them the same way.
     printer.setCopyCount(1);
-    paintAll(report, printer, std::min(count, 999));
+    paintAll(pages, printer, std::clamp(copies, 1, 999));
+}
+
+QString installedPrinterName(const QString& name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        throw OutputError("Nenhuma impressora informada.");
+    for (const QString& installed : QPrinterInfo::availablePrinterNames()) {
+        if (installed.compare(wanted, Qt::CaseInsensitive) == 0)
+            return installed;
+    }
+    throw OutputError(QStringLiteral("Impressora não encontrada: %1").arg(name).toStdString());
 }
 
 void printReport(const PreparedReport& report, const QString& printerName, int copies)
 {
-    if (printerName.trimmed().isEmpty())
-        throw OutputError("Nenhuma impressora informada.");
-    if (QPrinterInfo::printerInfo(printerName).isNull())
-        throw OutputError(QStringLiteral("Impressora não encontrada: %1").arg(printerName).toStdString());
+    const QString installed = installedPrinterName(printerName);
     if (report.pages.empty())
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(printerName);
-    if (!printer.isValid() || printer.printerName() != printerName)
+    printer.setPrinterName(installed);
+    if (!printer.isValid() || printer.printerName() != installed)
         throw OutputError(QStringLiteral("Impressora indisponível: %1").arg(printerName).toStdString());
     printReportTo(report, printer, copies);
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class QPrinter;
@@ -16,14 +17,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Pages handed over one at a time, so that a long document (an invoice of
+// a thousand items, a PDF file printed as page images) is never held whole.
+// page(i) may reuse one buffer: a page is painted before the next is asked.
+struct PageStream
+{
+    int count = 0;
+    std::function<const PreparedPage&(int index)> page;
+    QString title;
+};
+
 // Writes every page, each at its own size. Throws OutputError when the file
 // cannot be written. A report without pages gives no file.
 void writePdf(const PreparedReport& report, const QString& path);
+void writePdf(const PageStream& pages, const QString& path);
 
 // One page as an image on a white background.
 QImage renderPageImage(const PreparedPage& page, double dpi);
 
-// Prints on the printer with exactly this name, with no dialog. An empty or
+// Prints on the installed printer of that name (ignoring case), with no dialog. An empty or
 // unknown name is an error: the system's default printer is never used in
 // its place. copies <= 0 uses the report's own count. Zero pages print
 // nothing and succeed.
@@ -32,5 +44,11 @@ void printReport(const PreparedReport& report, const QString& printerName, int c
 // Prints on a printer already set up by the caller (name or output file):
 // page sizes at actual size, full page, no scaling.
 void printReportTo(const PreparedReport& report, QPrinter& printer, int copies = 0);
+void printPagesTo(const PageStream& pages, QPrinter& printer, int copies = 1);
+
+// The installed printer whose name equals name ignoring case (the first one,
+// in the system's order). An empty or unknown name throws OutputError: the
+// default printer is never taken in its place.
+QString installedPrinterName(const QString& name);
 
 } // namespace zk::report

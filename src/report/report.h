@@ -7,6 +7,10 @@
 //
 // Each preparation starts afresh from the template and the datasets; nothing
 // is kept from the previous one. A report is used from one thread at a time.
+//
+// A report is what the template cache loads into (TSessao::Cache()): a file
+// that fails to load throws, and the cache then removes a downloaded copy.
+#include "core/session/templatetarget.h"
 #include "report/datasource.h"
 #include "report/diagnostics.h"
 #include "report/layoutengine.h"
@@ -24,17 +28,17 @@ enum class BuiltInTemplate
     VolumeLabel   // invoice volume label, 100 x 60 mm, dataset "FrxDsNotaFiscal"
 };
 
-class Report
+class Report : public zk::ITemplateTarget
 {
 public:
     Report();
-    ~Report();
+    ~Report() override;
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
     // Throws TemplateError when the file is not a template at all; the
     // template held before stays in place then.
-    void loadFromFile(const QString& path);
+    void loadFromFile(const QString& path) override;
     void loadFromBytes(const QByteArray& bytes, const QString& label = {});
     void loadBuiltIn(BuiltInTemplate which);
 

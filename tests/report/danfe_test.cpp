@@ -66,7 +66,7 @@ TEST_P(DanfeRender, ShowsTheInvoiceAndItsKeyDecodes)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
     const DanfeLayout layout(readNfeFile(fixture(c.file)));
-    writePdf(layout.prepare(), pdf);
+    writePdf(layout.pages(), pdf);
 
     ASSERT_EQ(pdfPageCount(pdf), c.pages);
     const QSizeF size = pdfPageSizeMm(pdf);

@@ -34,10 +34,10 @@ int usage()
     return 1;
 }
 
-int writePages(const zk::report::PreparedReport& prepared, const QString& pdfPath)
+template <typename Pages> int writePages(const Pages& pages, const QString& pdfPath)
 {
     try {
-        zk::report::writePdf(prepared, pdfPath);
+        zk::report::writePdf(pages, pdfPath);
     } catch (const std::exception& e) {
         err(QStringLiteral("Falha ao gerar o PDF: %1").arg(QString::fromUtf8(e.what())));
         return 4;
@@ -59,7 +59,7 @@ int danfe(const QString& xmlPath, const QString& pdfPath)
         err(QStringLiteral("NF-e ilegível: %1").arg(QString::fromUtf8(e.what())));
         return 2;
     }
-    if (const int rc = writePages(layout->prepare(), pdfPath))
+    if (const int rc = writePages(layout->pages(), pdfPath))
         return rc;
     reportWritten(layout->pageCount(), pdfPath);
     return 0;

@@ -47,6 +47,15 @@ QVariant RowSet::value(int field) const
     return rows_[static_cast<size_t>(cur_)][static_cast<size_t>(field)];
 }
 
+QVariant RowSet::rowValue(int row, int field) const
+{
+    if (field < 0 || field >= fieldCount())
+        throw DatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
+    if (row < 0 || row >= recordCount())
+        return {};
+    return rows_[static_cast<size_t>(row)][static_cast<size_t>(field)];
+}
+
 void RowSet::setValue(int field, const QVariant& value)
 {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)

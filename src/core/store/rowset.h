@@ -24,6 +24,9 @@ public:
     QVariant value(int field) const override;
     void setValue(int field, const QVariant& value) override;
     using IDataSet::value;
+    // The stored value of a field in any row, the cursor left where it is;
+    // null outside the rows. Throws DatabaseError for a field out of range.
+    QVariant rowValue(int row, int field) const;
 
     // Starts a new row (at the end) with every field null.
     void append();

@@ -3,6 +3,7 @@
 // time of each and the peak memory the process reached after each size, so
 // growth with the item count shows. Goal: 60 items under 150 ms, 999 under
 // 1.5 s, memory flat in the item count (pages are drawn one at a time).
+#include "bench_support.h"
 #include "report/danfelayout.h"
 #include "report/nfereader.h"
 #include "report/output.h"
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -75,8 +75,7 @@ void measure(int items, double goalSeconds, const QTemporaryDir& dir)
         times.push_back(r.seconds);
         pages = r.pages;
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
+    const double median = zk::bench::median(times);
     std::printf("  %4d items, %2d pages: %.3f s median of %d (goal < %.3f s) %s; peak memory so far %ld KB\n",
                 items, pages, median, kRuns, goalSeconds, median < goalSeconds ? "OK" : "ABOVE GOAL",
                 peakKb());
@@ -86,8 +85,7 @@ void measure(int items, double goalSeconds, const QTemporaryDir& dir)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zk::bench::useOffscreenWhenHeadless();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     std::printf("danfe: NF-e XML to PDF through the invoice layout\n");

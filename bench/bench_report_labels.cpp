@@ -2,6 +2,7 @@
 // layer to a PDF file, against the same texts and barcodes drawn straight
 // onto a QPdfWriter with QPainter. Prints both times and their ratio.
 // Goal: the engine under 1 s and no slower than 2x the straight drawing.
+#include "bench_support.h"
 #include "report/labelrecordfields.h"
 #include "report/report.h"
 
@@ -151,18 +152,11 @@ double straightRun(const QString& path, const std::shared_ptr<zk::report::Memory
     return timer.nsecsElapsed() / 1e9;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zk::bench::useOffscreenWhenHeadless();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const auto data = records();
@@ -175,8 +169,8 @@ int main(int argc, char** argv)
         engine.push_back(engineRun(dir.filePath(QStringLiteral("engine.pdf")), data));
         straight.push_back(straightRun(dir.filePath(QStringLiteral("straight.pdf")), data));
     }
-    const double e = median(engine);
-    const double s = median(straight);
+    const double e = zk::bench::median(engine);
+    const double s = zk::bench::median(straight);
     std::printf("report_labels: %d labels, median of %d runs\n", kLabels, kRuns);
     std::printf("  report layer (prepare + PDF): %.3f s\n", e);
     std::printf("  straight QPainter drawing:    %.3f s\n", s);

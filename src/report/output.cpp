@@ -144,14 +144,23 @@ QString installedPrinterName(const QString& name)
 
 void printReport(const PreparedReport& report, const QString& printerName, int copies)
 {
+    printPages(streamOf(report), printerName, copies > 0 ? copies : std::max(1, report.copies));
+}
+
+std::unique_ptr<QPrinter> openNamedPrinter(const QString& printerName)
+{
     const QString installed = installedPrinterName(printerName);
-    if (report.pages.empty())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(installed);
-    if (!printer.isValid() || printer.printerName() != installed)
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPrinterName(installed);
+    if (!printer->isValid() || printer->printerName() != installed)
         throw OutputError(QStringLiteral("Impressora indisponível: %1").arg(printerName).toStdString());
-    printReportTo(report, printer, copies);
+    return printer;
+}
+
+void printPages(const PageStream& pages, const QString& printerName, int copies)
+{
+    const auto printer = openNamedPrinter(printerName);
+    printPagesTo(pages, *printer, copies);
 }
 
 } // namespace zk::report

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QPrinter;
@@ -40,6 +41,11 @@ QImage renderPageImage(const PreparedPage& page, double dpi);
 // its place. copies <= 0 uses the report's own count. Zero pages print
 // nothing and succeed.
 void printReport(const PreparedReport& report, const QString& printerName, int copies = 0);
+void printPages(const PageStream& pages, const QString& printerName, int copies = 1);
+
+// A high-resolution job on the installed printer of that name (ignoring
+// case). Throws OutputError for an empty, unknown or unusable printer.
+std::unique_ptr<QPrinter> openNamedPrinter(const QString& printerName);
 
 // Prints on a printer already set up by the caller (name or output file):
 // page sizes at actual size, full page, no scaling.

@@ -77,12 +77,7 @@ private:
 
 void PdfFilePrinter::print(const QString& path, const QString& printerName) const
 {
-    const QString installed = installedPrinterName(printerName);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(installed);
-    if (!printer.isValid() || printer.printerName() != installed)
-        throw PdfPrintError(QStringLiteral("Impressora indisponível: %1").arg(printerName).toStdString());
-    printTo(path, printer);
+    printTo(path, *openNamedPrinter(printerName));
 }
 
 void PdfFilePrinter::printTo(const QString& path, QPrinter& printer) const

@@ -14,7 +14,8 @@
 // - Wiring: the session learns this device's id at a company from the hub's
 //   login cache (GetDispositivoIdpk); the hub's re-login uses the open user's
 //   e-mail and the password from the credential store, and a refusal clears
-//   that user's stored credentials.
+//   that user's stored credentials; the company-users download learns the
+//   open user, whose link to the company it makes the default one.
 // - A company is opened only after the open user has signed in (a valid
 //   cached token is reused), since the device ids come from that login's
 //   cache file.

@@ -79,4 +79,10 @@ QVariant SynccheckTest::scalar(const QString& sql) const
     return db.scalar(sql);
 }
 
+void SynccheckTest::execute(const QString& sql) const
+{
+    Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
+    db.execute(sql);
+}
+
 } // namespace zk::test

@@ -35,8 +35,9 @@ protected:
     Outcome synccheck(const QStringList& args, const QList<QPair<QString, QString>>& env = {}) const;
     // Signs in with the fixture's user and expects success.
     void login(const QStringList& more = {});
-    // A value from the child's database.
+    // A value from the child's database; a statement on it.
     QVariant scalar(const QString& sql) const;
+    void execute(const QString& sql) const;
 
     fake::FakeCloud cloud;
 };

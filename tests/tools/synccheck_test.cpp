@@ -203,11 +203,8 @@ TEST_F(SynccheckGet, SinceComesFromTheOptionElseFromTheCompanysMark)
     ASSERT_EQ(synccheck({"--since", "01/02/2024 10:20:30", "get", "produto"}).code, 0);
     EXPECT_EQ(sentSince(), "01-02-2024 10:20:30");
 
-    {
-        Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
-        db.execute(QStringLiteral("insert into config (codigo, empresa_idpk, data_ultima_sincronizacao) "
-                                  "values (1, 10, '2025-03-04 05:06:07')"));
-    }
+    execute(QStringLiteral("insert into config (codigo, empresa_idpk, data_ultima_sincronizacao) "
+                           "values (1, 10, '2025-03-04 05:06:07')"));
     cloud.clearLog();
     ASSERT_EQ(synccheck({"get", "produto"}).code, 0);
     EXPECT_EQ(sentSince(), "04-03-2025 05:06:07");
@@ -253,6 +250,69 @@ TEST_F(SynccheckGet, StoredCredentialsRefusedOnReloginEndTheRunAsIncomplete)
     EXPECT_EQ(r.code, 3) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("erro: Erro ao autenticar: Senha alterada")) << r.err.toStdString();
 }
+
+// Every download get knows, against the fake's sample company: it completes
+// and stores its records.
+struct SampleCase
+{
+    const char* name;            // the name given to get
+    const char* table;           // where its records go
+    const char* stale = nullptr; // "column = value" set before on rows the sign-in already stored
+};
+
+class SynccheckSample : public SynccheckTest, public ::testing::WithParamInterface<SampleCase>
+{
+protected:
+    void SetUp() override
+    {
+        SynccheckTest::SetUp();
+        cloud.loadDirectory(ZK_FAKECLOUD_SAMPLE_DIR);
+        cloud.addRecord("financeiro_movimento_boleto",
+                        fake::Json::parse(R"({"fmb_idpk": 1, "fmb_empresa_idpk": 1,
+            "fmb_link_url": "https://b.test/1.pdf", "fmb_ultima_alteracao": "02/01/2026 08:00:00"})"));
+        cloud.addRecord("financeiro_movimento_pix",
+                        fake::Json::parse(R"({"fmp_idpk": 1, "fmp_empresa_idpk": 1,
+            "fmp_cobranca_gerada_por": 1, "fmp_link_url": "https://p.test/1.pdf",
+            "fmp_ultima_alteracao": "02/01/2026 08:00:00"})"));
+        const Outcome r = synccheck({"--email", "demo@zelkoria.test", "--password", "demo1234", "login"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    }
+};
+
+TEST_P(SynccheckSample, DownloadCompletesAndStoresTheSampleRecords)
+{
+    const SampleCase& c = GetParam();
+    const QString table = QString::fromLatin1(c.table);
+    if (c.stale)
+        execute(QStringLiteral("update %1 set %2").arg(table, QString::fromLatin1(c.stale)));
+    const int before = scalar(QStringLiteral("select count(*) from ") + table).toInt();
+    const Outcome r = synccheck({"get", c.name});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.errLines(), QStringList{QString::fromLatin1(c.name) + ": completo"});
+    if (c.stale)
+        EXPECT_EQ(
+            scalar(
+                QStringLiteral("select count(*) from %1 where %2").arg(table, QString::fromLatin1(c.stale)))
+                .toInt(),
+            0);
+    else
+        EXPECT_GT(scalar(QStringLiteral("select count(*) from ") + table).toInt(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SynccheckSample,
+    ::testing::Values(
+        SampleCase{"cidade", "cidade"}, SampleCase{"empresa", "empresa", "emp_nome_razaosocial = 'antes'"},
+        SampleCase{"usuario_empresa", "usuario_empresa", "use_status = 'X'"},
+        SampleCase{"categoria", "produto_categoria"}, SampleCase{"produto_origem", "produto_origem"},
+        SampleCase{"produto_unidade", "produto_unidade"}, SampleCase{"produto", "produto"},
+        SampleCase{"produto_adicional", "produto_adicional"},
+        SampleCase{"produto_adicional_item", "produto_adicional_item"},
+        SampleCase{"produto_pacote_barra", "produto_pacote_barra"}, SampleCase{"compra", "compra"},
+        SampleCase{"financeiro_movimento_pix", "financeiro_movimento_pix"},
+        SampleCase{"financeiro_movimento_boleto", "financeiro_movimento_boleto"},
+        SampleCase{"tabela_preco", "tabela_preco"}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zk::test

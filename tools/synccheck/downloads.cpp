@@ -16,19 +16,6 @@
 
 namespace zk::synccheck {
 
-namespace {
-
-// The operations that take an origin id they do not use.
-template <class Client, sync::RunResult (Client::*method)(const QString&)>
-sync::RunResult baixarSemOrigem(DownloadContext& context)
-{
-    Client& client = context.hub.client<Client>();
-    client.setUltimaSincronizacao(context.since);
-    return (client.*method)(QString());
-}
-
-} // namespace
-
 const std::vector<Download>& downloads()
 {
     static const std::vector<Download> table = {
@@ -47,13 +34,13 @@ const std::vector<Download>& downloads()
         {"produto_adicional_item",
          baixar<sync::TProdutoAdicionais, &sync::TProdutoAdicionais::GetItensAdicionais>},
         {"produto_pacote_barra", baixar<sync::TProdutoPacoteBarra, &sync::TProdutoPacoteBarra::get>},
-        {"compra", baixarSemOrigem<sync::TCompra, &sync::TCompra::Get>},
+        {"compra", baixar<sync::TCompra, &sync::TCompra::Get>},
         {"venda", {}},
         {"nota_fiscal", {}},
         {"financeiro_movimento_pix",
-         baixarSemOrigem<sync::TFinanceiroMovimentoPixCobranca, &sync::TFinanceiroMovimentoPixCobranca::Get>},
+         baixar<sync::TFinanceiroMovimentoPixCobranca, &sync::TFinanceiroMovimentoPixCobranca::Get>},
         {"financeiro_movimento_boleto",
-         baixarSemOrigem<sync::TFinanceiroMovimentoBoleto, &sync::TFinanceiroMovimentoBoleto::Get>},
+         baixar<sync::TFinanceiroMovimentoBoleto, &sync::TFinanceiroMovimentoBoleto::Get>},
         {"tabela_preco", baixar<sync::TTabelaPreco, &sync::TTabelaPreco::Get>},
         {"ultima_alteracao", {}},
     };

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QTextStream>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace zk::synccheck {
@@ -30,12 +31,16 @@ struct Download
 const std::vector<Download>& downloads();
 const Download* findDownload(const QString& name);
 
-// A client's one operation since the run's moment.
-template <class Client, sync::RunResult (Client::*method)()> sync::RunResult baixar(DownloadContext& context)
+// A client's one operation since the run's moment. Operations that take a
+// text (an id the clients accept and do not use) get an empty one.
+template <class Client, auto method> sync::RunResult baixar(DownloadContext& context)
 {
     Client& client = context.hub.client<Client>();
     client.setUltimaSincronizacao(context.since);
-    return (client.*method)();
+    if constexpr (std::is_invocable_v<decltype(method), Client&>)
+        return (client.*method)();
+    else
+        return (client.*method)(QString());
 }
 
 } // namespace zk::synccheck

@@ -3,6 +3,7 @@
 #include "core/base/errorsink.h"
 #include "core/base/paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +23,13 @@
 namespace zk {
 namespace {
 
-// File layout: magic (4) | nonce (12) | ciphertext | tag (16). The magic is
-// also the authenticated additional data, so a changed header fails too.
-const QByteArray kMagic = QByteArrayLiteral("ZKS1");
+// File layout: header | nonce (12) | ciphertext | tag (16); the header is also
+// the authenticated additional data, so a changed header fails too. Header:
+// "ZKS2" and the id of the key (8 bytes); files written before per-key files
+// have the header "ZKS1" alone.
+const QByteArray kMagic = QByteArrayLiteral("ZKS2");
+const QByteArray kEarlierMagic = QByteArrayLiteral("ZKS1");
+constexpr int kKeyIdSize = 8;
 constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
@@ -46,8 +51,22 @@ QByteArray randomBytes(int n)
     return out;
 }
 
+// Names a key without revealing it: the start of a hash of it.
+QByteArray keyId(const QByteArray& key)
+{
+    return QCryptographicHash::hash(QByteArrayLiteral("credenciais.key id:") + key,
+                                    QCryptographicHash::Sha256)
+        .left(kKeyIdSize);
+}
+
+QByteArray headerFor(const QByteArray& key)
+{
+    return kMagic + keyId(key);
+}
+
 QByteArray encrypt(const QByteArray& key, const QByteArray& plain)
 {
+    const QByteArray header = headerFor(key);
     const QByteArray nonce = randomBytes(kNonceSize);
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     QByteArray cipher(plain.size() + 16, '\0');
@@ -61,7 +80,7 @@ QByteArray encrypt(const QByteArray& key, const QByteArray& plain)
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k, iv) == 1 &&
         EVP_EncryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(kMagic.constData()), kMagic.size()) == 1 &&
+                          reinterpret_cast<const unsigned char*>(header.constData()), header.size()) == 1 &&
         EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()), &len,
                           reinterpret_cast<const unsigned char*>(plain.constData()), plain.size()) == 1;
     total = len;
@@ -72,17 +91,18 @@ QByteArray encrypt(const QByteArray& key, const QByteArray& plain)
     if (!ok)
         throw SecretStoreError("Falha ao cifrar as credenciais.");
     cipher.resize(total);
-    return kMagic + nonce + cipher + tag;
+    return header + nonce + cipher + tag;
 }
 
-QByteArray decrypt(const QByteArray& key, const QByteArray& file)
+// The plain text of a file that starts with header, authenticated with key.
+QByteArray decrypt(const QByteArray& key, const QByteArray& file, const QByteArray& header)
 {
     const QString altered = QStringLiteral("O arquivo de credenciais foi alterado ou está corrompido.");
-    if (file.size() < kMagic.size() + kNonceSize + kTagSize || !file.startsWith(kMagic))
+    if (file.size() < header.size() + kNonceSize + kTagSize || !file.startsWith(header))
         throw SecretStoreError(altered.toStdString());
-    const QByteArray nonce = file.mid(kMagic.size(), kNonceSize);
+    const QByteArray nonce = file.mid(header.size(), kNonceSize);
     const QByteArray cipher =
-        file.mid(kMagic.size() + kNonceSize, file.size() - kMagic.size() - kNonceSize - kTagSize);
+        file.mid(header.size() + kNonceSize, file.size() - header.size() - kNonceSize - kTagSize);
     QByteArray tag = file.right(kTagSize);
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     QByteArray plain(cipher.size() + 16, '\0');
@@ -95,7 +115,7 @@ QByteArray decrypt(const QByteArray& key, const QByteArray& file)
                            reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
         EVP_DecryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(kMagic.constData()), kMagic.size()) == 1 &&
+                          reinterpret_cast<const unsigned char*>(header.constData()), header.size()) == 1 &&
         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
                           reinterpret_cast<const unsigned char*>(cipher.constData()), cipher.size()) == 1;
     total = len;
@@ -165,6 +185,22 @@ QByteArray readSmallFile(const QString& path, qint64 limit)
     return f.readAll();
 }
 
+QMap<QString, QString> parseSecrets(const QByteArray& plain)
+{
+    QMap<QString, QString> secrets;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(plain, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw SecretStoreError("O arquivo de credenciais foi alterado ou está corrompido.");
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (!it.value().isString())
+            throw SecretStoreError("O arquivo de credenciais foi alterado ou está corrompido.");
+        secrets.insert(it.key(), it.value().toString());
+    }
+    return secrets;
+}
+
 } // namespace
 
 EncryptedFileSecretStore::EncryptedFileSecretStore(QString secretsFile, QString keyFile)
@@ -182,6 +218,29 @@ QString EncryptedFileSecretStore::defaultKeyFile()
     if (config.isEmpty())
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/ZelkoriaImpressao/credenciais.key");
+}
+
+QString EncryptedFileSecretStore::fileFor(const QByteArray& key) const
+{
+    const QFileInfo base(secretsFile_);
+    const QString suffix = base.suffix().isEmpty() ? QString() : QLatin1Char('.') + base.suffix();
+    return base.absolutePath() + QLatin1Char('/') + base.completeBaseName() + QLatin1Char('.') +
+           QString::fromLatin1(keyId(key).toHex()) + suffix;
+}
+
+QString EncryptedFileSecretStore::currentSecretsFile() const
+{
+    try {
+        const QByteArray key = readKeyIfAny();
+        return key.isEmpty() ? QString() : fileFor(key);
+    } catch (const SecretStoreError&) {
+        return {};
+    }
+}
+
+QByteArray EncryptedFileSecretStore::readKeyIfAny() const
+{
+    return QFileInfo::exists(keyFile_) ? readKey() : QByteArray();
 }
 
 QByteArray EncryptedFileSecretStore::readKey() const
@@ -230,34 +289,24 @@ QByteArray EncryptedFileSecretStore::readOrCreateKey()
     return key;
 }
 
-QMap<QString, QString> EncryptedFileSecretStore::load() const
+QMap<QString, QString> EncryptedFileSecretStore::load(const QByteArray& key) const
 {
-    QMap<QString, QString> secrets;
-    if (!QFileInfo::exists(secretsFile_))
-        return secrets;
-    const QByteArray file = readSmallFile(secretsFile_, kMaxFileSize);
-    const QByteArray plain = decrypt(readKey(), file);
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(plain, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw SecretStoreError("O arquivo de credenciais foi alterado ou está corrompido.");
-    const QJsonObject obj = doc.object();
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (!it.value().isString())
-            throw SecretStoreError("O arquivo de credenciais foi alterado ou está corrompido.");
-        secrets.insert(it.key(), it.value().toString());
-    }
-    return secrets;
+    const QString file = fileFor(key);
+    if (!QFileInfo::exists(file))
+        return {};
+    return parseSecrets(decrypt(key, readSmallFile(file, kMaxFileSize), headerFor(key)));
 }
 
-QMap<QString, QString> EncryptedFileSecretStore::loadOrStartOver()
+QMap<QString, QString> EncryptedFileSecretStore::loadOrStartOver(const QByteArray& key)
 {
     try {
-        return load();
+        return load(key);
     } catch (const SecretStoreError& e) {
-        const QString aside = secretsFile_ + QStringLiteral(".invalido");
+        // The key's own file does not authenticate with it: altered.
+        const QString file = fileFor(key);
+        const QString aside = file + QStringLiteral(".invalido");
         QFile::remove(aside);
-        QFile::rename(secretsFile_, aside);
+        QFile::rename(file, aside);
         RegistrarExcecao(
             QString::fromStdString(e.what()) +
                 QStringLiteral(" O arquivo foi guardado como %1 e um novo foi iniciado.").arg(aside),
@@ -266,43 +315,72 @@ QMap<QString, QString> EncryptedFileSecretStore::loadOrStartOver()
     }
 }
 
-void EncryptedFileSecretStore::save(const QMap<QString, QString>& secrets)
+std::optional<QMap<QString, QString>> EncryptedFileSecretStore::loadEarlierFile(const QByteArray& key) const
+{
+    if (!QFileInfo::exists(secretsFile_))
+        return std::nullopt;
+    try {
+        return parseSecrets(decrypt(key, readSmallFile(secretsFile_, kMaxFileSize), kEarlierMagic));
+    } catch (const SecretStoreError&) {
+        return std::nullopt; // another key's, or damaged: nothing this key can judge
+    }
+}
+
+void EncryptedFileSecretStore::save(const QByteArray& key, const QMap<QString, QString>& secrets)
 {
     QJsonObject obj;
     for (auto it = secrets.begin(); it != secrets.end(); ++it)
         obj.insert(it.key(), it.value());
-    const QByteArray key = readOrCreateKey();
-    ensurePrivateFolder(secretsFile_);
-    writePrivateFile(secretsFile_, encrypt(key, QJsonDocument(obj).toJson(QJsonDocument::Compact)), false);
+    const QString file = fileFor(key);
+    ensurePrivateFolder(file);
+    writePrivateFile(file, encrypt(key, QJsonDocument(obj).toJson(QJsonDocument::Compact)), false);
 }
 
 std::optional<QString> EncryptedFileSecretStore::get(const QString& key)
 {
     QMutexLocker lock(&mutex_);
-    const auto secrets = load();
-    const auto it = secrets.constFind(key);
-    if (it == secrets.constEnd())
+    const QByteArray secretKey = readKeyIfAny();
+    if (secretKey.isEmpty())
         return std::nullopt;
-    return *it;
+    const auto secrets = load(secretKey);
+    if (const auto it = secrets.constFind(key); it != secrets.constEnd())
+        return *it;
+    if (const auto earlier = loadEarlierFile(secretKey)) {
+        if (const auto it = earlier->constFind(key); it != earlier->constEnd())
+            return *it;
+    }
+    return std::nullopt;
 }
 
 void EncryptedFileSecretStore::put(const QString& key, const QString& secret)
 {
     QMutexLocker lock(&mutex_);
-    auto secrets = loadOrStartOver();
+    const QByteArray secretKey = readOrCreateKey();
+    const auto earlier = loadEarlierFile(secretKey);
+    QMap<QString, QString> secrets = earlier.value_or(QMap<QString, QString>());
+    secrets.insert(loadOrStartOver(secretKey));
     secrets.insert(key, secret);
-    save(secrets);
+    save(secretKey, secrets);
+    if (earlier)
+        QFile::remove(secretsFile_); // folded into the key's own file
 }
 
 void EncryptedFileSecretStore::remove(const QString& key)
 {
     QMutexLocker lock(&mutex_);
-    if (!QFileInfo::exists(secretsFile_))
+    const QByteArray secretKey = readKeyIfAny();
+    if (secretKey.isEmpty())
         return;
-    auto secrets = loadOrStartOver();
-    if (secrets.remove(key) == 0 && QFileInfo::exists(secretsFile_))
+    const auto earlier = loadEarlierFile(secretKey);
+    if (!earlier && !QFileInfo::exists(fileFor(secretKey)))
         return;
-    save(secrets);
+    QMap<QString, QString> secrets = earlier.value_or(QMap<QString, QString>());
+    secrets.insert(loadOrStartOver(secretKey));
+    if (secrets.remove(key) == 0 && !earlier && QFileInfo::exists(fileFor(secretKey)))
+        return;
+    save(secretKey, secrets);
+    if (earlier)
+        QFile::remove(secretsFile_);
 }
 
 } // namespace zk

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 namespace {
@@ -60,7 +62,8 @@ TEST_F(EncryptedFileSecretStoreTest, RoundTripAcrossInstancesWithPrivateFiles)
     {
         auto s = store();
         EXPECT_FALSE(s.get(zk::chaveSenhaUsuario("7")).has_value()); // nothing stored yet, no files made
-        EXPECT_FALSE(QFileInfo::exists(secrets()));
+        EXPECT_TRUE(s.currentSecretsFile().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(key()));
         s.put(zk::chaveSenhaUsuario("7"), password);
         s.put(zk::chaveSenhaUsuario("8"), "outra");
     }
@@ -69,12 +72,15 @@ TEST_F(EncryptedFileSecretStoreTest, RoundTripAcrossInstancesWithPrivateFiles)
     EXPECT_EQ(again.get("senha:8").value(), "outra");
     EXPECT_FALSE(again.get("senha:9").has_value());
 
+    const QString file = again.currentSecretsFile();
+    EXPECT_EQ(QFileInfo(file).dir(), QFileInfo(secrets()).dir());
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("credenciais.")) << file.toStdString();
     EXPECT_EQ(modeOf(key()), 0600u);
-    EXPECT_EQ(modeOf(secrets()), 0600u);
+    EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(QFileInfo(key()).absolutePath()), 0700u);
     EXPECT_EQ(readAll(key()).size(), 32);
     // Nothing readable in the file itself.
-    const QByteArray raw = readAll(secrets());
+    const QByteArray raw = readAll(file);
     EXPECT_FALSE(raw.contains(password.toUtf8()));
     EXPECT_FALSE(raw.contains("outra"));
     EXPECT_FALSE(raw.contains("senha:7"));
@@ -88,16 +94,17 @@ TEST_F(EncryptedFileSecretStoreTest, EachSaveUsesAFreshNonce)
 {
     auto s = store();
     s.put("senha:1", "x");
-    const QByteArray first = readAll(secrets());
+    const QByteArray first = readAll(s.currentSecretsFile());
     s.put("senha:1", "x");
-    EXPECT_NE(first, readAll(secrets()));
+    EXPECT_NE(first, readAll(s.currentSecretsFile()));
 }
 
-TEST_F(EncryptedFileSecretStoreTest, AlteredOrWrongKeyFileGivesAClearErrorNeverGarbage)
+TEST_F(EncryptedFileSecretStoreTest, AnAlteredFileGivesAClearErrorNeverGarbage)
 {
     auto s = store();
     s.put("senha:1", "segredo");
-    const QByteArray good = readAll(secrets());
+    const QString file = s.currentSecretsFile();
+    const QByteArray good = readAll(file);
 
     struct Case
     {
@@ -135,33 +142,129 @@ TEST_F(EncryptedFileSecretStoreTest, AlteredOrWrongKeyFileGivesAClearErrorNeverG
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeAll(secrets(), c.alter(good));
+        writeAll(file, c.alter(good));
         EXPECT_THROW(s.get("senha:1"), zk::SecretStoreError);
     }
-
-    writeAll(secrets(), good);
+    writeAll(file, good);
     EXPECT_EQ(s.get("senha:1").value(), "segredo");
+}
+
+// Another key, or none, finds nothing in a file it did not make and leaves
+// it as it is, also when it saves: the file is not altered, only not its own.
+TEST_F(EncryptedFileSecretStoreTest, AFileIsJudgedOnlyWithTheKeyThatMadeIt)
+{
+    auto s = store();
+    s.put("senha:1", "segredo");
+    const QString file = s.currentSecretsFile();
+    const QByteArray good = readAll(file);
     const QByteArray goodKey = readAll(key());
-    writeAll(key(), QByteArray(32, 'k'));
-    EXPECT_THROW(s.get("senha:1"), zk::SecretStoreError);
-    QFile::remove(key());
-    EXPECT_THROW(s.get("senha:1"), zk::SecretStoreError);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> changeKey;
+    } cases[] = {
+        {"another key",
+         [&] {
+             writeAll(key(), QByteArray(32, 'k'));
+         }},
+        {"key missing",
+         [&] {
+             QFile::remove(key());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.changeKey();
+        EXPECT_FALSE(s.get("senha:1").has_value());
+        s.put("senha:2", "do outro");
+        EXPECT_EQ(s.get("senha:2").value(), "do outro");
+        EXPECT_NE(s.currentSecretsFile(), file);
+        EXPECT_EQ(readAll(file), good);
+        EXPECT_FALSE(QFileInfo::exists(file + ".invalido"));
+    }
     writeAll(key(), goodKey);
     EXPECT_EQ(s.get("senha:1").value(), "segredo");
+    EXPECT_FALSE(s.get("senha:2").has_value());
+}
+
+// Two users of the machine (two configuration folders) over one data folder.
+TEST_F(EncryptedFileSecretStoreTest, EachConfigurationFoldersSecretsSurviveTheOthersSaves)
+{
+    zk::EncryptedFileSecretStore ana(secrets(), dir.path() + "/config-ana/ZelkoriaImpressao/credenciais.key");
+    zk::EncryptedFileSecretStore bia(secrets(), dir.path() + "/config-bia/ZelkoriaImpressao/credenciais.key");
+    ana.put("senha:1", "da ana");
+    bia.put("senha:2", "da bia");
+    ana.put("senha:3", "outra da ana");
+    bia.remove("senha:1"); // not hers: nothing of Ana's goes
+    bia.put("senha:2", "nova da bia");
+
+    EXPECT_EQ(ana.get("senha:1").value(), "da ana");
+    EXPECT_EQ(ana.get("senha:3").value(), "outra da ana");
+    EXPECT_FALSE(ana.get("senha:2").has_value());
+    EXPECT_EQ(bia.get("senha:2").value(), "nova da bia");
+    EXPECT_FALSE(bia.get("senha:1").has_value());
+    EXPECT_TRUE(QDir(QFileInfo(secrets()).absolutePath()).entryList({"*.invalido"}).isEmpty());
+}
+
+// The header and layout of files written before each key had its own file:
+// "ZKS1" | nonce | ciphertext | tag, the header as additional data.
+QByteArray earlierFormat(const QByteArray& key, const QByteArray& plain)
+{
+    const QByteArray magic("ZKS1"), nonce(12, '\x07');
+    QByteArray cipher(plain.size() + 16, '\0'), tag(16, '\0');
+    int len = 0, total = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, 12, nullptr);
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                       reinterpret_cast<const unsigned char*>(nonce.constData()));
+    EVP_EncryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(magic.constData()), 4);
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &len,
+                      reinterpret_cast<const unsigned char*>(plain.constData()), plain.size());
+    total = len;
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(cipher.data()) + total, &len);
+    total += len;
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data());
+    EVP_CIPHER_CTX_free(ctx);
+    return magic + nonce + cipher.left(total) + tag;
+}
+
+TEST_F(EncryptedFileSecretStoreTest, AnEarlierFileIsReadWithItsKeyAndFoldedIntoTheKeysOwnFile)
+{
+    const QByteArray secretKey(32, 'a');
+    QDir().mkpath(QFileInfo(key()).absolutePath());
+    QDir().mkpath(QFileInfo(secrets()).absolutePath());
+    writeAll(key(), secretKey);
+    writeAll(secrets(), earlierFormat(secretKey, R"({"senha:1":"antiga"})"));
+    auto s = store();
+    EXPECT_EQ(s.get("senha:1").value(), "antiga");
+    s.put("senha:2", "nova");
+    EXPECT_FALSE(QFileInfo::exists(secrets()));
+    EXPECT_EQ(s.get("senha:1").value(), "antiga");
+    EXPECT_EQ(s.get("senha:2").value(), "nova");
+
+    // Made by another key: left as it is.
+    const QByteArray foreign = earlierFormat(QByteArray(32, 'b'), R"({"senha:9":"de outro"})");
+    writeAll(secrets(), foreign);
+    EXPECT_FALSE(s.get("senha:9").has_value());
+    s.put("senha:3", "mais uma");
+    EXPECT_EQ(readAll(secrets()), foreign);
 }
 
 TEST_F(EncryptedFileSecretStoreTest, PutAfterDamageSetsTheBadFileAsideAndStartsOver)
 {
     auto s = store();
     s.put("senha:1", "segredo");
-    QByteArray bad = readAll(secrets());
-    bad[10] = char(bad[10] ^ 0xff);
-    writeAll(secrets(), bad);
+    const QString file = s.currentSecretsFile();
+    QByteArray bad = readAll(file);
+    bad[20] = char(bad[20] ^ 0xff);
+    writeAll(file, bad);
 
     s.put("senha:2", "nova");
     EXPECT_EQ(s.get("senha:2").value(), "nova");
     EXPECT_FALSE(s.get("senha:1").has_value());
-    EXPECT_EQ(readAll(secrets() + ".invalido"), bad);
+    EXPECT_EQ(readAll(file + ".invalido"), bad);
 
     // A damaged key: both files are set aside and a new key is made.
     writeAll(key(), "short");

@@ -3,6 +3,7 @@
 #include "core/store/database.h"
 #include "synccheck_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -73,7 +74,9 @@ TEST_F(SynccheckTest, LoginSignsInAndStoresTheUserWithoutThePasswordInTheDatabas
     for (const auto& request : cloud.requests())
         EXPECT_EQ(request.resource, "Login/Logar");
     // The password lives in the encrypted file, not in the clear anywhere.
-    QFile secrets(path("credenciais.dat"));
+    const QStringList files = QDir(path("")).entryList({"credenciais.*.dat"});
+    ASSERT_EQ(files.size(), 1);
+    QFile secrets(path(files[0]));
     ASSERT_TRUE(secrets.open(QIODevice::ReadOnly));
     EXPECT_FALSE(secrets.readAll().contains(kSenha));
 }

@@ -1,5 +1,6 @@
 #include "report/danfetext.h"
 
+#include "core/base/text.h"
 #include "report/formatting.h"
 
 #include <QDateTime>
@@ -56,15 +57,8 @@ QString groupedKey(const QString& key)
 
 QString cnpjCpf(const QString& digits)
 {
-    if (!allDigits(digits))
-        return digits;
-    if (digits.size() == 14)
-        return QStringLiteral("%1.%2.%3/%4-%5")
-            .arg(digits.mid(0, 2), digits.mid(2, 3), digits.mid(5, 3), digits.mid(8, 4), digits.mid(12, 2));
-    if (digits.size() == 11)
-        return QStringLiteral("%1.%2.%3-%4")
-            .arg(digits.mid(0, 3), digits.mid(3, 3), digits.mid(6, 3), digits.mid(9, 2));
-    return digits;
+    const QString masked = FormatarCpfCnpj(digits);
+    return masked.isEmpty() ? digits : masked;
 }
 
 QString cep(const QString& digits)

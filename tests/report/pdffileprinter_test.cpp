@@ -105,6 +105,16 @@ QString encryptedPdf(const QTemporaryDir& dir)
     return written(dir, "protegido.pdf", bytes);
 }
 
+// Five hundred small blank pages.
+QString longPdf(const QTemporaryDir& dir)
+{
+    PreparedReport source;
+    source.pages.resize(500, PreparedPage{QSizeF(100, 60), false, {}});
+    const QString path = dir.filePath(QStringLiteral("longo.pdf"));
+    writePdf(source, path);
+    return path;
+}
+
 class PdfFileRefused : public ::testing::TestWithParam<RefusedCase>
 {
 };
@@ -143,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QTemporaryDir& d) { return written(d, "quebrado.pdf", "%PDF-1.4\n%%EOF"); }, 50,
                     "Não foi possível abrir"},
         RefusedCase{"APasswordProtectedPdf", encryptedPdf, 50, "senha"},
-        RefusedCase{"MorePagesThanTheCap", twoPagePdf, 1, "tem 2 páginas; o limite para impressão é 1"}),
+        RefusedCase{"FiveHundredPagesAboveTheCap", longPdf, PdfFilePrinter::kDefaultMaxPages,
+                    "tem 500 páginas; o limite para impressão é 50"},
+        RefusedCase{"TwoPagesAboveALowerCap", twoPagePdf, 1, "tem 2 páginas; o limite para impressão é 1"}),
     RowName{});
 
 TEST(PdfFilePrinter, AnEmptyOrUnknownPrinterNameIsAnErrorNeverTheDefaultPrinter)

@@ -1,44 +1,19 @@
 #include "report/layoutengine.h"
 
 #include "core/base/clock.h"
-#include "report/displayformat.h"
+#include "report/bandrenderer.h"
+#include "report/dataplan.h"
 #include "report/expression.h"
-#include "report/fonts.h"
 #include "report/formatting.h"
-#include "report/objectprimitives.h"
-#include "report/picture.h"
 
 #include <QHash>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace zk::report {
 namespace {
-
-struct LimitReached
-{
-};
-
-// An object's expressions, parsed once per preparation.
-struct CompiledObject
-{
-    const ReportObject* object = nullptr;
-    std::vector<TextPart> parts;
-    std::vector<Expression> expressions; // parallel to parts (empty for literals)
-    std::vector<bool> partFailed;
-    Expression barcode;
-    bool barcodeFailed = false;
-    QFont font;
-    std::shared_ptr<const QImage> image;
-    std::shared_ptr<const QByteArray> svg;
-};
-
-struct BandInstance
-{
-    double height = 0;
-    std::vector<Primitive> items;
-};
 
 struct AggregateScope
 {
@@ -48,51 +23,48 @@ struct AggregateScope
     int last = -1;
 };
 
-void translate(Primitive& p, double dx, double dy)
+using Plans = std::vector<std::unique_ptr<DataPlan>>;
+
+// Lowest point any primitive reaches, in mm.
+double bottomOf(const Primitive& item)
 {
-    std::visit(
-        [&](auto& item) {
-            using T = std::decay_t<decltype(item)>;
+    return std::visit(
+        [](const auto& it) {
+            using T = std::decay_t<decltype(it)>;
             if constexpr (std::is_same_v<T, LineItem>)
-                item.line.translate(dx, dy);
+                return std::max(it.line.y1(), it.line.y2());
             else
-                item.rect.translate(dx, dy);
+                return it.rect.bottom();
         },
-        p);
+        item);
 }
 
 class Engine : public EvalContext
 {
 public:
     Engine(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diag,
-           const LayoutOptions& options, const QDateTime& now)
-        : model_(model), data_(data), diag_(diag), options_(options), now_(now)
+           const LayoutOptions& options, const QDateTime& now, IPageSink& sink)
+        : model_(model), data_(data), diag_(diag), options_(options), now_(now), sink_(sink),
+          renderer_(*this, data, diag)
     {
         for (const auto& [name, expr] : model.variables)
             variables_.insert(name.toLower(), expr);
+        for (const auto& page : model.pages)
+            plans_.push_back(planDataBands(page));
     }
 
-    PreparedReport run(int totalPages)
+    // Lays every visible page out; returns the number of pages made.
+    int run(int totalPages)
     {
         totalPages_ = totalPages;
-        PreparedReport out;
-        out.copies = model_.copies;
-        out.title = model_.title;
-        pages_ = &out.pages;
-        try {
-            for (const auto& page : model_.pages) {
-                if (!page.visible)
-                    continue;
-                runPage(page);
-            }
-        } catch (const LimitReached&) {
-            out.truncated = true;
-            if (!pages_->empty() && current_ == &pages_->back())
-                current_ = nullptr;
+        refusePastTheRowBound();
+        if (!options_.printIfEmpty && !hasDataRows())
+            return 0;
+        for (size_t i = 0; i < model_.pages.size(); ++i) {
+            if (model_.pages[i].visible)
+                runPage(model_.pages[i], plans_[i]);
         }
-        if (!printIfEmptyOk())
-            out.pages.clear();
-        return out;
+        return pageNumber_;
     }
 
     bool usesTotalPages() const
@@ -200,268 +172,48 @@ private:
         return ds->rowCount();
     }
 
-    bool printIfEmptyOk() const { return options_.printIfEmpty || anyDataRows_; }
+    // ---- bounds known before the first page ---------------------------------
 
-    // ---- compiling -------------------------------------------------------
-
-    CompiledObject& compiled(const ReportObject& o)
+    // Rows a plan prints: its own, and under each of them all its details'.
+    // Saturates just past the bound, so no count overflows.
+    qint64 plannedRows(const DataPlan& plan)
     {
-        auto it = compiled_.find(&o);
-        if (it != compiled_.end())
-            return it->second;
-        CompiledObject c;
-        c.object = &o;
-        c.font = makeFont(o.font);
-        if (o.kind == ReportObject::Kind::Text) {
-            if (o.allowExpressions)
-                c.parts = splitTemplateText(o.text, o.openDelimiter, o.closeDelimiter);
-            else
-                c.parts.push_back({o.text, {}, false});
-            for (const auto& part : c.parts) {
-                Expression e;
-                bool failed = false;
-                if (part.isExpression) {
-                    try {
-                        e = Expression::parse(part.expressionText);
-                    } catch (const ExpressionError& err) {
-                        diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
-                        failed = true;
-                    }
-                }
-                c.expressions.push_back(std::move(e));
-                c.partFailed.push_back(failed);
-            }
-        } else if (o.kind == ReportObject::Kind::Barcode && !o.expression.trimmed().isEmpty()) {
-            try {
-                c.barcode = Expression::parse(o.expression);
-            } catch (const ExpressionError& err) {
-                diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
-                c.barcodeFailed = true;
-            }
-        } else if (o.kind == ReportObject::Kind::Picture && o.picture) {
-            const auto decoded = decodePicture(*o.picture, o.name, diag_);
-            c.image = decoded.image;
-            c.svg = decoded.svg;
-        }
-        return compiled_.emplace(&o, std::move(c)).first->second;
+        if (!plan.data->visible)
+            return 0;
+        const qint64 rows = rowCountOf(*plan.data);
+        qint64 perRow = 1;
+        for (const auto& detail : plan.details)
+            perRow = std::min(perRow + plannedRows(*detail), options_.limits.maxRows + 1);
+        return rows > 0 && perRow > (options_.limits.maxRows + 1) / rows ? options_.limits.maxRows + 1
+                                                                         : rows * perRow;
     }
 
-    // ---- values ------------------------------------------------------------
-
-    QString evaluateToText(const Expression& e, const ReportObject& o)
+    void refusePastTheRowBound()
     {
-        try {
-            return defaultText(e.evaluate(*this));
-        } catch (const ExpressionError& err) {
-            diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
-            return {};
-        }
-    }
-
-    // Objects bound to a dataset field with no format of their own show the
-    // field's display pattern; kept in one place so the rule is easy to flip.
-    DisplayFormat fieldFormat(const ReportObject& o)
-    {
-        if (o.format.kind != DisplayFormat::Kind::None || o.dataField.isEmpty())
-            return o.format;
-        auto ds = data_.find(o.dataSet);
-        if (!ds)
-            return o.format;
-        const int f = ds->fieldIndex(o.dataField);
-        const QString pattern = f >= 0 ? ds->displayFormat(f) : QString();
-        if (pattern.isEmpty())
-            return o.format;
-        DisplayFormat d;
-        d.kind = DisplayFormat::Kind::Numeric;
-        d.pattern = pattern;
-        return d;
-    }
-
-    QString objectText(CompiledObject& c)
-    {
-        const ReportObject& o = *c.object;
-        if (!o.dataField.isEmpty() && !o.dataSet.isEmpty()) {
-            const auto v = field(o.dataSet, o.dataField);
-            if (!v) {
-                diag_.note(QStringLiteral("Campo desconhecido: %1.\"%2\"").arg(o.dataSet, o.dataField));
-                return {};
-            }
-            if (o.hideZeros && isNumeric(*v) && v->toDouble() == 0)
-                return {};
-            // A text object shows at most 64 KB, whatever the data holds.
-            return applyDisplayFormat(*v, fieldFormat(o)).left(kMaxExpressionLength);
-        }
-        QString out;
-        const bool formatted = o.format.kind != DisplayFormat::Kind::None;
-        for (size_t i = 0; i < c.parts.size(); ++i) {
-            const auto& part = c.parts[i];
-            if (!part.isExpression) {
-                out += part.literal;
+        qint64 total = 0;
+        for (size_t i = 0; i < model_.pages.size(); ++i) {
+            if (!model_.pages[i].visible)
                 continue;
-            }
-            if (c.partFailed[i])
-                continue;
-            try {
-                const QVariant v = c.expressions[i].evaluate(*this);
-                if (o.hideZeros && isNumeric(v) && v.toDouble() == 0)
-                    continue;
-                // Values are inserted as text and never evaluated again.
-                out += formatted ? applyDisplayFormat(v, o.format) : defaultText(v);
-            } catch (const ExpressionError& err) {
-                diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
-            }
-            if (out.size() > kMaxExpressionLength)
-                break;
+            for (const auto& plan : plans_[i])
+                total = std::min(total + plannedRows(*plan), options_.limits.maxRows + 1);
         }
-        out.truncate(kMaxExpressionLength);
-        return out;
+        if (total > options_.limits.maxRows)
+            throw LayoutLimitError(
+                QStringLiteral("O relatório passa do limite de %1 linhas de dados; nada foi impresso.")
+                    .arg(options_.limits.maxRows)
+                    .toStdString());
     }
 
-    // ---- objects into primitives ----------------------------------------
-
-    // Renders a band's objects; the result's height includes stretching.
-    BandInstance renderBand(const Band& band)
+    bool hasDataRows()
     {
-        BandInstance bi;
-        bi.height = band.heightMm;
-        struct Pending
-        {
-            const ReportObject* o;
-            CompiledObject* c;
-            QString text;
-            QRectF rect;
-        };
-        std::vector<Pending> texts;
-        // First pass: text sizes, to know how far the band stretches.
-        for (const auto& o : band.objects) {
-            if (!o.visible || o.kind != ReportObject::Kind::Text)
+        for (size_t i = 0; i < model_.pages.size(); ++i) {
+            if (!model_.pages[i].visible)
                 continue;
-            CompiledObject& c = compiled(o);
-            Pending p{&o, &c, objectText(c), o.geometry.normalized()};
-            if (o.autoWidth && o.rotation == 0) {
-                const double w = textWidthMm(c.font, p.text) + 2 * o.gapXmm;
-                if (o.alignment & Qt::AlignRight)
-                    p.rect.setLeft(p.rect.right() - w);
-                else if (o.alignment & Qt::AlignHCenter)
-                    p.rect = QRectF(p.rect.center().x() - w / 2, p.rect.top(), w, p.rect.height());
-                else
-                    p.rect.setWidth(w);
-            }
-            if (o.stretch != StretchMode::None && band.stretched && o.rotation == 0 && !p.text.isEmpty()) {
-                const double need =
-                    textHeightMm(c.font,
-                                 o.allowHtml
-                                     ? QString(p.text).remove(QRegularExpression(QStringLiteral("<[^>]*>")))
-                                     : p.text,
-                                 p.rect.width() - 2 * o.gapXmm, textFlags(o)) +
-                    2 * o.gapYmm;
-                if (need > p.rect.height())
-                    p.rect.setHeight(need);
-                bi.height = std::max(bi.height, p.rect.bottom());
-            }
-            texts.push_back(std::move(p));
+            for (const auto& plan : plans_[i])
+                if (plan->data->visible && rowCountOf(*plan->data) > 0)
+                    return true;
         }
-        if (band.stretched) {
-            for (auto& p : texts) {
-                if (p.o->stretch == StretchMode::MaxHeight)
-                    p.rect.setBottom(std::max(p.rect.bottom(), bi.height));
-            }
-        }
-        size_t nextText = 0;
-        for (const auto& o : band.objects) {
-            if (!o.visible)
-                continue;
-            switch (o.kind) {
-            case ReportObject::Kind::Text: {
-                const Pending& p = texts[nextText++];
-                addFrameAndFill(o, p.rect, bi.items);
-                TextItem t;
-                t.rect = p.rect.adjusted(o.gapXmm, o.gapYmm, -o.gapXmm, -o.gapYmm);
-                t.font = p.c->font;
-                t.color = o.font.color;
-                t.flags = textFlags(o);
-                t.rotation = o.rotation;
-                t.html = o.allowHtml && p.text.contains(QLatin1Char('<'));
-                t.text = t.html ? htmlLite(p.text) : p.text;
-                if (!t.text.isEmpty()) {
-                    if (o.rotation == 0 && !t.html) {
-                        const double need = textHeightMm(t.font, t.text, t.rect.width(), t.flags);
-                        t.clip = need > t.rect.height() + 0.01;
-                    } else {
-                        t.clip = true;
-                    }
-                    bi.items.emplace_back(std::move(t));
-                }
-                break;
-            }
-            case ReportObject::Kind::Barcode:
-                renderBarcode(o, bi.items);
-                break;
-            case ReportObject::Kind::Picture: {
-                CompiledObject& c = compiled(o);
-                const QRectF rect = o.geometry.normalized();
-                addFrameAndFill(o, rect, bi.items);
-                if (c.image || c.svg) {
-                    ImageItem img;
-                    img.rect = rect;
-                    img.image = c.image;
-                    img.svg = c.svg;
-                    img.keepAspect = o.keepAspect;
-                    img.center = o.center;
-                    img.stretched = o.stretched;
-                    bi.items.emplace_back(std::move(img));
-                }
-                break;
-            }
-            case ReportObject::Kind::Line: {
-                const QRectF g = o.geometry;
-                QLineF line(g.topLeft(), o.diagonal ? g.bottomRight()
-                                                    : (std::abs(g.width()) >= std::abs(g.height())
-                                                           ? QPointF(g.right(), g.top())
-                                                           : QPointF(g.left(), g.bottom())));
-                bi.items.emplace_back(LineItem{line, std::max(o.frame.widthMm, 0.05), o.frame.color});
-                break;
-            }
-            case ReportObject::Kind::Shape: {
-                ShapeItem s;
-                s.rect = o.geometry.normalized();
-                s.penMm = std::max(o.frame.widthMm, 0.05);
-                s.pen = o.frame.color;
-                s.fill = o.fill;
-                s.radiusMm = o.curveMm;
-                const QString& k = o.shape;
-                s.shape = k == QLatin1String("skRoundRectangle") ? ShapeItem::Shape::RoundRectangle
-                          : k == QLatin1String("skEllipse")      ? ShapeItem::Shape::Ellipse
-                          : k == QLatin1String("skTriangle")     ? ShapeItem::Shape::Triangle
-                          : k == QLatin1String("skDiamond")      ? ShapeItem::Shape::Diamond
-                          : k == QLatin1String("skDiagonal1")    ? ShapeItem::Shape::Diagonal1
-                          : k == QLatin1String("skDiagonal2")    ? ShapeItem::Shape::Diagonal2
-                                                                 : ShapeItem::Shape::Rectangle;
-                bi.items.emplace_back(s);
-                break;
-            }
-            }
-        }
-        return bi;
-    }
-
-    void renderBarcode(const ReportObject& o, std::vector<Primitive>& out)
-    {
-        CompiledObject& c = compiled(o);
-        QString value;
-        if (!o.dataField.isEmpty() && !o.dataSet.isEmpty()) {
-            const auto v = field(o.dataSet, o.dataField);
-            value = v ? defaultText(*v) : QString();
-        } else if (!c.barcode.isEmpty()) {
-            value = evaluateToText(c.barcode, o);
-        } else if (!c.barcodeFailed) {
-            value = o.text;
-        }
-        const QRectF rect = o.geometry.normalized();
-        addFrameAndFill(o, rect, out);
-        if (value.trimmed().isEmpty())
-            return;
-        addBarcode(o, value, c.font, out, diag_);
+        return false;
     }
 
     // ---- pages ------------------------------------------------------------
@@ -477,6 +229,17 @@ private:
         if (page_->columns <= 1)
             return printableWidth();
         return page_->columnWidthMm > 0 ? page_->columnWidthMm : printableWidth() / page_->columns;
+    }
+
+    // Where the body of the page ends: above the page footer, and on a roll
+    // above the output's tallest page.
+    std::optional<double> bodyLimit()
+    {
+        if (!page_->endlessHeight)
+            return printableHeight() - footerHeight();
+        if (options_.maxPageHeightMm <= 0)
+            return std::nullopt;
+        return options_.maxPageHeightMm - page_->topMarginMm - page_->bottomMarginMm - footerHeight();
     }
 
     const Band* bandOfKind(Band::Kind kind) const
@@ -505,19 +268,13 @@ private:
 
     void startPage()
     {
-        if (static_cast<int>(pages_->size()) >= options_.limits.maxPages) {
-            diag_.note(QStringLiteral("Limite de %1 páginas atingido; o relatório foi cortado.")
-                           .arg(options_.limits.maxPages));
-            throw LimitReached{};
-        }
-        PreparedPage p;
-        p.sizeMm = QSizeF(page_->paperWidthMm, page_->paperHeightMm);
-        p.landscape = page_->landscape;
-        pages_->push_back(std::move(p));
-        current_ = &pages_->back();
+        current_.emplace();
+        current_->sizeMm = QSizeF(page_->paperWidthMm, page_->paperHeightMm);
+        current_->landscape = page_->landscape;
         ++pageNumber_;
         y_ = 0;
         column_ = 0;
+        bodyBands_ = 0;
         const bool first = !firstPageDone_;
         firstPageDone_ = true;
         const Band* title = bandOfKind(Band::Kind::ReportTitle);
@@ -542,28 +299,34 @@ private:
         const Band* footer = bandOfKind(Band::Kind::PageFooter);
         double contentBottom = y_;
         if (footer && (!last || footer->printOnLastPage)) {
-            BandInstance bi = renderBand(*footer);
+            BandInstance bi = renderer_.render(*footer);
             const double top = page_->endlessHeight ? y_ : printableHeight() - footer->heightMm;
             put(bi, 0, top);
             contentBottom = top + bi.height;
         }
-        if (page_->endlessHeight) {
-            // A roll is cut below the last thing printed, also when an object
-            // reaches past the bottom of its band.
-            double bottom = page_->topMarginMm + contentBottom;
-            for (const auto& item : current_->items)
-                bottom = std::max(bottom, std::visit(
-                                              [](const auto& it) {
-                                                  using T = std::decay_t<decltype(it)>;
-                                                  if constexpr (std::is_same_v<T, LineItem>)
-                                                      return std::max(it.line.y1(), it.line.y2());
-                                                  else
-                                                      return it.rect.bottom();
-                                              },
-                                              item));
-            current_->sizeMm.setHeight(std::max(10.0, bottom + page_->bottomMarginMm));
+        if (page_->endlessHeight)
+            cutRoll(contentBottom);
+        // The page is gone from here before the sink runs, so a sink that
+        // throws leaves no half-finished page behind.
+        const PreparedPage done = std::move(*current_);
+        current_.reset();
+        sink_.addPage(done);
+    }
+
+    // A roll is cut below the last thing printed, also when an object reaches
+    // past the bottom of its band, and never below the output's tallest page.
+    void cutRoll(double contentBottom)
+    {
+        double bottom = page_->topMarginMm + contentBottom;
+        for (const auto& item : current_->items)
+            bottom = std::max(bottom, bottomOf(item));
+        double height = std::max(10.0, bottom + page_->bottomMarginMm);
+        if (options_.maxPageHeightMm > 0 && height > options_.maxPageHeightMm) {
+            diag_.note(QStringLiteral("Uma banda passa da maior página da saída (%1 mm) e foi cortada.")
+                           .arg(options_.maxPageHeightMm));
+            height = options_.maxPageHeightMm;
         }
-        current_ = nullptr;
+        current_->sizeMm.setHeight(height);
     }
 
     void put(BandInstance& bi, double x, double y)
@@ -581,7 +344,7 @@ private:
     // followed a bounded number of times, so a cycle of children ends.
     void placeFixed(const Band& band, int depth = 0)
     {
-        BandInstance bi = renderBand(band);
+        BandInstance bi = renderer_.render(band);
         put(bi, 0, y_);
         y_ += bi.height;
         if (const Band* child = childOf(band); child && child->visible && depth < 16)
@@ -605,6 +368,20 @@ private:
         startPage();
     }
 
+    // True when the band does not fit where the body has got to: below the
+    // body's limit, or past the page's share of primitives. A page's first
+    // body band always fits.
+    bool mustMove(const BandInstance& bi)
+    {
+        if (bodyBands_ == 0)
+            return false;
+        const auto limit = bodyLimit();
+        if (limit && y_ + bi.height > *limit + 1e-6 && y_ > bodyTop_ + 1e-6)
+            return true;
+        return current_->items.size() + bi.items.size() >
+               static_cast<size_t>(options_.limits.maxItemsPerPage);
+    }
+
     // Places a body band, breaking to a new column or page when it does not
     // fit. A band that moves to a new page is rendered again there, so page
     // numbers in it are those of the page it lands on.
@@ -616,86 +393,31 @@ private:
             newColumnOrPage();
             moved = true;
         }
-        if (!page_->endlessHeight) {
-            const double limit = printableHeight() - footerHeight();
-            if (y_ + bi.height > limit + 1e-6 && y_ > bodyTop_ + 1e-6) {
-                newColumnOrPage();
-                moved = true;
-            }
+        if (mustMove(bi)) {
+            newColumnOrPage();
+            moved = true;
         }
         if (moved && rerender)
-            bi = renderBand(*rerender);
+            bi = renderer_.render(*rerender);
         put(bi, column_ * pageColumnWidth(), y_);
         y_ += bi.height;
+        ++bodyBands_;
     }
 
     void placeBand(const Band& band, int depth = 0)
     {
         if (!band.visible)
             return;
-        placeBody(renderBand(band), band.startNewPage, &band);
+        placeBody(renderer_.render(band), band.startNewPage, &band);
         if (const Band* child = childOf(band); child && depth < 16)
             placeBand(*child, depth + 1);
     }
 
-    void countRow()
-    {
-        if (++rowsUsed_ > options_.limits.maxRows) {
-            diag_.note(QStringLiteral("Limite de %1 linhas atingido; o relatório foi cortado.")
-                           .arg(options_.limits.maxRows));
-            throw LimitReached{};
-        }
-    }
+    // ---- data bands ---------------------------------------------------------
 
-    struct DataPlan
-    {
-        const Band* data = nullptr;
-        const Band* header = nullptr;
-        const Band* footer = nullptr;
-        std::vector<const Band*> groupHeaders; // outer to inner
-        std::vector<const Band*> groupFooters; // outer to inner
-    };
-
-    std::vector<DataPlan> planData() const
-    {
-        std::vector<DataPlan> plans;
-        const auto& bands = page_->bands;
-        for (size_t i = 0; i < bands.size(); ++i) {
-            if (!bands[i].isData())
-                continue;
-            DataPlan plan;
-            plan.data = &bands[i];
-            for (size_t j = i; j-- > 0;) {
-                const Band& b = bands[j];
-                if (b.kind == Band::Kind::GroupHeader)
-                    plan.groupHeaders.insert(plan.groupHeaders.begin(), &b);
-                else if (b.kind == Band::Kind::Header && !plan.header)
-                    plan.header = &b;
-                else if (b.kind != Band::Kind::Child && b.kind != Band::Kind::PageHeader &&
-                         b.kind != Band::Kind::PageFooter && b.kind != Band::Kind::ReportTitle &&
-                         b.kind != Band::Kind::ColumnHeader)
-                    break;
-            }
-            std::vector<const Band*> footers;
-            for (size_t j = i + 1; j < bands.size(); ++j) {
-                const Band& b = bands[j];
-                if (b.kind == Band::Kind::GroupFooter)
-                    footers.push_back(&b);
-                else if (b.kind == Band::Kind::Footer && !plan.footer)
-                    plan.footer = &b;
-                else if (b.kind != Band::Kind::Child && b.kind != Band::Kind::PageFooter &&
-                         b.kind != Band::Kind::ColumnFooter)
-                    break;
-            }
-            // Footers appear inner first below the data band.
-            std::reverse(footers.begin(), footers.end());
-            plan.groupFooters = footers;
-            plans.push_back(std::move(plan));
-        }
-        return plans;
-    }
-
-    void runData(const DataPlan& plan)
+    // Runs one data band over its rows with its headers, groups and footers;
+    // under each row, every nested band runs over all of its own rows.
+    void runData(const DataPlan& plan, int depth)
     {
         const Band& band = *plan.data;
         if (!band.visible)
@@ -703,8 +425,12 @@ private:
         const int rows = rowCountOf(band);
         if (rows <= 0)
             return;
-        anyDataRows_ = true;
         const QString key = band.dataSet.toLower();
+        // A nested band may read the same dataset as its master: the
+        // master's row and line come back when the nested band is done.
+        const bool hadOuterRow = rows_.contains(key);
+        const int outerRow = rows_.value(key, 0);
+        const qint64 outerLine = line_;
         const int cols = std::max(1, band.columns);
         const double colWidth = band.columnWidthMm > 0 ? band.columnWidthMm : pageColumnWidth() / cols;
         const size_t groups = plan.groupHeaders.size();
@@ -736,7 +462,7 @@ private:
         auto closeGroups = [&](size_t from, int lastRow) {
             flushRow();
             for (size_t g = groups; g-- > from;) {
-                if (g < plan.groupFooters.size()) {
+                if (plan.groupFooters[g]) {
                     rows_[key] = lastRow;
                     scopes_.push_back({&band, band.dataSet, groupStart[g], lastRow});
                     placeBand(*plan.groupFooters[g]);
@@ -745,8 +471,6 @@ private:
             }
         };
         for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c)
-                countRow();
             rows_[key] = r;
             if (groups > 0) {
                 size_t changed = groups;
@@ -775,11 +499,12 @@ private:
             }
             ++line_;
             ++lineTotal_;
-            BandInstance one = renderBand(band);
+            BandInstance one = renderer_.render(band);
             if (cols == 1) {
                 placeBody(std::move(one), band.startNewPage && r > 0, &band);
                 if (const Band* child = childOf(band))
                     placeBand(*child);
+                runDetails(plan, depth, key, r);
                 continue;
             }
             // Columns of a data band fill across, then down.
@@ -791,6 +516,10 @@ private:
             row.height = std::max(row.height, one.height);
             if (++inRow == cols)
                 flushRow();
+            if (!plan.details.empty()) {
+                flushRow();
+                runDetails(plan, depth, key, r);
+            }
         }
         flushRow();
         if (groups > 0)
@@ -799,17 +528,29 @@ private:
         if (plan.footer)
             placeBand(*plan.footer);
         scopes_.pop_back();
-        lastScope_ = {&band, band.dataSet, 0, rows - 1};
+        if (depth == 0)
+            lastScope_ = {&band, band.dataSet, 0, rows - 1};
+        if (hadOuterRow)
+            rows_[key] = outerRow;
+        line_ = outerLine;
     }
 
-    void runPage(const ReportPage& page)
+    void runDetails(const DataPlan& plan, int depth, const QString& key, int row)
+    {
+        for (const auto& detail : plan.details) {
+            runData(*detail, depth + 1);
+            rows_[key] = row;
+        }
+    }
+
+    void runPage(const ReportPage& page, const Plans& plans)
     {
         page_ = &page;
         firstPageDone_ = false;
-        current_ = nullptr;
+        current_.reset();
         startPage();
-        for (const auto& plan : planData())
-            runData(plan);
+        for (const auto& plan : plans)
+            runData(*plan, 0);
         if (const Band* summary = bandOfKind(Band::Kind::ReportSummary)) {
             scopes_.push_back(lastScope_);
             placeBand(*summary);
@@ -822,42 +563,87 @@ private:
     const DataSourceSet& data_;
     Diagnostics& diag_;
     const LayoutOptions& options_;
-    QDateTime now_;
+    const QDateTime now_;
+    IPageSink& sink_;
+    BandRenderer renderer_;
+    std::vector<Plans> plans_; // per page of the model
     QHash<QString, QString> variables_;
     std::map<QString, Expression> parsedVariables_;
-    std::map<const ReportObject*, CompiledObject> compiled_;
     QHash<QString, int> rows_;
     std::vector<AggregateScope> scopes_;
     AggregateScope lastScope_;
 
-    std::vector<PreparedPage>* pages_ = nullptr;
-    PreparedPage* current_ = nullptr;
+    std::optional<PreparedPage> current_;
     const ReportPage* page_ = nullptr;
     bool firstPageDone_ = false;
-    bool anyDataRows_ = false;
     int pageNumber_ = 0;
     int totalPages_ = 0;
     qint64 line_ = 0;
     qint64 lineTotal_ = 0;
-    qint64 rowsUsed_ = 0;
     double y_ = 0;
     double bodyTop_ = 0;
+    int bodyBands_ = 0;
     int column_ = 0;
+};
+
+// Counts pages and forgets them: the first pass of a report that prints
+// its total page count.
+class PageCounter : public IPageSink
+{
+public:
+    void addPage(const PreparedPage&) override {}
+};
+
+// Keeps every page, up to a bound.
+class PageCollector : public IPageSink
+{
+public:
+    PageCollector(std::vector<PreparedPage>& pages, int maxPages) : pages_(pages), maxPages_(maxPages) {}
+    void addPage(const PreparedPage& page) override
+    {
+        if (static_cast<int>(pages_.size()) >= maxPages_)
+            throw LayoutLimitError(
+                QStringLiteral("O relatório passa de %1 páginas e não pode ser visualizado inteiro; "
+                               "imprima ou gere o PDF.")
+                    .arg(maxPages_)
+                    .toStdString());
+        pages_.push_back(page);
+    }
+
+private:
+    std::vector<PreparedPage>& pages_;
+    int maxPages_;
 };
 
 } // namespace
 
+LayoutSummary layoutReport(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diagnostics,
+                           const LayoutOptions& options, IPageSink& sink)
+{
+    const QDateTime now = Clock::now();
+    LayoutSummary summary;
+    summary.copies = model.copies;
+    summary.title = model.title;
+    int totalPages = 0;
+    {
+        PageCounter counter;
+        Engine first(model, data, diagnostics, options, now, counter);
+        if (first.usesTotalPages())
+            totalPages = first.run(0); // totals are known only after a first pass
+    }
+    Engine engine(model, data, diagnostics, options, now, sink);
+    summary.pages = engine.run(totalPages);
+    return summary;
+}
+
 PreparedReport layoutReport(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diagnostics,
                             const LayoutOptions& options)
 {
-    const QDateTime now = Clock::now();
-    Engine first(model, data, diagnostics, options, now);
-    PreparedReport out = first.run(0);
-    if (first.usesTotalPages() && !out.pages.empty()) {
-        // Totals are known only after a first pass.
-        Engine second(model, data, diagnostics, options, now);
-        out = second.run(static_cast<int>(out.pages.size()));
-    }
+    PreparedReport out;
+    PageCollector collector(out.pages, options.limits.maxPages);
+    const LayoutSummary summary = layoutReport(model, data, diagnostics, options, collector);
+    out.copies = summary.copies;
+    out.title = summary.title;
     return out;
 }
 

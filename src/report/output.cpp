@@ -2,15 +2,16 @@
 
 #include "report/pagepainter.h"
 
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace zk::report {
 namespace {
@@ -36,32 +37,81 @@ PageStream streamOf(const PreparedReport& report)
             report.title};
 }
 
-template <typename Device> void paintAll(const PageStream& pages, Device& device, int copies)
+PageProducer producerOf(const PageStream& pages)
 {
-    QPainter painter;
-    bool first = true;
-    for (int copy = 0; copy < copies; ++copy) {
-        for (int i = 0; i < pages.count; ++i) {
-            const PreparedPage& page = pages.page(i);
-            if (first) {
-                if (!device.setPageLayout(layoutFor(page)))
-                    device.setPageSize(layoutFor(page).pageSize());
-                if (!painter.begin(&device))
-                    throw OutputError("Não foi possível iniciar a impressão.");
-            } else {
-                device.setPageLayout(layoutFor(page));
-                if (!device.newPage()) {
-                    painter.end();
-                    throw OutputError("Não foi possível iniciar uma nova página.");
-                }
-            }
-            first = false;
-            setMillimetreUnits(painter, device.logicalDpiX(), device.logicalDpiY());
-            paintPage(painter, page);
+    return [&pages](IPageSink& sink) {
+        for (int i = 0; i < pages.count; ++i)
+            sink.addPage(pages.page(i));
+    };
+}
+
+// Paints each page on the device as it arrives: the painter begins with the
+// first page, each later one opens a new device page at its own size.
+class DevicePainter : public IPageSink
+{
+public:
+    explicit DevicePainter(QPagedPaintDevice& device) : device_(device) {}
+    ~DevicePainter() override { abandon(); }
+    DevicePainter(const DevicePainter&) = delete;
+    DevicePainter& operator=(const DevicePainter&) = delete;
+
+    void addPage(const PreparedPage& page) override
+    {
+        if (!painter_.isActive()) {
+            if (!device_.setPageLayout(layoutFor(page)))
+                device_.setPageSize(layoutFor(page).pageSize());
+            if (!painter_.begin(&device_))
+                throw OutputError("Não foi possível iniciar a impressão.");
+        } else {
+            device_.setPageLayout(layoutFor(page));
+            if (!device_.newPage())
+                throw OutputError("Não foi possível iniciar uma nova página.");
+        }
+        setMillimetreUnits(painter_, device_.logicalDpiX(), device_.logicalDpiY());
+        paintPage(painter_, page);
+        ++pages_;
+    }
+
+    // Ends the job; returns the pages painted.
+    int finish()
+    {
+        if (painter_.isActive() && !painter_.end())
+            throw OutputError("Falha ao concluir a impressão.");
+        return pages_;
+    }
+
+    // Ends the painter after a failure, before the exception leaves: ending
+    // it during unwinding could allocate and throw again. What ending
+    // throws now is dropped; the first failure is the one reported.
+    void abandon() noexcept
+    {
+        try {
+            if (painter_.isActive())
+                painter_.end();
+        } catch (...) {
         }
     }
-    if (!painter.end())
-        throw OutputError("Falha ao concluir a impressão.");
+
+private:
+    QPagedPaintDevice& device_;
+    QPainter painter_;
+    int pages_ = 0;
+};
+
+int paintPages(QPagedPaintDevice& device, const PageProducer& produce, int copies)
+{
+    DevicePainter painter(device);
+    try {
+        for (int copy = 0; copy < copies; ++copy)
+            produce(painter);
+        return painter.finish();
+    } catch (const std::bad_alloc&) {
+        painter.abandon();
+        throw OutputError("Memória insuficiente para gerar as páginas.");
+    } catch (...) {
+        painter.abandon();
+        throw;
+    }
 }
 
 } // namespace
@@ -73,20 +123,34 @@ void writePdf(const PreparedReport& report, const QString& path)
 
 void writePdf(const PageStream& pages, const QString& path)
 {
-    if (pages.count <= 0)
-        return;
+    writePdf(producerOf(pages), path, pages.title);
+}
+
+int writePdf(const PageProducer& produce, const QString& path, const QString& title)
+{
+    // Written beside the target and renamed over it only when whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw OutputError(QStringLiteral("Não foi possível gravar o PDF \"%1\": %2")
+                              .arg(path, file.errorString())
+                              .toStdString());
+    int pages = 0;
     {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw OutputError(QStringLiteral("Não foi possível gravar o PDF \"%1\": %2")
-                                  .arg(path, probe.errorString())
-                                  .toStdString());
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Zelkoria Impressão"));
+        writer.setTitle(title);
+        pages = paintPages(writer, produce, 1);
     }
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Zelkoria Impressão"));
-    writer.setTitle(pages.title);
-    paintAll(pages, writer, 1);
+    if (pages == 0) {
+        file.cancelWriting();
+        return 0;
+    }
+    if (!file.commit())
+        throw OutputError(QStringLiteral("Não foi possível gravar o PDF \"%1\": %2")
+                              .arg(path, file.errorString())
+                              .toStdString());
+    return pages;
 }
 
 QImage renderPageImage(const PreparedPage& page, double dpi)
@@ -122,12 +186,15 @@ void printPagesTo(const PageStream& pages, QPrinter& printer, int copies)
 {
     if (pages.count <= 0)
         return;
+    printPagesTo(producerOf(pages), printer, copies, pages.title);
+}
+
+int printPagesTo(const PageProducer& produce, QPrinter& printer, int copies, const QString& title)
+{
     printer.setFullPage(true);
-    printer.setDocName(pages.title.isEmpty() ? QStringLiteral("Zelkoria Impressão") : pages.title);
-    // The copies are painted here rather than left to the driver, so that
-    // every printer (and a PDF) gets them the same way.
+    printer.setDocName(title.isEmpty() ? QStringLiteral("Zelkoria Impressão") : title);
     printer.setCopyCount(1);
-    paintAll(pages, printer, std::clamp(copies, 1, 999));
+    return paintPages(printer, produce, std::clamp(copies, 1, 999));
 }
 
 QString installedPrinterName(const QString& name)
@@ -145,6 +212,17 @@ QString installedPrinterName(const QString& name)
 void printReport(const PreparedReport& report, const QString& printerName, int copies)
 {
     printPages(streamOf(report), printerName, copies > 0 ? copies : std::max(1, report.copies));
+}
+
+double largestPageHeightMm(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return kPdfMaxPageHeightMm;
+    const QPageSize largest = QPrinterInfo(printer).maximumPhysicalPageSize();
+    if (!largest.isValid())
+        return 0;
+    const QSizeF mm = largest.size(QPageSize::Millimeter);
+    return std::max(mm.width(), mm.height());
 }
 
 std::unique_ptr<QPrinter> openNamedPrinter(const QString& printerName)

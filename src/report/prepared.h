@@ -90,7 +90,6 @@ struct PreparedReport
     std::vector<PreparedPage> pages;
     int copies = 1;
     QString title;
-    bool truncated = false; // a bound on rows or pages cut it short
 };
 
 // Painting units: the painter is scaled so that one unit is 1/100 mm.

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 
 // Resources of a static library are registered by name, outside any namespace.
 static void initReportResources()
@@ -65,24 +66,45 @@ void Report::addDataSet(const QString& name, std::shared_ptr<const IDataSource> 
     data_.add(name, std::move(source));
 }
 
-PreparedReport Report::prepare()
+LayoutOptions Report::layoutOptions() const
 {
     if (!document_)
         throw TemplateError("Nenhum modelo de relatório carregado.");
     LayoutOptions options;
     options.limits = limits_;
     options.printIfEmpty = printIfEmpty_.value_or(document_->model().printIfEmpty);
+    return options;
+}
+
+PreparedReport Report::prepare()
+{
+    const LayoutOptions options = layoutOptions();
     return layoutReport(document_->model(), data_, diagnostics_, options);
 }
 
-void Report::exportPdf(const QString& path)
+int Report::exportPdf(const QString& path)
 {
-    writePdf(prepare(), path);
+    LayoutOptions options = layoutOptions();
+    options.maxPageHeightMm = kPdfMaxPageHeightMm;
+    const ReportTemplate& model = document_->model();
+    return writePdf([&](IPageSink& sink) { layoutReport(model, data_, diagnostics_, options, sink); }, path,
+                    model.title);
 }
 
-void Report::print(const QString& printerName, int copies)
+int Report::print(const QString& printerName, int copies)
 {
-    printReport(prepare(), printerName, copies);
+    layoutOptions(); // a report without a template fails before the printer is asked
+    const auto printer = openNamedPrinter(printerName);
+    return printTo(*printer, copies);
+}
+
+int Report::printTo(QPrinter& printer, int copies)
+{
+    LayoutOptions options = layoutOptions();
+    options.maxPageHeightMm = largestPageHeightMm(printer);
+    const ReportTemplate& model = document_->model();
+    return printPagesTo([&](IPageSink& sink) { layoutReport(model, data_, diagnostics_, options, sink); },
+                        printer, copies > 0 ? copies : model.copies, model.title);
 }
 
 } // namespace zk::report

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+class QPrinter;
+
 namespace zk::report {
 
 enum class BuiltInTemplate
@@ -56,13 +58,24 @@ public:
     void setPrintIfEmpty(std::optional<bool> value) { printIfEmpty_ = value; }
     void setLayoutLimits(LayoutLimits limits) { limits_ = limits; }
 
+    // Every page in memory, for the preview; throws LayoutLimitError past
+    // the bound on pages held.
     PreparedReport prepare();
-    void exportPdf(const QString& path);
-    void print(const QString& printerName, int copies = 0);
+    // Lays out and writes in one stream, so memory stays flat however many
+    // pages; return the pages written or printed. A job past a layout bound
+    // throws LayoutLimitError before any page is written; any failure throws
+    // and is never a success. copies <= 0 prints the template's own count.
+    int exportPdf(const QString& path);
+    int print(const QString& printerName, int copies = 0);
+    // On a printer the caller set up (a name or an output file).
+    int printTo(QPrinter& printer, int copies = 0);
 
     const Diagnostics& diagnostics() const { return diagnostics_; }
 
 private:
+    // Throws TemplateError when no template is held.
+    LayoutOptions layoutOptions() const;
+
     std::unique_ptr<TemplateDocument> document_;
     QString fileName_;
     DataSourceSet data_;

@@ -169,6 +169,9 @@ struct Band
     double columnWidthMm = 0;
     double columnGapMm = 0;
     QString dataSet;
+    // Nesting level of a data band: 1 master, 2 detail, 3 subdetail, 4 to 6
+    // the deeper data bands; 0 for other bands (dataplan.h).
+    int dataLevel = 0;
     int rowCount = 0;
     QString condition;
     bool printOnFirstPage = true;

@@ -132,6 +132,17 @@ const QHash<QString, Band::Kind>& bandKinds()
     return kinds;
 }
 
+// The nesting level of a data band's class; 0 for other bands.
+int dataLevel(const QString& bandClass)
+{
+    static const QHash<QString, int> levels = {
+        {QStringLiteral("TfrxMasterData"), 1},    {QStringLiteral("TfrxDetailData"), 2},
+        {QStringLiteral("TfrxSubdetailData"), 3}, {QStringLiteral("TfrxDataBand4"), 4},
+        {QStringLiteral("TfrxDataBand5"), 5},     {QStringLiteral("TfrxDataBand6"), 6},
+    };
+    return levels.value(bandClass, 0);
+}
+
 const QHash<QString, ReportObject::Kind>& objectKinds()
 {
     static const QHash<QString, ReportObject::Kind> kinds = {
@@ -327,6 +338,7 @@ private:
         band.columnWidthMm = std::max(0.0, pxToMm(attrNum(node, "ColumnWidth", 0)));
         band.columnGapMm = std::max(0.0, pxToMm(attrNum(node, "ColumnGap", 0)));
         band.dataSet = attr(node, "DataSetName", attr(node, "DataSet"));
+        band.dataLevel = dataLevel(band.className);
         band.rowCount = attrInt(node, "RowCount", 0, 0, 100000000);
         band.condition = attr(node, "Condition");
         band.printOnFirstPage = attrBool(node, "PrintOnFirstPage", true);

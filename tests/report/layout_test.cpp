@@ -14,14 +14,6 @@ using namespace zk::test;
 
 namespace {
 
-QString band(const QString& cls, const QString& name, double heightMm, const QString& content,
-             const QString& attributes = {})
-{
-    // No design position: bands keep the order they are written in.
-    return QStringLiteral("<%1 Name=\"%2\" Height=\"%3\" %4>%5</%1>")
-        .arg(cls, name, px(heightMm), attributes, content);
-}
-
 QString field(const char* ds, const char* f)
 {
     return QStringLiteral("[%1.\"%2\"]").arg(QLatin1String(ds), QLatin1String(f));

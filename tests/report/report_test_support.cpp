@@ -22,6 +22,13 @@ QString px(double mm)
     return QString::number(mm * 96.0 / 25.4, 'f', 6);
 }
 
+QString band(const QString& cls, const QString& name, double heightMm, const QString& content,
+             const QString& attributes)
+{
+    return QStringLiteral("<%1 Name=\"%2\" Height=\"%3\" %4>%5</%1>")
+        .arg(cls, name, px(heightMm), attributes, content);
+}
+
 QString memo(const QString& name, double leftMm, double topMm, double widthMm, double heightMm,
              const QString& text, const QString& extraAttributes)
 {
@@ -48,6 +55,14 @@ QString pdfText(const QString& pdfPath)
     return QString::fromUtf8(
         run(QStringLiteral("pdftotext"),
             {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath, QStringLiteral("-")}));
+}
+
+QString pdfPageText(const QString& pdfPath, int page)
+{
+    return QString::fromUtf8(
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), pdfPath, QStringLiteral("-")}));
 }
 
 int pdfPageCount(const QString& pdfPath)

@@ -23,16 +23,36 @@ QByteArray templateWithBands(const QString& bandsXml,
 // Millimetres written as template pixels (96 per inch).
 QString px(double mm);
 
+// A band of class cls around content. It has no design position: bands keep
+// the order they are written in.
+QString band(const QString& cls, const QString& name, double heightMm, const QString& content,
+             const QString& attributes = {});
+
 // A text object; attributes are added as written.
 QString memo(const QString& name, double leftMm, double topMm, double widthMm, double heightMm,
              const QString& text, const QString& extraAttributes = {});
 
 QString pdfText(const QString& pdfPath);
+QString pdfPageText(const QString& pdfPath, int page);
 int pdfPageCount(const QString& pdfPath);
 QSizeF pdfPageSizeMm(const QString& pdfPath, int page = 1);
 // Rasterises one page at 300 dpi and decodes every barcode on it, as
 // "TYPE:data" lines (for example "EAN-13:2990000001238").
 QStringList decodeBarcodes(const QString& pdfPath, int page = 1);
+
+// Rows made up on demand, so a huge table costs no memory: one field "n"
+// holding the row's number.
+class GeneratedRows : public report::IDataSource
+{
+public:
+    explicit GeneratedRows(int rows) : rows_(rows) {}
+    QStringList fieldNames() const override { return {QStringLiteral("n")}; }
+    int rowCount() const override { return rows_; }
+    QVariant value(int row, int) const override { return row; }
+
+private:
+    int rows_;
+};
 
 std::shared_ptr<report::MemoryDataSource> table(const QStringList& fields, const QList<QVariantList>& rows);
 

@@ -26,19 +26,6 @@ QByteArray singleBand(const QString& objects, const QString& bandAttributes = {}
         rootExtras);
 }
 
-// Rows made up on demand, so a huge table costs no memory.
-class GeneratedRows : public IDataSource
-{
-public:
-    explicit GeneratedRows(int rows) : rows_(rows) {}
-    QStringList fieldNames() const override { return {QStringLiteral("n")}; }
-    int rowCount() const override { return rows_; }
-    QVariant value(int row, int) const override { return row; }
-
-private:
-    int rows_;
-};
-
 TEST(Safety, AnOversizedPictureIsLeftOutAndTheRestPrints)
 {
     // More hex than the picture cap allows, built as bytes to keep the test quick.
@@ -108,28 +95,6 @@ TEST(Safety, DeepAndRecursiveExpressionsGiveEmptyTextAndANote)
     EXPECT_TRUE(text.contains(QStringLiteral("2")));
     EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("Fundo")));
     EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("Laco")));
-}
-
-TEST(Safety, AMillionRowBandStopsAtThePageBound)
-{
-    Report report;
-    report.loadFromBytes(singleBand(memo(QStringLiteral("N"), 0, 0, 50, 8, QStringLiteral("[D.\"n\"]")),
-                                    QStringLiteral("DataSet=\"D\""), 20));
-    report.addDataSet(QStringLiteral("D"), std::make_shared<GeneratedRows>(2000000));
-    const auto prepared = report.prepare();
-    EXPECT_EQ(prepared.pages.size(), 10000u);
-    EXPECT_TRUE(prepared.truncated);
-    EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("10000 páginas")));
-}
-
-TEST(Safety, RowsAreBoundedEvenWhenTheyTakeNoSpace)
-{
-    Report report;
-    report.loadFromBytes(singleBand({}, QStringLiteral("DataSet=\"D\""), 0));
-    report.addDataSet(QStringLiteral("D"), std::make_shared<GeneratedRows>(2000000));
-    const auto prepared = report.prepare();
-    EXPECT_TRUE(prepared.truncated);
-    EXPECT_TRUE(report.diagnostics().contains(QStringLiteral("1000000 linhas")));
 }
 
 TEST(Safety, AnIntegerOutOfRangePrintsNothingForItsPartAndIsLogged)

@@ -122,17 +122,15 @@ int main(int argc, char** argv)
             return 3;
         }
     }
-    zk::report::PreparedReport prepared;
+    int pages = 0;
     try {
-        prepared = report.prepare();
+        pages = report.exportPdf(pdfPath);
     } catch (const std::exception& e) {
         err(QStringLiteral("Falha ao gerar o PDF: %1").arg(QString::fromUtf8(e.what())));
         return 4;
     }
-    if (const int rc = writePages(prepared, pdfPath))
-        return rc;
     for (const auto& note : report.diagnostics().notes())
         err(QStringLiteral("Ignorado: %1").arg(note));
-    reportWritten(static_cast<int>(prepared.pages.size()), pdfPath);
+    reportWritten(pages, pdfPath);
     return 0;
 }

@@ -30,7 +30,7 @@ Database::Hooks hubHooks()
 {
     Database::Hooks hooks;
     hooks.beforeConnect = [](Database& db) {
-        QDir().mkpath(QFileInfo(db.path()).absolutePath());
+        Paths::ensureFolder(QFileInfo(db.path()).absolutePath());
     };
     return hooks;
 }

@@ -104,9 +104,7 @@ void write(const QString& path, const Json& answer, const QString& password, ISe
     stored["senha"] = digestPassword(password).toStdString();
 
     const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Paths::ensureFolder(info.absolutePath());
     GravarArquivoPrivado(path, JsonParaBytesAscii(stored));
     secrets.put(tokenKey(path), token);
 }

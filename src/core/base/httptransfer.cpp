@@ -1,6 +1,7 @@
 #include "core/base/httptransfer.h"
 
 #include "core/base/mythread.h"
+#include "core/base/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,7 +175,7 @@ private:
         if (request_.saveFile.isEmpty())
             return {};
         const QFileInfo target(request_.saveFile);
-        if (!QDir().mkpath(target.absolutePath()))
+        if (!Paths::ensureFolder(target.absolutePath()))
             return QStringLiteral("Could not create the folder %1").arg(target.absolutePath());
         if (target.exists() && !QFile::remove(request_.saveFile))
             return QStringLiteral("Could not replace %1").arg(request_.saveFile);

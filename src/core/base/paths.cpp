@@ -7,6 +7,8 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace zk {
 namespace {
@@ -41,7 +43,7 @@ QString resolveRoot()
 {
     const QString fromEnv = qEnvironmentVariable("ZELKORIA_DATA_DIR");
     if (!fromEnv.isEmpty()) {
-        QDir().mkpath(fromEnv);
+        Paths::ensureFolder(fromEnv);
         return withSlash(QFileInfo(fromEnv).absoluteFilePath());
     }
     QString programFolder;
@@ -53,7 +55,7 @@ QString resolveRoot()
     if (xdg.isEmpty())
         xdg = QDir::homePath() + QStringLiteral("/.local/share");
     const QString folder = xdg + QStringLiteral("/ZelkoriaImpressao");
-    QDir().mkpath(folder);
+    Paths::ensureFolder(folder);
     return withSlash(folder);
 }
 
@@ -94,7 +96,26 @@ QString Paths::safeChildPath(const QString& folder, const QString& name)
 
 bool Paths::ensureFolder(const QString& folder)
 {
-    return QDir().mkpath(folder);
+    if (folder.isEmpty())
+        return false;
+    const QString target = QFileInfo(folder).absoluteFilePath();
+    if (QFileInfo(target).isDir())
+        return true;
+    // The missing folders, outermost first.
+    QStringList missing;
+    for (QString p = target; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).absolutePath()) {
+        missing.prepend(p);
+        if (QFileInfo(p).absolutePath() == p)
+            break;
+    }
+    for (const QString& p : missing) {
+        const QByteArray name = QFile::encodeName(p);
+        if (::mkdir(name.constData(), 0700) == 0)
+            ::chmod(name.constData(), 0700); // the umask may have taken bits away
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(target).isDir();
 }
 
 QString ObterCaminhoSistema()

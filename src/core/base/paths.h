@@ -27,7 +27,9 @@ public:
     // otherwise an empty text.
     static QString safeChildPath(const QString& folder, const QString& name);
 
-    // Creates folder (and parents) when missing. False when it cannot.
+    // Creates folder (and parents) when missing, each folder it creates
+    // readable by the user alone (0700) whatever the umask: they hold the
+    // user's data. Folders that exist keep their mode. False when it cannot.
     static bool ensureFolder(const QString& folder);
 };
 

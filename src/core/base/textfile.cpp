@@ -1,5 +1,7 @@
 #include "core/base/textfile.h"
 
+#include "core/base/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +74,7 @@ namespace {
 void writeFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!Paths::ensureFolder(folder))
         throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(folder).toStdString());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -168,7 +168,7 @@ void writePrivateFile(const QString& path, const QByteArray& data, bool exclusiv
 void ensurePrivateFolder(const QString& file)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!Paths::ensureFolder(folder))
         throw SecretStoreError(
             QStringLiteral("Não foi possível criar a pasta %1.").arg(folder).toStdString());
 }

@@ -52,7 +52,7 @@ void makePrivate(const QString& path)
 
 void prepareDatabaseFile(const QString& folder, const QString& file)
 {
-    if (!QDir().mkpath(folder))
+    if (!Paths::ensureFolder(folder))
         throw DatabaseError(QStringLiteral("Cannot create the folder %1").arg(folder));
     if (!QFile::exists(file)) {
         QFile f(file);
@@ -297,7 +297,7 @@ void TDm::ClearDB(bool saveTempTable)
 void TDm::DeleteDB()
 {
     const QString file = CaminhoBanco();
-    QDir().mkpath(folder_ + QStringLiteral("/backup"));
+    Paths::ensureFolder(folder_ + QStringLiteral("/backup"));
     {
         // Every connection on the file is closed first, so none goes on
         // writing into a deleted file; they reopen on the new one.
@@ -370,7 +370,7 @@ void TDm::RecuperarBanco(const DatabaseError& error)
     QString copy = stamp + QStringLiteral(".db");
     for (int n = 2; QFile::exists(copy); ++n)
         copy = stamp + QStringLiteral("-%1.db").arg(n);
-    if (!QDir().mkpath(backupFolder) || !setAside(file, copy)) {
+    if (!Paths::ensureFolder(backupFolder) || !setAside(file, copy)) {
         // Nothing is replaced: the damaged file is all there is of the data.
         // Not into the error log either, which lives in this very file.
         qWarning().noquote() << "Damaged database kept, no copy could be made in" << backupFolder << ":"

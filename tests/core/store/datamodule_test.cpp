@@ -11,6 +11,7 @@
 #include <QFile>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,6 +40,24 @@ TEST_F(DataModuleTest, FirstUseCreatesTheFolderTheFileAndEveryTable)
     EXPECT_TRUE(QFile::exists(dbFile()));
     EXPECT_EQ(zk::TDm::instance(), &dm);
     EXPECT_EQ(dm.Conexao().scalar("pragma journal_mode").toString(), "wal");
+}
+
+TEST_F(DataModuleTest, TheDatabaseFoldersAreTheUsersAloneWhateverTheUmask)
+{
+    const mode_t previous = ::umask(0);
+    {
+        zk::TDm dm;
+        dm.Conexao().execute("select 1");
+        dm.DeleteDB(); // makes the backup folder
+    }
+    ::umask(previous);
+    for (const char* folder : {"DatabaseEtiquetas", "DatabaseEtiquetas/backup"}) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path(folder)).constData(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
 }
 
 TEST_F(DataModuleTest, MinCodeGivesTheNextNegativeKey)

@@ -4,6 +4,7 @@
 #include "core/base/datefmt.h"
 #include "core/base/errorsink.h"
 #include "core/store/database.h"
+#include "core/store/datamodule.h"
 #include "core/store/recordupserter.h"
 #include "core/store/transaction.h"
 #include "sync/apiaddress.h"
@@ -36,6 +37,14 @@ QDateTime TSincronizacaoPai::momentoZero()
 QString TSincronizacaoPai::formatarDataConsulta(const QDateTime& moment)
 {
     return DateFmt::servico(moment.isValid() ? moment : momentoZero());
+}
+
+Database& TSincronizacaoPai::conexaoPrincipal()
+{
+    TDm* dm = TDm::instance();
+    if (!dm)
+        throw std::runtime_error("Módulo de dados não iniciado: não há conexão principal para o envio.");
+    return dm->Conexao();
 }
 
 QString TSincronizacaoPai::apiRoot() const

@@ -30,6 +30,8 @@ class Database;
 
 namespace zk::sync {
 
+class TSincronizacao;
+
 // Whether a client's run did all it had to. Marks of the last synchronization
 // advance only on a complete run.
 struct RunResult
@@ -116,6 +118,11 @@ public:
     void setReauthentication(Procedure procedure) { reauthentication_.set(std::move(procedure)); }
     bool hasReauthentication() const { return static_cast<bool>(reauthentication_.get()); }
 
+    // The hub that made this client: its connectivity check and the device
+    // ids of the login. Null for a client made on its own.
+    TSincronizacao* hub() const { return hub_; }
+    void setHub(TSincronizacao* hub) { hub_ = hub; }
+
     // Replaces the time-out of every request of this client (milliseconds;
     // 0 = each resource's own). For runs against a slow local service.
     void setTimeoutOverride(int ms) { timeoutOverrideMs_ = ms; }
@@ -128,6 +135,11 @@ public:
 
 protected:
     QString apiRoot() const;
+
+    // The data module's main connection, on which the uploads work (the
+    // screens write the flagged rows there). Throws std::runtime_error when
+    // no data module lives.
+    static Database& conexaoPrincipal();
 
     // Builder style. Any failure to get an answer comes back as status 0
     // with its reason, which also goes to the error log under the resource.
@@ -204,6 +216,7 @@ private:
     LockedValue<QString> empresaIdpk_;
     LockedValue<QDateTime> ultimaSincronizacao_;
     LockedValue<Procedure> reauthentication_;
+    TSincronizacao* hub_ = nullptr; // set once, before the client is handed out
     int timeoutOverrideMs_ = 0;
 };
 

@@ -79,6 +79,7 @@ TSincronizacao::clientOf(std::type_index type,
     std::unique_ptr<TSincronizacaoPai> made = make(token_.get());
     made->setEmpresaIdpk(empresaIdpk_.get());
     made->setReauthentication([this] { reauthenticate(); });
+    made->setHub(this);
     TSincronizacaoPai& ref = *made;
     byType_.emplace(type, made.get());
     clients_.push_back(std::move(made));

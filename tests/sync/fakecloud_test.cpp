@@ -158,8 +158,8 @@ TEST_F(FakeCloudTest, TemplateUploadsShowInListingsChangesAndDeletions)
     const long long id = answer["ree_idpk"].get<long long>();
 
     Json listed = get("/api/v1/Relatorio/Modelo?empresa_idpk=1");
-    ASSERT_EQ(listed["registros"].size(), 2u); // the global template and the new one
-    const std::string url = listed["registros"][1]["ree_imagem_url"].get<std::string>();
+    ASSERT_EQ(listed["registros"].size(), 3u); // the two global templates and the new one
+    const std::string url = listed["registros"][2]["ree_imagem_url"].get<std::string>();
     EXPECT_EQ(url, cloud.baseUrl() + "/files/ree_" + std::to_string(id) + ".svg");
     auto file = client->Get(url.substr(cloud.baseUrl().size()).c_str());
     ASSERT_TRUE(file);
@@ -221,8 +221,9 @@ TEST_F(FakeCloudTest, SettingsUploadKeepsOneRowPerDevice)
     Json listed = get("/api/v1/SistemaIntegrado/Parametro?empresa_idpk=1&sistema_integrado_idpk=9817861"
                       "&where=(sip_dispositivo_idpk%20%3D%204)%20or%20(sip_dispositivo_idpk%20is%20null)"
                       "&orderby=sip_dispositivo_idpk%20desc");
-    ASSERT_EQ(listed["registros"].size(), 1u);
+    ASSERT_EQ(listed["registros"].size(), 2u); // this device's row first, then the company's template row
     EXPECT_EQ(listed["registros"][0]["sip_dados"][0]["chave"], "b");
+    EXPECT_TRUE(listed["registros"][1]["sip_dispositivo_idpk"].is_null());
 }
 
 TEST(WhereFilterTest, Cases)

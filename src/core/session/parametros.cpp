@@ -126,22 +126,58 @@ bool mergeArrays(Json& stored, const Json& defaults)
 
 QString toText(const Json& value)
 {
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-// Readable: an array whose elements are components (objects).
-bool isDocumentShape(const Json& doc)
-{
-    if (!doc.is_array())
-        return false;
-    for (const Json& element : doc) {
-        if (!element.is_object())
-            return false;
-    }
-    return true;
+    return textoParametros(value);
 }
 
 } // namespace
+
+QString textoParametros(const Json& value)
+{
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+bool ehDocumentoParametros(const Json& document, QString* why)
+{
+    auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    // Readable: an array whose elements are components (objects).
+    bool shape = document.is_array();
+    for (auto it = document.begin(); shape && it != document.end(); ++it)
+        shape = it->is_object();
+    if (!shape)
+        return fail(QStringLiteral("Os parâmetros não têm a forma esperada (uma lista de componentes)"));
+    if (textoParametros(document).size() > kMaxDocumentSize)
+        return fail(QStringLiteral("Os parâmetros são maiores do que um documento de parâmetros pode ser"));
+    return true;
+}
+
+std::optional<Json> lerDocumentoParametros(const QString& text, QString* why)
+{
+    if (text.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("Não há parâmetros gravados");
+        return std::nullopt;
+    }
+    if (text.size() > kMaxDocumentSize) {
+        if (why)
+            *why = QStringLiteral("Os parâmetros gravados têm %1 caracteres, mais do que um documento de "
+                                  "parâmetros pode ter")
+                       .arg(text.size());
+        return std::nullopt;
+    }
+    std::optional<Json> parsed = tryParseJson(text);
+    if (!parsed) {
+        if (why)
+            *why = QStringLiteral("Os parâmetros gravados não são um JSON válido");
+        return std::nullopt;
+    }
+    if (!ehDocumentoParametros(*parsed, why))
+        return std::nullopt;
+    return parsed;
+}
 
 std::optional<Json> MontarPropriedades(const Json& list)
 {
@@ -176,26 +212,13 @@ void TParametros::LoadJsonArr(const QString& value)
     unreadable_ = false;
     if (value.isEmpty())
         return;
-    if (value.size() > kMaxDocumentSize) {
+    QString why;
+    document_ = lerDocumentoParametros(value, &why);
+    if (!document_) {
         unreadable_ = true;
-        RegistrarExcecao(
-            QStringLiteral("Os parâmetros gravados têm %1 caracteres, mais do que um documento de "
-                           "parâmetros pode ter; foram ignorados.")
-                .arg(value.size()),
-            QStringLiteral("TParametros"), QLatin1String(kLabel) + QStringLiteral("/LoadJsonArr"));
-        return;
+        RegistrarExcecao(why + QStringLiteral("; foram ignorados."), QStringLiteral("TParametros"),
+                         QLatin1String(kLabel) + QStringLiteral("/LoadJsonArr"));
     }
-    auto parsed = tryParseJson(value);
-    if (!parsed || !isDocumentShape(*parsed)) {
-        unreadable_ = true;
-        RegistrarExcecao(
-            parsed ? QStringLiteral("Os parâmetros gravados não têm a forma esperada (uma lista de "
-                                    "componentes); foram ignorados.")
-                   : QStringLiteral("Os parâmetros gravados não são um JSON válido; foram ignorados."),
-            QStringLiteral("TParametros"), QLatin1String(kLabel) + QStringLiteral("/LoadJsonArr"));
-        return;
-    }
-    document_ = std::move(*parsed);
 }
 
 void TParametros::loadParamsLocked(const QString& value)

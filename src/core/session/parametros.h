@@ -24,6 +24,16 @@ class Database;
 // that is not an array or an empty array.
 std::optional<Json> MontarPropriedades(const Json& list);
 
+// A settings document read from stored or downloaded text: nothing when the
+// text is empty, larger than a settings document can be, not JSON, or not an
+// array of objects (why says which, when given). What is read this way is
+// the only thing saved back or uploaded.
+std::optional<Json> lerDocumentoParametros(const QString& text, QString* why = nullptr);
+// The same rule for a document already parsed (a downloaded "sip_dados").
+bool ehDocumentoParametros(const Json& document, QString* why = nullptr);
+// A document or its flattened copy as stored: JSON text, UTF-8, unescaped.
+QString textoParametros(const Json& value);
+
 class TParametros
 {
 public:

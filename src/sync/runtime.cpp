@@ -7,6 +7,7 @@
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
 #include "sync/hub.h"
+#include "sync/sincronizador.h"
 #include "sync/usuarioempresa.h"
 
 #include <stdexcept>
@@ -38,12 +39,14 @@ Runtime::Runtime(ISecretStore& secrets, const QString& ambiente) : secrets_(secr
     sessao_ = std::make_unique<TSessao>(*dm_, secrets_, *deviceIds_,
                                         [hub = hub_.get()] { return hub->HaveConnection(); });
     ligarSessaoAoHub();
+    sincronizador_ = std::make_unique<TSincronizador>(*dm_, *sessao_, *hub_);
 }
 
 Runtime::~Runtime()
 {
     while (!parts_.empty())
         parts_.pop_back();
+    sincronizador_.reset();
     desligarSessaoDoHub();
     sessao_.reset();
     deviceIds_.reset();

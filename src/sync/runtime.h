@@ -1,12 +1,13 @@
 #pragma once
 // The running program's objects below the screens, made and freed in one
-// place: the data module (TDm), the synchronization hub and the session
-// (signed-in user, open company, settings, caches), plus the parts that join
-// later (the synchronization orchestrator, the automatic-printing module).
+// place: the data module (TDm), the synchronization hub, the session
+// (signed-in user, open company, settings, caches) and the synchronization
+// orchestrator, plus the parts that join later (the automatic-printing
+// module).
 //
 // Contract:
-// - Made in the main window's order: data module, hub, session, then the
-//   added parts in the order added; freed in the reverse order. Whatever
+// - Made in the main window's order: data module, hub, session, orchestrator,
+//   then the added parts in the order added; freed in the reverse order. Whatever
 //   installs itself on an object goes before that object: the added parts
 //   first, then the hub's seams to the session are taken back, then the
 //   session (which took the data module's error context), the hub, and last
@@ -39,6 +40,7 @@ class TSessao;
 namespace zk::sync {
 
 class TSincronizacao;
+class TSincronizador;
 
 class Runtime
 {
@@ -54,6 +56,7 @@ public:
     TDm& Dm() { return *dm_; }
     TSincronizacao& Sincronizacao() { return *hub_; }
     TSessao& Sessao() { return *sessao_; }
+    TSincronizador& Sincronizador() { return *sincronizador_; }
     ISecretStore& Secrets() { return secrets_; }
 
     // --- parts that join later ------------------------------------------------
@@ -139,6 +142,7 @@ private:
     std::unique_ptr<TSincronizacao> hub_;
     std::unique_ptr<DeviceIds> deviceIds_;
     std::unique_ptr<TSessao> sessao_;
+    std::unique_ptr<TSincronizador> sincronizador_;
     std::vector<std::unique_ptr<Part>> parts_;
 };
 

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NameOfALaterStep", {"get", "venda"}, "venda ainda não está disponível"},
         RefusedCase{
             "ListOfChangedTablesNotYetBuilt", {"get", "ultima_alteracao"}, "ainda não está disponível"},
-        RefusedCase{"CommandOfALaterStep", {"pending"}, "comando pending ainda não está disponível"},
+        RefusedCase{"CommandOfALaterStep", {"changes"}, "comando changes ainda não está disponível"},
         RefusedCase{"FullSyncNotYetBuilt",
                     {"--email", "ana@mercado.test", "--password", "x", "full"},
                     "comando full ainda não está disponível"}),
@@ -314,8 +314,119 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"produto_pacote_barra", "produto_pacote_barra"}, SampleCase{"compra", "compra"},
         SampleCase{"financeiro_movimento_pix", "financeiro_movimento_pix"},
         SampleCase{"financeiro_movimento_boleto", "financeiro_movimento_boleto"},
-        SampleCase{"tabela_preco", "tabela_preco"}),
+        SampleCase{"tabela_preco", "tabela_preco"}, SampleCase{"relatorio_empresa", "relatorio_empresa"},
+        SampleCase{"sistema_integrado_parametro", "sistema_integrado_parametro"}),
     [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
+
+// pending, upload and errors: the open company's pending uploads and the
+// error log, with the main window's upload status on standard output.
+struct UploadCase
+{
+    const char* name;
+    QStringList rows;  // statements run on the child's database before it runs
+    const char* fault; // an answer the settings upload gets, or null
+    QStringList args;
+    int code;
+    QStringList out;      // standard output lines
+    QStringList requests; // "<method> <resource>" of the API requests, in order
+    // Requests repeated one after another count once: the error log also
+    // holds the child's own records of its run (a credential store that does
+    // not answer), so their number varies.
+    bool repeatsCountOnce = false;
+};
+
+class SynccheckUploads : public SynccheckTest, public ::testing::WithParamInterface<UploadCase>
+{
+};
+
+TEST_P(SynccheckUploads, ExitCodeStatusAndRequests)
+{
+    const UploadCase& c = GetParam();
+    login();
+    const QString modelo = path(QStringLiteral("custom/novo.fr3"));
+    {
+        QDir().mkpath(path(QStringLiteral("custom")));
+        QFile f(modelo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<TfrxReport/>");
+    }
+    // This device's id at company 10, as the fake gave it at the login.
+    const auto logins = cloud.requestsTo("Login/Logar");
+    ASSERT_FALSE(logins.empty());
+    const std::string token = fake::Json::parse(logins.back().body)["dispositivo"]["dis_token"];
+    const QString dispositivo = QString::number(cloud.deviceId(token, 10));
+    {
+        Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
+        for (const QString& sql : c.rows)
+            db.execute(QString(sql)
+                           .replace(QStringLiteral("MODELO"), modelo)
+                           .replace(QStringLiteral("DISPOSITIVO"), dispositivo));
+    }
+    if (c.fault)
+        cloud.addFault("SistemaIntegrado/Parametro", fake::Fault::answer(c.fault));
+    cloud.clearLog();
+
+    const Outcome r = synccheck(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_EQ(r.outLines().join(" | ").toStdString(), c.out.join(" | ").toStdString()) << r.err.toStdString();
+    QStringList requests;
+    for (const auto& request : cloud.requests())
+        if (!request.resource.empty()) {
+            const QString line = QString::fromStdString(request.method + " " + request.resource);
+            if (!c.repeatsCountOnce || requests.isEmpty() || requests.back() != line)
+                requests << line;
+        }
+    EXPECT_EQ(requests.join(" | ").toStdString(), c.requests.join(" | ").toStdString())
+        << r.err.toStdString();
+}
+
+const char* const kSettingsRow = "insert into sistema_integrado_parametro (sip_idpk, sip_empresa_idpk, "
+                                 "sip_dispositivo_sistema_integrado_idpk, "
+                                 "sip_dispositivo_idpk, sip_dados, sincronizacao) values (-1, 10, 9817861, "
+                                 "DISPOSITIVO, '[{\"type\":\"group\",\"configuracoes\":[]}]', 1)";
+const char* const kTemplateRow =
+    "insert into relatorio_empresa (ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, ree_caminho_url, "
+    "caminho_relatorio_personalizado, sincronizacao) values (-1, 10, 'Minha', 'BOBINA', 'MODELO', 'MODELO', "
+    "1)";
+const char* const kErrorRow =
+    "insert into erro (sincronizacao, err_idpk, err_origem, err_conteudo, err_ultima_alteracao) values "
+    "(1, -900, 99, '{\"funcao\":\"Teste\"}', strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))";
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, SynccheckUploads,
+    ::testing::Values(
+        UploadCase{"PendingWithNothingWaiting", {}, nullptr, {"pending"}, 0, {"Tudo em ordem por aqui!"}, {}},
+        UploadCase{"PendingWithSettingsWaiting",
+                   {kSettingsRow},
+                   nullptr,
+                   {"pending"},
+                   0,
+                   {"Pendências de sincronização..."},
+                   {}},
+        UploadCase{"UploadWithNothingWaitingAsksNothing",
+                   {},
+                   nullptr,
+                   {"upload"},
+                   0,
+                   {"Tudo em ordem por aqui!"},
+                   {}},
+        UploadCase{"UploadSendsTemplatesThenSettings",
+                   {kSettingsRow, kTemplateRow},
+                   nullptr,
+                   {"upload"},
+                   0,
+                   {"Tudo em ordem por aqui!"},
+                   {"POST Relatorio/Modelo", "POST SistemaIntegrado/Parametro"}},
+        UploadCase{"UploadRefusedStaysPendingAndIsIncomplete",
+                   {kSettingsRow},
+                   R"({"status":"erro","mensagem":"Recusado"})",
+                   {"upload"},
+                   3,
+                   {"Pendências de sincronização..."},
+                   {"POST SistemaIntegrado/Parametro"}},
+        UploadCase{
+            "ErrorsUploadsTheLog", {kErrorRow}, nullptr, {"errors"}, 0, {}, {"POST Interno/Erro"}, true}),
+    [](const ::testing::TestParamInfo<UploadCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace zk::test

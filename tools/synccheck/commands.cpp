@@ -8,9 +8,9 @@ const std::vector<Command>& commands()
         {"login", Needs::Nothing, checkLogin, runLogin},
         {"get", Needs::Company, checkGet, runGet},
         // Pending uploads, uploads and the error-log upload.
-        {"pending", Needs::Company, {}, {}},
-        {"upload", Needs::Company, {}, {}},
-        {"errors", Needs::Company, {}, {}},
+        {"pending", Needs::Company, {}, runPending},
+        {"upload", Needs::Company, {}, runUpload},
+        {"errors", Needs::Company, {}, runErrors},
         // Full, incremental and after-update synchronizations, under the gate.
         {"full", Needs::User, {}, {}},
         {"changes", Needs::Company, {}, {}},

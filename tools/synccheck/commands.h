@@ -50,5 +50,8 @@ QString checkLogin(const Arguments& args);
 int runLogin(Context& context);
 QString checkGet(const Arguments& args);
 int runGet(Context& context);
+int runPending(Context& context);
+int runUpload(Context& context);
+int runErrors(Context& context);
 
 } // namespace zk::synccheck

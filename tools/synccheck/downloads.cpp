@@ -11,6 +11,8 @@
 #include "sync/produtoorigem.h"
 #include "sync/produtopacotebarra.h"
 #include "sync/produtounidade.h"
+#include "sync/relatorioempresa.h"
+#include "sync/sistemaintegrado.h"
 #include "sync/tabelapreco.h"
 #include "sync/usuarioempresa.h"
 
@@ -22,9 +24,10 @@ const std::vector<Download>& downloads()
         {"exclusao", {}},
         {"cidade", baixar<sync::TCidade, &sync::TCidade::get>},
         {"empresa", baixar<sync::TEmpresa, &sync::TEmpresa::Get>},
-        {"relatorio_empresa", {}},
+        {"relatorio_empresa", baixar<sync::TRelatorioEmpresa, &sync::TRelatorioEmpresa::Get>},
         {"usuario_empresa", baixar<sync::TUsuarioEmpresa, &sync::TUsuarioEmpresa::get>},
-        {"sistema_integrado_parametro", {}},
+        {"sistema_integrado_parametro",
+         baixar<sync::TSistemaIntegrado, &sync::TSistemaIntegrado::GetParametro>},
         {"categoria", baixar<sync::TCategoria, &sync::TCategoria::Get>},
         {"produto_origem", baixar<sync::TProdutoOrigem, &sync::TProdutoOrigem::get>},
         {"produto_unidade", baixar<sync::TProdutoUnidade, &sync::TProdutoUnidade::get>},

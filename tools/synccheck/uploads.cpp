@@ -13,6 +13,8 @@
 #include "sync/runtime.h"
 #include "sync/sincronizador.h"
 
+#include <functional>
+
 namespace zk::synccheck {
 namespace {
 
@@ -29,8 +31,16 @@ void imprimirStatus(Context& context)
     context.out.flush();
 }
 
-int resultado(Context& context, const sync::RunResult& result)
+// Runs step under the synchronization gate (another run holding it makes
+// this one incomplete) and reports its result.
+int soPortao(Context& context, const std::function<sync::RunResult(sync::TSincronizador&)>& step)
 {
+    sync::TSincronizador& sincronizador = context.runtime.Sincronizador();
+    const sync::SyncGate::Hold vez =
+        sincronizador.IniciarSincronizacao(sync::TSincronizador::Chamada::Usuario);
+    const sync::RunResult result =
+        vez ? step(sincronizador)
+            : sync::RunResult::incomplete(QStringLiteral("outra sincronização em andamento"));
     if (!result) {
         context.err << QStringLiteral("incompleto: ") << result.reason << '\n';
         context.err.flush();
@@ -49,26 +59,20 @@ int runPending(Context& context)
 
 int runUpload(Context& context)
 {
-    sync::TSincronizador& sincronizador = context.runtime.Sincronizador();
-    const sync::SyncGate::Hold vez =
-        sincronizador.IniciarSincronizacao(sync::TSincronizador::Chamada::Usuario);
-    if (!vez)
-        return kExitIncomplete;
-    sincronizador.VerificarPendenciasEnvio();
-    const QString empresa = context.runtime.Sessao().Usuario().DadosUsuario().EmpresaAbertaIdpk;
-    const sync::RunResult result = sincronizador.EnviarTudo(empresa);
-    imprimirStatus(context);
-    return resultado(context, result);
+    return soPortao(context, [&context](sync::TSincronizador& sincronizador) {
+        sincronizador.VerificarPendenciasEnvio();
+        const QString empresa = context.runtime.Sessao().Usuario().DadosUsuario().EmpresaAbertaIdpk;
+        const sync::RunResult result = sincronizador.EnviarTudo(empresa);
+        imprimirStatus(context);
+        return result;
+    });
 }
 
 int runErrors(Context& context)
 {
-    sync::TSincronizador& sincronizador = context.runtime.Sincronizador();
-    const sync::SyncGate::Hold vez =
-        sincronizador.IniciarSincronizacao(sync::TSincronizador::Chamada::Usuario);
-    if (!vez)
-        return kExitIncomplete;
-    return resultado(context, sincronizador.VerificarPendenciasEnvioErros());
+    return soPortao(context, [](sync::TSincronizador& sincronizador) {
+        return sincronizador.VerificarPendenciasEnvioErros();
+    });
 }
 
 } // namespace zk::synccheck

@@ -6,6 +6,7 @@
 
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zk::report;
@@ -37,6 +38,39 @@ TEST(Printing, ThePrinterPathPrintsLabelsAtActualSizeWithTheirCopies)
     EXPECT_NEAR(size.width(), 100, 0.3);
     EXPECT_NEAR(size.height(), 60, 0.3);
     EXPECT_EQ(pdfText(path).count(QStringLiteral("Produto 3")), 2);
+}
+
+// The preview's print button and silent printing give no count of their own:
+// the template's count holds then, and only a count given replaces it.
+TEST(Printing, WithoutACountFromTheCallerTheTemplatesOwnCopiesArePrinted)
+{
+    QTemporaryDir dir;
+    Report report;
+    report.loadFromBytes(
+        templateWithBands(QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"%1\">%2</TfrxReportTitle>")
+                              .arg(px(20), memo(QStringLiteral("M"), 0, 0, 80, 10, QStringLiteral("Cópia"))),
+                          QStringLiteral("PaperSize=\"9\""), QStringLiteral("PrintOptions.Copies=\"3\"")));
+    const struct
+    {
+        const char* name;
+        std::function<void(QPrinter&)> print;
+        int pages;
+    } cases[] = {
+        {"report, no count", [&](QPrinter& p) { report.printTo(p); }, 3},
+        {"prepared report, no count", [&](QPrinter& p) { printReportTo(report.prepare(), p); }, 3},
+        {"report, count given", [&](QPrinter& p) { report.printTo(p, 2); }, 2},
+        {"prepared report, count given", [&](QPrinter& p) { printReportTo(report.prepare(), p, 1); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        c.print(printer);
+        EXPECT_EQ(pdfPageCount(path), c.pages);
+        EXPECT_EQ(pdfText(path).count(QStringLiteral("Cópia")), c.pages);
+    }
 }
 
 TEST(Printing, ATemplateLandscapeA4PageKeepsItsOrientation)

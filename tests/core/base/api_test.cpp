@@ -5,9 +5,16 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -239,22 +246,93 @@ TEST(ApiTest, SlowButFlowingAnswerIsNotCut)
     EXPECT_EQ(client(400)->Get(server.url("/f"))->GetResponseData(), "0123456789");
 }
 
-TEST(ApiTest, RedirectsFollowOnlyHttp)
+// A listener that greets like an FTP server and counts who connects: were the
+// http-only rule broken, libcurl would reach it, where a refused protocol and
+// a closed port would otherwise look alike.
+class FtpLikeListener
 {
+public:
+    FtpLikeListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            ADD_FAILURE() << "no listener";
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd pfd{fd_, POLLIN, 0};
+                if (::poll(&pfd, 1, 20) <= 0)
+                    continue;
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0)
+                    continue;
+                ++connections_;
+                const char greeting[] = "220 pronto\r\n";
+                (void)::send(c, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~FtpLikeListener()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    QString url() const { return QStringLiteral("ftp://127.0.0.1:%1/x").arg(port_); }
+    int connections() const { return connections_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+TEST(ApiTest, OnlyHttpAndHttpsAreSpokenAndFollowed)
+{
+    QTemporaryDir local;
+    const QString localFile = local.filePath("local.txt");
+    {
+        QFile f(localFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteudo local");
+    }
+    const QString fileUrl = QStringLiteral("file://") + localFile;
+    FtpLikeListener ftp;
     LoopbackServer server;
     server.on("GET", "/target", Route::ok("arrived"));
     server.on("GET", "/to-http", Route::redirect(302, server.url("/target").toStdString()));
-    server.on("GET", "/to-file", Route::redirect(302, "file:///etc/hostname"));
-    server.on("GET", "/to-ftp", Route::redirect(301, "ftp://127.0.0.1/x"));
+    server.on("GET", "/to-file", Route::redirect(302, fileUrl.toStdString()));
+    server.on("GET", "/to-ftp", Route::redirect(301, ftp.url().toStdString()));
 
     EXPECT_EQ(client()->Get(server.url("/to-http"))->GetResponseData(), "arrived");
-    for (const char* path : {"/to-file", "/to-ftp"}) {
-        const auto r = client()->Get(server.url(path));
-        EXPECT_EQ(r->statusCode(), 0) << path;
-        EXPECT_TRUE(r->body().isEmpty()) << path;
+    const struct
+    {
+        const char* name;
+        QString url;
+    } refused[] = {
+        {"redirect to file", server.url("/to-file")},
+        {"redirect to ftp", server.url("/to-ftp")},
+        {"file address", fileUrl},
+        {"ftp address", ftp.url()},
+        {"gopher address", QStringLiteral("gopher://127.0.0.1/")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const auto r = client()->Get(c.url);
+        EXPECT_EQ(r->statusCode(), 0);
+        EXPECT_TRUE(r->body().isEmpty());
+        EXPECT_FALSE(r->GetResponseData().contains("conteudo local"));
+        EXPECT_TRUE(r->errorText().contains("not supported")) << r->errorText().toStdString();
     }
-    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"})
-        EXPECT_EQ(client()->Get(url)->statusCode(), 0) << url;
+    EXPECT_EQ(ftp.connections(), 0);
 }
 
 class ApiFileTest : public zk::test::TempDataRoot

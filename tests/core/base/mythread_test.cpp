@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
@@ -112,6 +113,40 @@ TEST_F(MyThreadTest, FailingWorkIsLoggedAndTheCompletionStillRuns)
         const auto log = logged();
         ASSERT_FALSE(log.empty()) << c.name;
         EXPECT_TRUE(log.back().contains(c.expectedText)) << log.back().toStdString();
+    }
+}
+
+// A failure on the main thread after the work is done is one more logged
+// failure: the event loop goes on and later steps still run.
+TEST_F(MyThreadTest, AThrowingCompletionOrPostedStepIsLoggedAndTheProgramLives)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(std::function<void()> failing)> post;
+        std::function<void()> failing;
+        const char* expected;
+    } cases[] = {
+        {"completion, std exception", [](auto f) { TMyThread::Anonymous([] {}, f); },
+         [] { throw std::runtime_error("conclusão falhou"); }, "postToMainThread: conclusão falhou"},
+        {"completion, not an exception class", [](auto f) { TMyThread::Anonymous([] {}, f); },
+         [] { throw 7; }, "postToMainThread: Unknown exception"},
+        {"posted step", [](auto f) { zk::postToMainThread(f); },
+         [] { throw std::logic_error("passo falhou"); }, "postToMainThread: passo falhou"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = logged().size();
+        bool failed = false;
+        c.post([&] {
+            failed = true;
+            c.failing();
+        });
+        ASSERT_TRUE(spinUntil([&] { return failed && logged().size() > before; }));
+        EXPECT_EQ(logged().back(), QString::fromUtf8(c.expected));
+        bool later = false;
+        zk::postToMainThread([&] { later = true; });
+        EXPECT_TRUE(spinUntil([&] { return later; }));
     }
 }
 

@@ -132,6 +132,8 @@ RunResult TSincronizador::EnviarTudo(const QString& EmpresaIdpk)
     // Nothing goes up under a login that did not succeed: the token in hand
     // may belong to another user or have been revoked.
     const TDadosUsuario usuario = sessao_.Usuario().DadosUsuario();
+    if (usuario.Idpk.isEmpty() || usuario.Email.isEmpty())
+        return RunResult::incomplete(QStringLiteral("Envio de pendências sem usuário conectado."));
     Json payload = Json::object();
     payload["email"] = usuario.Email.toStdString();
     payload["senha"] = usuario.Senha.toStdString();

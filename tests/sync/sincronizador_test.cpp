@@ -175,6 +175,17 @@ TEST_F(SincronizadorTest, NothingGoesUpUnderALoginThatDidNotSucceed)
     EXPECT_EQ(estado(5)->sincronizacao, 1);
 }
 
+TEST_F(SincronizadorTest, WithoutASignedInUserNothingIsAsked)
+{
+    pendenciasCompletas();
+    sincronizador->VerificarPendenciasEnvio();
+    sessao->Usuario().SairDoUsuario();
+    cloud.clearLog();
+
+    EXPECT_FALSE(sincronizador->EnviarTudo(QStringLiteral("10")));
+    EXPECT_TRUE(apiRequests().empty());
+}
+
 TEST_F(SincronizadorTest, TokenLostDuringTheUploadsOpensTheSignInAgain)
 {
     login();

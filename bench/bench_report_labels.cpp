@@ -1,16 +1,21 @@
-// 1,000 default labels (text, price, EAN-13, unit, code) through the report
-// layer to a PDF file, against the same texts and barcodes drawn straight
-// onto a QPdfWriter with QPainter. Prints both times and their ratio.
-// Goal: the engine under 1 s and no slower than 2x the straight drawing.
+// Default labels, one per page (text, price, EAN-13, unit, code), through
+// the report layer to a PDF file, against the same texts and barcodes drawn
+// straight onto a QPdfWriter with QPainter; 1,000 and 20,000 labels. Each
+// run is a child process of its own, so its peak memory (VmHWM) is its own.
+// Goals: time at most 1.5x the straight drawing at both sizes, peak memory
+// at 20,000 labels at most 1.5x the straight drawing's. Last, the time to
+// register the 100,000 fields of one wide record in a memory table.
 #include "bench_support.h"
 #include "report/labelrecordfields.h"
 #include "report/report.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -19,8 +24,7 @@
 
 namespace {
 
-constexpr int kLabels = 1000;
-constexpr int kRuns = 5;
+constexpr int kRunsAtSmallSize = 5;
 
 QString barcodeFor(int i)
 {
@@ -32,10 +36,10 @@ QString barcodeFor(int i)
     return body + QString::number((10 - sum % 10) % 10);
 }
 
-std::shared_ptr<zk::report::MemoryDataSource> records()
+std::shared_ptr<zk::report::MemoryDataSource> records(int labels)
 {
     auto t = std::make_shared<zk::report::MemoryDataSource>(zk::report::labelRecordFields());
-    for (int i = 0; i < kLabels; ++i) {
+    for (int i = 0; i < labels; ++i) {
         const double price = 3.5 + i * 1.25;
         t->appendRow({i,
                       QStringLiteral("Produto de teste número %1").arg(i),
@@ -69,7 +73,10 @@ double engineRun(const QString& path, const std::shared_ptr<zk::report::MemoryDa
     QElapsedTimer timer;
     timer.start();
     zk::report::Report report;
-    report.loadBuiltIn(zk::report::BuiltInTemplate::DefaultLabel);
+    // The built-in label, each label on a page of its own.
+    QByteArray xml = zk::report::builtInTemplateBytes(zk::report::BuiltInTemplate::DefaultLabel);
+    xml.replace("<TfrxMasterData ", "<TfrxMasterData StartNewPage=\"True\" ");
+    report.loadFromBytes(xml);
     report.addDataSet(QStringLiteral("fsProdutosEtiqueta"), data);
     report.exportPdf(path);
     return timer.nsecsElapsed() / 1e9;
@@ -107,7 +114,7 @@ void drawEan(QPainter& p, const QString& code, const QRectF& r, const QFont& f)
     ZBarcode_Delete(s);
 }
 
-// The same label, laid out by hand: two labels per 100 x 60 mm page.
+// The same label, laid out by hand: one label per 100 x 60 mm page.
 double straightRun(const QString& path, const std::shared_ptr<zk::report::MemoryDataSource>& data)
 {
     QElapsedTimer timer;
@@ -124,12 +131,12 @@ double straightRun(const QString& path, const std::shared_ptr<zk::report::Memory
     auto mm = [](double l, double t, double w, double h) {
         return QRectF(l * 100, t * 100, w * 100, h * 100);
     };
-    for (int i = 0; i < kLabels; ++i) {
-        if (i > 0 && i % 2 == 0)
+    for (int i = 0; i < data->rowCount(); ++i) {
+        if (i > 0)
             writer.newPage();
         p.resetTransform();
         p.scale(k, k);
-        p.translate(100, 100 + (i % 2) * 2800);
+        p.translate(100, 100);
         p.setPen(Qt::black);
         p.setFont(fDesc);
         p.drawText(mm(1, 0.2, 96, 9), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
@@ -152,29 +159,110 @@ double straightRun(const QString& path, const std::shared_ptr<zk::report::Memory
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Peak resident memory of this process so far, in KiB.
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// One measured run in this process: a short warm-up for fonts and caches,
+// then the median time of the runs; prints "seconds peak-KiB".
+int child(const QString& mode, int labels)
+{
+    QTemporaryDir dir;
+    const auto run = [&](int n) {
+        const auto data = records(n);
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(mode));
+        return mode == QLatin1String("engine") ? engineRun(path, data) : straightRun(path, data);
+    };
+    run(50);
+    std::vector<double> times;
+    for (int i = 0, runs = labels <= 1000 ? kRunsAtSmallSize : 1; i < runs; ++i)
+        times.push_back(run(labels));
+    std::printf("%.4f %ld\n", zk::bench::median(times), peakKiB());
+    return 0;
+}
+
+struct Measure
+{
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+Measure measureOnce(const QString& mode, int labels)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), mode, QString::number(labels)});
+    p.waitForFinished(-1);
+    const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
+    return {out.value(0).toDouble(), out.value(1).toLong()};
+}
+
+constexpr int kChildren = 3;
+
+// Engine and straight children alternate, so a change in the machine's load
+// falls on both; each gives the median time and the highest peak.
+std::pair<Measure, Measure> measure(int labels)
+{
+    std::vector<double> engineTimes;
+    std::vector<double> straightTimes;
+    Measure e;
+    Measure s;
+    for (int i = 0; i < kChildren; ++i) {
+        const Measure one = measureOnce(QStringLiteral("engine"), labels);
+        const Measure other = measureOnce(QStringLiteral("straight"), labels);
+        engineTimes.push_back(one.seconds);
+        straightTimes.push_back(other.seconds);
+        e.peakKiB = std::max(e.peakKiB, one.peakKiB);
+        s.peakKiB = std::max(s.peakKiB, other.peakKiB);
+    }
+    e.seconds = zk::bench::median(engineTimes);
+    s.seconds = zk::bench::median(straightTimes);
+    return {e, s};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     zk::bench::useOffscreenWhenHeadless();
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const auto data = records();
-    // One warm-up of each, for fonts and caches.
-    engineRun(dir.filePath(QStringLiteral("warm-engine.pdf")), data);
-    straightRun(dir.filePath(QStringLiteral("warm-straight.pdf")), data);
-    std::vector<double> engine;
-    std::vector<double> straight;
-    for (int run = 0; run < kRuns; ++run) {
-        engine.push_back(engineRun(dir.filePath(QStringLiteral("engine.pdf")), data));
-        straight.push_back(straightRun(dir.filePath(QStringLiteral("straight.pdf")), data));
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--child"))
+        return child(args[2], args[3].toInt());
+    for (const int labels : {1000, 20000}) {
+        const auto [e, s] = measure(labels);
+        const double timeRatio = e.seconds / s.seconds;
+        const double memoryRatio = static_cast<double>(e.peakKiB) / static_cast<double>(s.peakKiB);
+        std::printf("report_labels: %d labels, one per page, median of %d processes%s\n", labels, kChildren,
+                    labels <= 1000 ? " of 5 runs each" : "");
+        std::printf("  report layer (layout + PDF): %7.3f s  peak %6.1f MiB\n", e.seconds,
+                    e.peakKiB / 1024.0);
+        std::printf("  straight QPainter drawing:   %7.3f s  peak %6.1f MiB\n", s.seconds,
+                    s.peakKiB / 1024.0);
+        const bool timeOk = timeRatio <= 1.5;
+        const bool memoryOk = labels <= 1000 || memoryRatio <= 1.5;
+        std::printf("  time ratio %.2fx (goal <= 1.5x) %s; memory ratio %.2fx%s\n", timeRatio,
+                    timeOk ? "OK" : "ABOVE GOAL", memoryRatio,
+                    labels <= 1000 ? "" : (memoryOk ? " (goal <= 1.5x) OK" : " (goal <= 1.5x) ABOVE GOAL"));
     }
-    const double e = zk::bench::median(engine);
-    const double s = zk::bench::median(straight);
-    std::printf("report_labels: %d labels, median of %d runs\n", kLabels, kRuns);
-    std::printf("  report layer (prepare + PDF): %.3f s\n", e);
-    std::printf("  straight QPainter drawing:    %.3f s\n", s);
-    std::printf("  ratio: %.2fx  (goal: < 1 s and <= 2x) %s\n", e / s,
-                (e < 1.0 && e / s <= 2.0) ? "OK" : "ABOVE GOAL");
-    return 0;
+    // A record as wide as a hostile data file makes it: fields register in
+    // constant time each (this took about 100 s when each one scanned them all).
+    QVariantMap wide;
+    for (int i = 0; i < 100000; ++i)
+        wide.insert(QStringLiteral("campo_%1").arg(i), i);
+    QElapsedTimer timer;
+    timer.start();
+    zk::report::MemoryDataSource table;
+    table.appendRecord(wide);
+    std::printf("memory table: 100000 fields of one record registered in %.3f s\n",
+                timer.nsecsElapsed() / 1e9);
+    return 0; // figures are reported, not enforced: a busy machine must not fail the run
 }

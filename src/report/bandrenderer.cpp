@@ -247,12 +247,10 @@ void BandRenderer::renderText(const MeasuredText& m, std::vector<Primitive>& out
     t.text = t.html ? htmlLite(m.text) : m.text;
     if (t.text.isEmpty())
         return;
-    if (o.rotation == 0 && !t.html) {
-        const double need = textHeightMm(t.font, t.text, t.rect.width(), t.flags);
-        t.clip = need > t.rect.height() + 0.01;
-    } else {
-        t.clip = true;
-    }
+    // Plain text drawn into its box is cut at the box by the painter itself
+    // when it overflows (its flags never ask otherwise), measured as it is
+    // laid out for drawing; turned or formatted text is cut here.
+    t.clip = o.rotation != 0 || t.html;
     out.emplace_back(std::move(t));
 }
 

@@ -80,16 +80,18 @@ public:
     // EvalContext
     std::optional<QVariant> field(const QString& dataSet, const QString& fieldName) override
     {
-        auto ds = data_.find(dataSet);
-        if (!ds)
+        DataRef& ref = dataRef(dataSet);
+        if (!ref.source)
             return std::nullopt;
-        const int f = ds->fieldIndex(fieldName);
-        if (f < 0)
+        auto f = ref.fields.constFind(fieldName);
+        if (f == ref.fields.cend())
+            f = ref.fields.insert(fieldName, ref.source->fieldIndex(fieldName));
+        if (*f < 0)
             return std::nullopt;
-        const int row = rows_.value(dataSet.toLower(), 0);
-        if (row < 0 || row >= ds->rowCount())
+        const int row = rows_.value(ref.source.get(), 0);
+        if (row < 0 || row >= ref.source->rowCount())
             return QVariant();
-        return ds->value(row, f);
+        return ref.source->value(row, *f);
     }
 
     std::optional<QVariant> variable(const QString& name, int depth) override
@@ -133,7 +135,7 @@ public:
         } else {
             return true; // no rows to run over
         }
-        const QString key = scope.dataSet.toLower();
+        const RowKey key = dataRef(scope.dataSet).source.get();
         const bool had = rows_.contains(key);
         const int saved = rows_.value(key, 0);
         const int last = std::min(scope.last, scope.first + 1000000);
@@ -151,6 +153,24 @@ public:
     QDateTime now() const override { return now_; }
 
 private:
+    using RowKey = const IDataSource*;
+
+    // A dataset as expressions name it, with the fields looked up so far:
+    // one lookup per name for the whole preparation, none per row.
+    struct DataRef
+    {
+        std::shared_ptr<const IDataSource> source;
+        QHash<QString, int> fields;
+    };
+
+    DataRef& dataRef(const QString& name)
+    {
+        auto it = refs_.find(name);
+        if (it == refs_.end())
+            it = refs_.insert(name, {data_.find(name), {}});
+        return *it;
+    }
+
     const Band* findBand(const QString& name) const
     {
         for (const auto& page : model_.pages)
@@ -425,7 +445,7 @@ private:
         const int rows = rowCountOf(band);
         if (rows <= 0)
             return;
-        const QString key = band.dataSet.toLower();
+        const RowKey key = dataRef(band.dataSet).source.get();
         // A nested band may read the same dataset as its master: the
         // master's row and line come back when the nested band is done.
         const bool hadOuterRow = rows_.contains(key);
@@ -535,7 +555,7 @@ private:
         line_ = outerLine;
     }
 
-    void runDetails(const DataPlan& plan, int depth, const QString& key, int row)
+    void runDetails(const DataPlan& plan, int depth, RowKey key, int row)
     {
         for (const auto& detail : plan.details) {
             runData(*detail, depth + 1);
@@ -569,7 +589,9 @@ private:
     std::vector<Plans> plans_; // per page of the model
     QHash<QString, QString> variables_;
     std::map<QString, Expression> parsedVariables_;
-    QHash<QString, int> rows_;
+    // The current row of each dataset; bands without one share the null key.
+    QHash<RowKey, int> rows_;
+    QHash<QString, DataRef> refs_;
     std::vector<AggregateScope> scopes_;
     AggregateScope lastScope_;
 

@@ -321,3 +321,30 @@ TEST(Pictures, TheDoublingSvgOfTheBoundTestIsSmall)
 }
 
 } // namespace
+
+namespace {
+
+// Dark pixels inside a rectangle given in mm, on a 100 mm wide page image.
+int darkPixels(const QImage& img, const QRectF& mm)
+{
+    const double k = img.width() / 100.0;
+    int dark = 0;
+    for (int y = static_cast<int>(mm.top() * k); y < static_cast<int>(mm.bottom() * k); ++y)
+        for (int x = static_cast<int>(mm.left() * k); x < static_cast<int>(mm.right() * k); ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    return dark;
+}
+
+TEST(Texts, TextThatOverflowsItsBoxIsCutAtTheBox)
+{
+    Report report;
+    report.loadFromBytes(onePage(memo(QStringLiteral("Longo"), 10, 10, 30, 6,
+                                      QStringLiteral("muitas palavras que não cabem ").repeated(8),
+                                      QStringLiteral("Font.Bold=\"True\""))));
+    const QImage img = renderPageImage(report.prepare().pages.at(0), 200);
+    EXPECT_GT(darkPixels(img, QRectF(10, 10, 30, 6)), 0);
+    EXPECT_EQ(darkPixels(img, QRectF(0, 16.2, 100, 30)), 0);
+    EXPECT_EQ(darkPixels(img, QRectF(40.2, 0, 50, 50)), 0);
+}
+
+} // namespace

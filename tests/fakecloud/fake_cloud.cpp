@@ -220,6 +220,9 @@ struct FakeCloud::State
     std::string tokenExpText;
     std::map<std::string, std::deque<Fault>> faults;
     std::vector<LoggedRequest> log;
+    int requestCap = FakeCloud::kDefaultRequestCap;
+    int served = 0; // API requests since the cap was set
+    bool capReached = false;
     std::mt19937_64 random{std::random_device{}()};
 
     Clock::time_point now() const { return fixedClock ? *fixedClock : Clock::now(); }
@@ -800,6 +803,14 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
         {
             std::lock_guard lock(s.mutex);
             s.log.push_back(lr);
+            if (s.requestCap > 0 && ++s.served > s.requestCap) {
+                s.capReached = true;
+                res.status = 429;
+                res.set_content(
+                    R"({"status":"erro","mensagem":"Limite de requisições do serviço de teste."})",
+                    "application/json");
+                return;
+            }
             fault = s.takeFault(lr.resource, lr.method);
         }
         bool truncate = false;
@@ -960,6 +971,20 @@ void FakeCloud::addRecord(const std::string& table, const Json& record)
 {
     std::lock_guard lock(state_->mutex);
     state_->table(table).push_back(record);
+}
+
+void FakeCloud::setRequestCap(int requests)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->requestCap = requests;
+    state_->served = 0;
+    state_->capReached = false;
+}
+
+bool FakeCloud::requestCapReached() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->capReached;
 }
 
 void FakeCloud::addDeletion(const Json& event)

@@ -165,6 +165,16 @@ public:
     void addFault(const std::string& route, Fault fault);
     void clearFaults();
 
+    // --- request cap -----------------------------------------------------------
+    // A test that sends more API requests than this in all (a request or
+    // re-login loop) gets 429 answers from then on, which end any retry loop
+    // at once, and requestCapReached() turns true: the test fixtures fail the
+    // test on it, where it would otherwise wait for its time-out. 0 lifts the
+    // cap (the program serving the sample). Setting it starts the count anew.
+    static constexpr int kDefaultRequestCap = 1000;
+    void setRequestCap(int requests);
+    bool requestCapReached() const;
+
     // --- observation -----------------------------------------------------------
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsTo(const std::string& route) const;

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     }
     try {
         zk::fake::FakeCloud cloud;
+        cloud.setRequestCap(0); // a long session by hand is no loop
         if (!data.empty())
             cloud.loadDirectory(data);
         cloud.start(port);

@@ -226,6 +226,25 @@ TEST_F(FakeCloudTest, SettingsUploadKeepsOneRowPerDevice)
     EXPECT_TRUE(listed["registros"][1]["sip_dispositivo_idpk"].is_null());
 }
 
+// A client that logs in again for ever: the cap ends its loop at once, with
+// an answer that no retry rule takes for a refusal, and says so.
+TEST_F(FakeCloudTest, ARequestLoopMeetsTheCapAtOnce)
+{
+    cloud.setRequestCap(5);
+    cloud.expireTokens();
+    int status = 0;
+    int sent = 0;
+    do {
+        get("/api/v1/Produto/Produto?empresa_idpk=1", true, &status);
+        ++sent;
+    } while (status == 401 && sent < 100);
+    EXPECT_EQ(status, 429);
+    EXPECT_EQ(sent, 6);
+    EXPECT_TRUE(cloud.requestCapReached());
+    cloud.setRequestCap(FakeCloud::kDefaultRequestCap);
+    EXPECT_FALSE(cloud.requestCapReached());
+}
+
 TEST(WhereFilterTest, Cases)
 {
     const Json rec = {{"a", 1}, {"b", "x y"}, {"c", nullptr}};

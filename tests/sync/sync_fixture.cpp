@@ -42,6 +42,8 @@ void SyncFixture::SetUp()
 
 void SyncFixture::TearDown()
 {
+    EXPECT_FALSE(cloud.requestCapReached()) << "more than " << fake::FakeCloud::kDefaultRequestCap
+                                            << " requests reached the fake service: a loop?";
     hub.reset();
     screens.reset();
     cloud.stop();

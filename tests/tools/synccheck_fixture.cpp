@@ -21,6 +21,8 @@ void SynccheckTest::SetUp()
 
 void SynccheckTest::TearDown()
 {
+    EXPECT_FALSE(cloud.requestCapReached()) << "more than " << fake::FakeCloud::kDefaultRequestCap
+                                            << " requests reached the fake service: a loop?";
     cloud.stop();
     TempDataRoot::TearDown();
 }

@@ -257,6 +257,78 @@ RestRequest TRelatorioEmpresa::pedido(Verb verb, qint64 idpk) const
     return request;
 }
 
+std::optional<QString> TRelatorioEmpresa::relatorioBase64(Database& db, const Linha& row,
+                                                          const QString& label, Envio& envio,
+                                                          Arquivo& arquivo)
+{
+    arquivo = arquivoDoModelo(row);
+    std::optional<QString> relatorio;
+    if (arquivo.why.isEmpty()) {
+        arquivo.lidoEm = QFileInfo(arquivo.path).lastModified();
+        relatorio = lerBase64(arquivo.path, CacheArquivos::kMaxTemplateBytes, arquivo.why);
+    }
+    if (relatorio)
+        return relatorio;
+    const QString mensagem = QStringLiteral("Modelo não enviado: %1.").arg(arquivo.why);
+    // What the device must mend is kept on the row; a download that may work
+    // next time is only logged, so the row still counts as waiting.
+    if (!arquivo.passageiro)
+        recusar(db, row.idpk, mensagem);
+    envio.falhou(mensagem, label);
+    return std::nullopt;
+}
+
+Json TRelatorioEmpresa::corpo(const Linha& row, const QString& relatorioBase64)
+{
+    Json body = Json::object();
+    body["ree_descricao"] = row.descricao.toStdString();
+    body["ree_observacao"] = row.observacao.toStdString();
+    body["ree_editavel"] = row.editavel.toStdString();
+    body["ree_tipo_padrao"] = row.tipoPadrao.toStdString();
+    body["ree_tipo"] = row.tipo.toStdString();
+    body["imagem_nome"] = "etiqueta.svg";
+    body["imagem_base64"] = ImagemEtiquetaBase64(row.imagemUrl).toStdString();
+    body["relatorio_nome"] = "etiqueta.fr3";
+    body["relatorio_base64"] = relatorioBase64.toStdString();
+    return body;
+}
+
+void TRelatorioEmpresa::confirmarEnvio(Database& db, const Linha& row, const ApiAnswer& answer,
+                                       bool mudouNoCaminho, const QString& label, Envio& envio)
+{
+    // A file saved again while its upload travelled still waits: what the
+    // service holds is the earlier one.
+    const int sincronizacao = mudouNoCaminho ? 1 : 0;
+    ForeignKeysOff fk(db); // also holds the connection between the check and the update
+    if (row.idpk >= 0) {
+        db.execute(
+            QStringLiteral("update relatorio_empresa set sincronizacao = :sinc, erro_sincronizacao = null "
+                           "where ree_idpk = :id"),
+            {{QStringLiteral("sinc"), sincronizacao}, {QStringLiteral("id"), row.idpk}});
+        return;
+    }
+    const std::optional<qint64> novo = idDaResposta(answer, "ree_idpk");
+    QString recusa;
+    if (!novo)
+        recusa = QStringLiteral("O serviço confirmou o envio sem um código de modelo válido (\"%1\").")
+                     .arg(answer.text("ree_idpk"));
+    else if (db.scalar(QStringLiteral("select count(*) from relatorio_empresa where ree_idpk = :id"),
+                       {{QStringLiteral("id"), *novo}})
+                 .toLongLong() > 0)
+        recusa = QStringLiteral("O serviço confirmou o envio com o código %1, que já é de outro modelo.")
+                     .arg(*novo);
+    if (!recusa.isEmpty()) {
+        recusar(db, row.idpk, recusa);
+        envio.falhou(recusa, label);
+        return;
+    }
+    db.execute(QStringLiteral("update relatorio_empresa set ree_idpk = :novo, sincronizacao = :sinc, "
+                              "erro_sincronizacao = null where ree_idpk = :id"),
+               {{QStringLiteral("novo"), *novo},
+                {QStringLiteral("sinc"), sincronizacao},
+                {QStringLiteral("id"), row.idpk}});
+}
+
 RunResult TRelatorioEmpresa::PostPut(const QString& RelatorioIdpk)
 {
     const QString label = QStringLiteral("PostPut");
@@ -268,67 +340,19 @@ RunResult TRelatorioEmpresa::PostPut(const QString& RelatorioIdpk)
 
     Envio envio;
     for (const Linha& row : rows) {
-        const bool criado = row.idpk < 0;
-        Arquivo arquivo = arquivoDoModelo(row);
-        std::optional<QString> relatorio;
-        if (arquivo.why.isEmpty())
-            relatorio = lerBase64(arquivo.path, CacheArquivos::kMaxTemplateBytes, arquivo.why);
-        if (!relatorio) {
-            const QString mensagem = QStringLiteral("Modelo não enviado: %1.").arg(arquivo.why);
-            // What the device must mend is kept on the row; a download that
-            // may work next time is only logged, so the row still counts as
-            // waiting.
-            if (!arquivo.passageiro)
-                recusar(db, row.idpk, mensagem);
-            envio.falhou(mensagem, label);
+        Arquivo arquivo;
+        const std::optional<QString> relatorio = relatorioBase64(db, row, label, envio, arquivo);
+        if (!relatorio)
             continue;
-        }
-
-        Json body = Json::object();
-        body["ree_descricao"] = row.descricao.toStdString();
-        body["ree_observacao"] = row.observacao.toStdString();
-        body["ree_editavel"] = row.editavel.toStdString();
-        body["ree_tipo_padrao"] = row.tipoPadrao.toStdString();
-        body["ree_tipo"] = row.tipo.toStdString();
-        body["imagem_nome"] = "etiqueta.svg";
-        body["imagem_base64"] = ImagemEtiquetaBase64(row.imagemUrl).toStdString();
-        body["relatorio_nome"] = "etiqueta.fr3";
-        body["relatorio_base64"] = relatorio->toStdString();
-        RestRequest request = pedido(criado ? Verb::Post : Verb::Put, row.idpk);
-        request.body = std::move(body);
-
+        RestRequest request = pedido(row.idpk < 0 ? Verb::Post : Verb::Put, row.idpk);
+        request.body = corpo(row, *relatorio);
         const std::optional<ApiAnswer> answer = enviarLinha(db, request, row.idpk, label, envio);
         if (envio.parar)
             return envio.result;
         if (!answer)
             continue;
-
-        ForeignKeysOff fk(db); // also holds the connection between the check and the update
-        if (!criado) {
-            db.execute(
-                QStringLiteral("update relatorio_empresa set sincronizacao = 0, erro_sincronizacao = null "
-                               "where ree_idpk = :id"),
-                {{QStringLiteral("id"), row.idpk}});
-            continue;
-        }
-        const std::optional<qint64> novo = idDaResposta(*answer, "ree_idpk");
-        QString recusa;
-        if (!novo)
-            recusa = QStringLiteral("O serviço confirmou o envio sem um código de modelo válido (\"%1\").")
-                         .arg(answer->text("ree_idpk"));
-        else if (db.scalar(QStringLiteral("select count(*) from relatorio_empresa where ree_idpk = :id"),
-                           {{QStringLiteral("id"), *novo}})
-                     .toLongLong() > 0)
-            recusa = QStringLiteral("O serviço confirmou o envio com o código %1, que já é de outro modelo.")
-                         .arg(*novo);
-        if (!recusa.isEmpty()) {
-            recusar(db, row.idpk, recusa);
-            envio.falhou(recusa, label);
-            continue;
-        }
-        db.execute(QStringLiteral("update relatorio_empresa set ree_idpk = :novo, sincronizacao = 0, "
-                                  "erro_sincronizacao = null where ree_idpk = :id"),
-                   {{QStringLiteral("novo"), *novo}, {QStringLiteral("id"), row.idpk}});
+        confirmarEnvio(db, row, *answer, QFileInfo(arquivo.path).lastModified() != arquivo.lidoEm, label,
+                       envio);
     }
     return envio.result;
 }
@@ -344,6 +368,13 @@ RunResult TRelatorioEmpresa::Delete(const QString& RelatorioIdpk)
 
     Envio envio;
     for (const Linha& row : rows) {
+        if (row.idpk < 0) {
+            // Created here and deleted before its upload: the service never
+            // knew it, so there is nothing to ask of it.
+            db.execute(QStringLiteral("delete from relatorio_empresa where ree_idpk = :id"),
+                       {{QStringLiteral("id"), row.idpk}});
+            continue;
+        }
         const std::optional<ApiAnswer> answer =
             enviarLinha(db, pedido(Verb::Delete, row.idpk), row.idpk, label, envio);
         if (envio.parar)

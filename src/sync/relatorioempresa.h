@@ -10,6 +10,7 @@
 //   created on the device (negative id, sincronizacao 1) -> POST, takes the service's id
 //   changed on the device (service id, sincronizacao 1)   -> PUT
 //   deleted on the device (excluido 'S', sincronizacao 1)  -> DELETE, the row goes
+//   (a row created here and deleted before its upload just goes)
 // A refusal keeps the row flagged and stores the service's message (or our
 // own, for a file that cannot be sent or a confirmation without a usable id)
 // in erro_sincronizacao; a row without an answer stays flagged without one.
@@ -24,6 +25,7 @@
 // character lines.
 #include "sync/clientbase.h"
 
+#include <QDateTime>
 #include <vector>
 
 namespace zk::sync {
@@ -56,12 +58,21 @@ private:
         QString path;
         QString why;
         bool passageiro = false; // a download that may work next time
+        QDateTime lidoEm;        // the file's time when it was read for the upload
     };
 
     std::vector<Linha> linhasMarcadas(Database& db, const QString& excluido, const QString& RelatorioIdpk,
                                       QString& erro);
     Arquivo arquivoDoModelo(const Linha& row);
     RestRequest pedido(Verb verb, qint64 idpk) const;
+    // The steps of one upload: the template file as Base64 (nothing when it
+    // cannot be sent, with why kept on the row or logged), the body, and what
+    // a confirmation writes (the service's id for a row created here).
+    std::optional<QString> relatorioBase64(Database& db, const Linha& row, const QString& label, Envio& envio,
+                                           Arquivo& arquivo);
+    Json corpo(const Linha& row, const QString& relatorioBase64);
+    void confirmarEnvio(Database& db, const Linha& row, const ApiAnswer& answer, bool mudouNoCaminho,
+                        const QString& label, Envio& envio);
     // Sends one row's request under the re-login rule: the confirming
     // answer, or nothing (refused, with the service's message kept on the
     // row; unanswered; or no token left, which sets envio.parar).

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <thread>
 
 namespace zk::test {
 namespace {
@@ -236,6 +238,41 @@ TEST_F(RelatorioEmpresaTest, DeletedRowIsNeverUploadedOnlyDeleted)
     EXPECT_EQ(reqs[0].method, "DELETE");
     EXPECT_EQ(reqs[0].path, "/api/v1/Relatorio/Modelo/5");
     EXPECT_FALSE(estado(5));
+}
+
+TEST_F(RelatorioEmpresaTest, RowCreatedHereAndDeletedBeforeItsUploadGoesWithoutAsking)
+{
+    Modelo m = criado(-4);
+    m.excluido = QStringLiteral("S");
+    addModelo(m);
+
+    EXPECT_TRUE(client->Delete());
+    EXPECT_FALSE(estado(-4));
+    EXPECT_TRUE(requestsTo("Relatorio/Modelo").empty());
+}
+
+TEST_F(RelatorioEmpresaTest, FileSavedAgainWhileItsUploadTravelledStillWaits)
+{
+    Modelo m = criado(-2);
+    addModelo(m);
+    cloud.addFault("Relatorio/Modelo", fake::Fault::slow(1500));
+
+    std::thread upload([this] { EXPECT_TRUE(client->PostPut()); });
+    for (int i = 0; i < 200 && requestsTo("Relatorio/Modelo").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+        QFile f(m.personalizado);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("<!-- editado -->");
+        f.close();
+        f.open(QIODevice::ReadWrite); // a distinct time even on a coarse file system
+        f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    upload.join();
+
+    const qint64 novo = scalar(QStringLiteral("select ree_idpk from relatorio_empresa")).toLongLong();
+    EXPECT_GT(novo, 0); // it has the service's id
+    EXPECT_EQ(estado(novo)->sincronizacao, 1);
 }
 
 TEST_F(RelatorioEmpresaTest, OnlyTheNamedRowGoesWhenOneIsGiven)

@@ -3,6 +3,7 @@
 #include "core/base/api.h"
 #include "core/base/datefmt.h"
 #include "core/base/errorsink.h"
+#include "core/base/mythread.h"
 #include "core/store/database.h"
 #include "core/store/datamodule.h"
 #include "core/store/recordupserter.h"
@@ -91,10 +92,11 @@ ApiAnswer toAnswer(const ResponsePtr& response, bool parseBody)
 
 // A request that got no answer is a failure of its own in the error log,
 // whatever the caller makes of it afterwards: the log is where the reason
-// (time-out, refused, TLS, too large) is kept.
+// (time-out, refused, TLS, too large) is kept. A request cut because the
+// program is closing is no failure of the service.
 ApiAnswer noted(ApiAnswer answer, const RestRequest& request)
 {
-    if (answer.noAnswer())
+    if (answer.noAnswer() && !TMyThread::shuttingDown())
         RegistrarExcecao(QStringLiteral("Sem resposta do serviço: %1").arg(answer.error),
                          QStringLiteral("ECommunicationError"), request.resource);
     return answer;

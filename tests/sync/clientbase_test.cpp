@@ -2,6 +2,7 @@
 // resource: the request shapes of both styles, paging, the re-login rule and
 // its bound, and answers that end a run as incomplete.
 #include "core/base/errorsink.h"
+#include "core/base/mythread.h"
 #include "sync/apiaddress.h"
 #include "sync_fixture.h"
 
@@ -315,6 +316,22 @@ TEST_F(ClientBaseTest, ARequestWithoutAnswerCarriesTheHttpLayersReasonToTheRunAn
         EXPECT_TRUE(logged[0].startsWith(QLatin1String("Produto/Produto: "))) << logged[0].toStdString();
         EXPECT_TRUE(logged[0].contains(QLatin1String(c.reason))) << logged[0].toStdString();
     }
+}
+
+TEST_F(ClientBaseTest, ARequestCutByTheProgramClosingEndsTheRunWithoutAnErrorRow)
+{
+    login();
+    probe->setReauthentication({});
+    QStringList logged;
+    setErrorSink([&](const QString& message, const QString&, const QString&) { logged << message; });
+    TMyThread::beginShutdown();
+    const RunResult r = probe->run();
+    TMyThread::beginShutdown(false);
+    setErrorSink({});
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.reason.contains(QLatin1String("Cancelled: the program is closing")))
+        << r.reason.toStdString();
+    EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
 }
 
 TEST_F(ClientBaseTest, WithoutReloginProcedureTheAnswerIsProcessedAsItIs)

@@ -9,6 +9,8 @@
 #include "core/store/transaction.h"
 
 #include <charconv>
+#include <future>
+#include <optional>
 
 namespace zk::sync {
 
@@ -78,12 +80,26 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
     long long total = 0;
     QString flag = QStringLiteral("S");
     Database& db = ConexaoWeb();
+    // The next page is asked for while this one is written; only the plain
+    // request runs on the other thread (a re-login stays on this one).
+    std::future<ApiAnswer> next;
     do {
         const RestRequest r = request(route, static_cast<int>(start), flag);
-        const auto sent = Clock::now();
+        const auto waiting = Clock::now();
+        std::optional<ApiAnswer> first;
+        if (next.valid())
+            first = next.get();
+        auto sendOnce = [&] {
+            if (first) {
+                ApiAnswer a = std::move(*first);
+                first.reset();
+                return a;
+            }
+            return send(route, r);
+        };
         Exchange ex;
         if (route.retry == RetryWay::Restart) {
-            ex.answer = send(route, r);
+            ex.answer = sendOnce();
             if (rejectedBy(route.retry, ex.answer)) {
                 if (restarted) {
                     if (hasReauthentication())
@@ -96,15 +112,15 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
                         ex.outcome = Exchange::Outcome::Stopped;
                         break;
                     case Relogin::TokenReady:
-                        timings_.wait += Clock::now() - sent;
+                        timings_.wait += Clock::now() - waiting;
                         return Attempt::Restart;
                     }
                 }
             }
         } else {
-            ex = exchange([&] { return send(route, r); }, route.retry == RetryWay::Repeat401);
+            ex = exchange(sendOnce, route.retry == RetryWay::Repeat401);
         }
-        timings_.wait += Clock::now() - sent;
+        timings_.wait += Clock::now() - waiting;
         const QString where = pageName(route, static_cast<int>(start));
         if (ex.outcome != Exchange::Outcome::Answered || ex.answer.noAnswer()) {
             result = RunResult::incomplete(describe(ex, where));
@@ -134,6 +150,13 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
         if (start == 0) {
             total = ObterValorJsonInteiro(envelope, "total_registros");
             flag = QStringLiteral("N");
+        }
+
+        const long long nextStart = start + route.pageSize;
+        if (route.pageSize > 0 && nextStart < total) {
+            const RestRequest following = request(route, static_cast<int>(nextStart), flag);
+            next =
+                std::async(std::launch::async, [this, &route, following] { return send(route, following); });
         }
 
         int stored = 0;

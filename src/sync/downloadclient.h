@@ -95,6 +95,15 @@ public:
 
     const DownloadTimings& lastTimings() const { return timings_; }
 
+    // A member read as a whole number (a number or a numeric text); 0 when
+    // absent, null or anything else.
+    static qint64 integerMember(const RecordView& record, std::string_view name);
+    // Whether a key member is missing, null or 0 (a text that is not a
+    // number is left for the store to refuse, and so logged).
+    static bool idAusenteOuZero(const RecordView& record, std::string_view name);
+    // Whether a member's JSON text is an array holding something.
+    static bool nonEmptyArray(std::string_view raw);
+
 protected:
     // Writes one page's records; runs with foreign keys off inside the page's
     // transaction. Returns the number of records stored.
@@ -115,15 +124,6 @@ protected:
                             const std::function<void()>& afterPage = {});
     // An upserter of service records that refuses unreadable dates.
     static std::unique_ptr<RecordUpserter> upserterFor(Database& db, const char* table, const char* key);
-
-    // A member read as a whole number (a number or a numeric text); 0 when
-    // absent, null or anything else.
-    static qint64 integerMember(const RecordView& record, std::string_view name);
-    // Whether a key member is missing, null or 0 (a text that is not a
-    // number is left for the store to refuse, and so logged).
-    static bool idAusenteOuZero(const RecordView& record, std::string_view name);
-    // Whether a member's JSON text is an array holding something.
-    static bool nonEmptyArray(std::string_view raw);
 
     // Logs a refused record under label (as the error log's class name the
     // store's error kind).

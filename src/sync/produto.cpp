@@ -44,26 +44,98 @@ bool isNullOrAbsent(std::string_view raw)
     return raw.empty() || raw == "null";
 }
 
+// A text member; read without a parser when it holds no escapes.
+std::optional<QString> textMember(const RecordView& record, std::string_view name)
+{
+    const std::string_view raw = record.raw(name);
+    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
+        return std::nullopt;
+    if (raw.find('\\') == std::string_view::npos)
+        return QString::fromUtf8(raw.data() + 1, static_cast<qsizetype>(raw.size() - 2));
+    const Json parsed = record.member(name);
+    return parsed.is_string() ? std::optional<QString>(QString::fromStdString(parsed.get<std::string>()))
+                              : std::nullopt;
+}
+
 // Removes the file of a photo whose path changed. Only a plain file name
 // inside the photo folder is ever removed.
-void removeStalePhoto(Database& db, const RecordView& photo)
+class StalePhotos
 {
-    const Json id = photo.member("prf_idpk");
-    const Json path = photo.member("prf_foto_path");
-    if (id.is_null() || !path.is_string())
-        return;
-    Statement select(db, QStringLiteral("select prf_foto_path from produto_foto where prf_idpk = :id"));
-    select.bind(QStringLiteral(":id"), id.is_number_integer() ? QVariant::fromValue<qint64>(id.get<qint64>())
-                                                              : QVariant(QString::fromStdString(id.dump())));
-    if (!select.step() || select.isNull(0))
-        return;
-    const QString stored = select.columnText(0);
-    if (stored == QString::fromStdString(path.get<std::string>()))
-        return;
-    const QString file = Paths::safeChildPath(TProduto::pastaFotos(), NomeArquivoDaUrl(stored));
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        QFile::remove(file);
-}
+public:
+    explicit StalePhotos(Database& db)
+        : select_(db, QStringLiteral("select prf_foto_path from produto_foto where prf_idpk = :id"))
+    {}
+
+    void removeIfChanged(const RecordView& photo)
+    {
+        const qint64 id = DownloadClient::integerMember(photo, "prf_idpk");
+        const std::optional<QString> path = textMember(photo, "prf_foto_path");
+        if (id == 0 || !path)
+            return;
+        select_.reset();
+        select_.bind(QStringLiteral(":id"), QVariant::fromValue(id));
+        if (!select_.step() || select_.isNull(0))
+            return;
+        const QString stored = select_.columnText(0);
+        if (stored == *path)
+            return;
+        const QString file = Paths::safeChildPath(TProduto::pastaFotos(), NomeArquivoDaUrl(stored));
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            QFile::remove(file);
+    }
+
+private:
+    Statement select_;
+};
+
+// Products of the types this program keeps: type code 00, 04, 05 or 09 and
+// not a "C" product. The first page checks the whole table (rows stored
+// before); later pages can only have brought new ones among their own.
+class TypeFilter
+{
+public:
+    explicit TypeFilter(Database& db)
+        : db_(db),
+          one_(db, QStringLiteral("delete from produto where pro_idpk = :id and ") + QLatin1String(kCondicao))
+    {}
+
+    // A product just stored: checked after the page unless the record itself
+    // shows a kept type (its stored columns are then the record's).
+    void stored(const RecordView& record)
+    {
+        const std::string_view codigo = record.raw("pro_produto_tipo_codigo");
+        const std::string_view tipo = record.raw("pro_tipo");
+        const bool keptCode =
+            codigo == "\"00\"" || codigo == "\"04\"" || codigo == "\"05\"" || codigo == "\"09\"";
+        const bool plainTipo = tipo.size() == 3 && tipo.front() == '"' && tipo[1] != 'C' && tipo[1] != 'c';
+        if (!keptCode || !plainTipo)
+            page_.push_back(DownloadClient::integerMember(record, "pro_idpk"));
+    }
+
+    void afterPage()
+    {
+        if (!wholeTableDone_) {
+            db_.execute(QStringLiteral("delete from produto where ") + QLatin1String(kCondicao));
+            wholeTableDone_ = true;
+        } else {
+            for (qint64 id : page_) {
+                one_.reset();
+                one_.bind(QStringLiteral(":id"), QVariant::fromValue(id));
+                one_.execute();
+            }
+        }
+        page_.clear();
+    }
+
+private:
+    static constexpr const char* kCondicao =
+        "(((pro_produto_tipo_codigo <> '00') and (pro_produto_tipo_codigo <> '04') and "
+        "(pro_produto_tipo_codigo <> '05') and (pro_produto_tipo_codigo <> '09')) or (pro_tipo = 'C'))";
+    Database& db_;
+    Statement one_;
+    std::vector<qint64> page_;
+    bool wholeTableDone_ = false;
+};
 
 } // namespace
 
@@ -82,28 +154,31 @@ RunResult TProduto::get()
     logRefusalsUnder(unidade, QStringLiteral("ProdutoGet\\produto_unidade"));
     logRefusalsUnder(barra, QStringLiteral("ProdutoGet\\produto_pacote_barra"));
     logRefusalsUnder(foto, QStringLiteral("ProdutoGet\\produto_foto"));
-    foto.before = [&db](const RecordView& photo, Params&) {
-        removeStalePhoto(db, photo);
+    StalePhotos stalePhotos(db);
+    foto.before = [&stalePhotos](const RecordView& photo, Params&) {
+        stalePhotos.removeIfChanged(photo);
         return true;
     };
+    TypeFilter typeFilter(db);
 
+    // Most products of a page share a handful of units: a unit written in
+    // this run exactly as it comes again is not written a second time.
+    std::string lastUnit;
     RecordPageHooks hooks;
     hooks.before = [&](const RecordView& record, Params& extra) {
-        nested.store(record.raw("produto_unidade"), unidades, unidade);
+        const std::string_view unit = record.raw("produto_unidade");
+        if (unit != lastUnit && nested.store(unit, unidades, unidade) > 0)
+            lastUnit.assign(unit);
         if (isNullOrAbsent(record.raw("pro_qtde_filhos")))
             extra.emplace_back(QStringLiteral("pro_qtde_filhos"), 0);
         return true;
     };
     hooks.after = [&](const RecordView& record) {
+        typeFilter.stored(record);
         nested.store(record.raw("produto_pacote_barra"), barras, barra);
         nested.store(record.raw("produto_foto"), fotos, foto);
     };
-    return download(route(), produtos, hooks, [&db] {
-        db.execute(QStringLiteral("delete from produto where ((pro_produto_tipo_codigo <> '00') and "
-                                  "(pro_produto_tipo_codigo <> '04') "
-                                  "and (pro_produto_tipo_codigo <> '05') and (pro_produto_tipo_codigo <> "
-                                  "'09')) or (pro_tipo = 'C')"));
-    });
+    return download(route(), produtos, hooks, [&typeFilter] { typeFilter.afterPage(); });
 }
 
 } // namespace zk::sync

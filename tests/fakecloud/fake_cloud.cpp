@@ -833,7 +833,10 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
                 return;
             case FaultKind::Body:
                 res.status = fault->status ? fault->status : 200;
-                res.set_content(fault->body, "application/json");
+                // the content type of the normal answers: the server library
+                // compresses a bare "application/json" body with brotli when
+                // the client accepts it, which takes seconds for a large page
+                res.set_content(fault->body, "application/json; charset=utf-8");
                 return;
             case FaultKind::CloseConnection:
                 res.set_content_provider(

@@ -52,21 +52,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    std::mt19937 rng(42);
 
     // The pages as text, as they arrive from the service.
-    std::vector<std::string> pages;
     size_t recordBytes = 0;
-    for (int start = 0; start < kRecords; start += kPage) {
-        zk::Json page = {
-            {"status", "sucesso"}, {"total_registros", kRecords}, {"registros", zk::Json::array()}};
-        for (int i = start; i < start + kPage && i < kRecords; ++i) {
-            zk::Json r = bench::productRecord(i + 1, rng);
-            recordBytes += r.dump().size();
-            page["registros"].push_back(std::move(r));
-        }
-        pages.push_back(page.dump());
-    }
+    const std::vector<std::string> pages = bench::productPages(kRecords, kPage, recordBytes);
 
     // Real path: each page read straight into the upserter, one transaction
     // per page, as the product download stores a page.

@@ -83,20 +83,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     zk::Paths::setDataRoot(dir.path() + "/");
-    std::mt19937 rng(42);
 
-    std::vector<std::string> pages;
     size_t recordBytes = 0;
-    for (int start = 0; start < kRecords; start += kPage) {
-        zk::Json page = {
-            {"status", "sucesso"}, {"total_registros", kRecords}, {"registros", zk::Json::array()}};
-        for (int i = start; i < start + kPage && i < kRecords; ++i) {
-            zk::Json r = bench::productRecord(i + 1, rng);
-            recordBytes += r.dump().size();
-            page["registros"].push_back(std::move(r));
-        }
-        pages.push_back(page.dump());
-    }
+    const std::vector<std::string> pages = bench::productPages(kRecords, kPage, recordBytes);
 
     // 1 and 2, alternating over a few rounds (the best of each is kept, so a
     // busy moment of the machine does not decide the comparison): the client

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -113,6 +114,26 @@ inline zk::Json productRecord(int id, std::mt19937& rng)
                           {"prf_foto_principal", 1}}});
     p["marca_descricao"] = "MARCA EXEMPLO";
     return p;
+}
+
+// records products in pages of pageSize, each as the service's answer text;
+// recordBytes gets the JSON size of all records.
+inline std::vector<std::string> productPages(int records, int pageSize, size_t& recordBytes)
+{
+    std::mt19937 rng(42);
+    std::vector<std::string> pages;
+    recordBytes = 0;
+    for (int start = 0; start < records; start += pageSize) {
+        zk::Json page = {
+            {"status", "sucesso"}, {"total_registros", records}, {"registros", zk::Json::array()}};
+        for (int i = start; i < start + pageSize && i < records; ++i) {
+            zk::Json r = productRecord(i + 1, rng);
+            recordBytes += r.dump().size();
+            page["registros"].push_back(std::move(r));
+        }
+        pages.push_back(page.dump());
+    }
+    return pages;
 }
 
 } // namespace bench

@@ -4,6 +4,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -80,15 +81,20 @@ public:
         return pages_;
     }
 
-    // Ends the painter after a failure, before the exception leaves: ending
-    // it during unwinding could allocate and throw again. What ending
-    // throws now is dropped; the first failure is the one reported.
+    // Ends the painter after a failure, before the exception leaves: the
+    // painter's destructor would end it during unwinding, and ending a PDF
+    // allocates (its fonts are written then), so with memory short it threw
+    // out of a destructor and ended the program. When ending fails here too,
+    // the engine is marked inactive, so that nothing tries to end it again;
+    // the first failure is the one reported.
     void abandon() noexcept
     {
         try {
             if (painter_.isActive())
                 painter_.end();
         } catch (...) {
+            if (QPaintEngine* engine = painter_.paintEngine())
+                engine->setActive(false);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "sync/erro.h"
 #include "sync/interno.h"
 #include "sync/logincache.h"
+#include "sync/queuefeeder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,6 +81,8 @@ TSincronizacao::clientOf(std::type_index type,
     made->setEmpresaIdpk(empresaIdpk_.get());
     made->setReauthentication([this] { reauthenticate(); });
     made->setHub(this);
+    if (auto* feeder = dynamic_cast<QueueFeeder*>(made.get()))
+        feeder->setDocumentFilters(documentFilters_);
     TSincronizacaoPai& ref = *made;
     byType_.emplace(type, made.get());
     clients_.push_back(std::move(made));
@@ -113,6 +116,21 @@ void TSincronizacao::setToken(const QString& token)
 void TSincronizacao::setEmpresaIdpk(const QString& empresaIdpk)
 {
     broadcast(empresaIdpk_, &TSincronizacaoPai::setEmpresaIdpk, empresaIdpk);
+}
+
+void TSincronizacao::setDocumentFilters(const IDocumentFilters* filters)
+{
+    QMutexLocker lock(&mutex_);
+    documentFilters_ = filters;
+    for (auto& c : clients_)
+        if (auto* feeder = dynamic_cast<QueueFeeder*>(c.get()))
+            feeder->setDocumentFilters(filters);
+}
+
+const IDocumentFilters* TSincronizacao::documentFilters() const
+{
+    QMutexLocker lock(&mutex_);
+    return documentFilters_;
 }
 
 void TSincronizacao::setSessionCredentials(std::function<std::optional<Credentials>()> provider)

@@ -30,6 +30,7 @@ class ISecretStore;
 
 namespace zk::sync {
 
+class IDocumentFilters;
 class TErro;
 class TInterno;
 
@@ -103,6 +104,10 @@ public:
     // Called on the main thread when the service refuses the stored
     // credentials: clears the user's password and token.
     void setCredentialsRefusedHandler(std::function<void(const QString& usuarioIdpk)> handler);
+    // The filters of the print-queue feeders (the automatic-printing module);
+    // null takes them away. They must outlive any run that may read them.
+    void setDocumentFilters(const IDocumentFilters* filters);
+    const IDocumentFilters* documentFilters() const;
     // Builds the device object sent with a login.
     void setDeviceObjectProvider(std::function<Json()> provider);
     // The device object as sent by default.
@@ -146,6 +151,7 @@ private:
     std::function<std::optional<Credentials>()> sessionCredentials_;
     std::function<void(const QString&)> credentialsRefused_;
     std::function<Json()> deviceObject_;
+    const IDocumentFilters* documentFilters_ = nullptr;
 };
 
 } // namespace zk::sync

@@ -124,6 +124,14 @@ const Resource* findResource(const std::string& path)
     return nullptr;
 }
 
+const Resource* resourceOfTable(const std::string& table)
+{
+    for (const auto& r : kResources)
+        if (table == r.table)
+            return &r;
+    return nullptr;
+}
+
 // An answer before it is written to the wire.
 struct Answer
 {
@@ -289,6 +297,16 @@ struct FakeCloud::State
             }
         }
         return std::nullopt;
+    }
+
+    // Records the deletion event of a record, stamped with the service clock.
+    void recordDeletion(const std::string& table, const std::string& key, long long empresa)
+    {
+        deletions.push_back({{"exc_idpk", static_cast<long long>(deletions.size() + 1)},
+                             {"exc_chave", key},
+                             {"exc_tabela", table},
+                             {"exc_empresa_idpk", empresa},
+                             {"exc_evento_data_hora", formatServiceMoment(now())}});
     }
 
     // --- handlers -----------------------------------------------------------
@@ -592,11 +610,7 @@ Answer FakeCloud::State::deleteTemplate(const LoggedRequest& lr, const Json* use
         if (wanted && asInteger(memberText(*it, "ree_idpk")) == *wanted &&
             asInteger(memberText(*it, "ree_empresa_idpk")) == empresa) {
             rows.erase(it);
-            deletions.push_back({{"exc_idpk", static_cast<long long>(deletions.size() + 1)},
-                                 {"exc_chave", idText},
-                                 {"exc_tabela", "relatorio_empresa"},
-                                 {"exc_empresa_idpk", empresa},
-                                 {"exc_evento_data_hora", formatServiceMoment(now())}});
+            recordDeletion("relatorio_empresa", idText, empresa);
             return jsonAnswer({{"status", "sucesso"}, {"mensagem", ""}});
         }
     }
@@ -994,6 +1008,48 @@ void FakeCloud::addDeletion(const Json& event)
 {
     std::lock_guard lock(state_->mutex);
     state_->deletions.push_back(event);
+}
+
+bool FakeCloud::deleteRecord(const std::string& table, const std::string& key, long long empresa)
+{
+    std::lock_guard lock(state_->mutex);
+    State& s = *state_;
+    bool removed = false;
+    if (table == "usuario_empresa") {
+        for (auto& user : s.users) {
+            auto& links = user["usuario_empresa"];
+            if (!links.is_array())
+                continue;
+            for (auto it = links.begin(); it != links.end();) {
+                if (memberText(*it, "use_idpk") == key) {
+                    it = links.erase(it);
+                    removed = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
+    } else {
+        const Resource* r = resourceOfTable(table);
+        if (!r)
+            return false;
+        auto& rows = s.table(table);
+        const std::string keyColumn = r->key;
+        const std::string companyColumn = r->company;
+        for (auto it = rows.begin(); it != rows.end();) {
+            const bool mine = companyColumn.empty() ||
+                              asInteger(memberText(*it, companyColumn)).value_or(empresa) == empresa;
+            if (mine && memberText(*it, keyColumn) == key) {
+                it = rows.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (removed)
+        s.recordDeletion(table, key, empresa);
+    return removed;
 }
 
 void FakeCloud::putFile(const std::string& name, const std::string& bytes)

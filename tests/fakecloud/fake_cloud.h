@@ -145,6 +145,12 @@ public:
     void setRecords(const std::string& table, const Json& records);
     void addRecord(const std::string& table, const Json& record);
     void addDeletion(const Json& event);
+    // Deletes a record as the service does: removes the record of table whose
+    // key is key (of company empresa, for a table kept per company; for
+    // "usuario_empresa" a user's link) and records its deletion event at the
+    // service clock. False, and no event, when there is no such record or
+    // the table is not one the service lists.
+    bool deleteRecord(const std::string& table, const std::string& key, long long empresa);
     void putFile(const std::string& name, const std::string& bytes);
 
     // The service clock: a fixed moment for "data_hora" and token expiry

@@ -23,6 +23,29 @@ std::optional<std::string> memberText(const nlohmann::ordered_json& record, cons
     return it->dump();
 }
 
+// The service's text comparison ignores accents: "orcamento" finds the stored
+// "orçamento". Folds the accented letters of Latin-1 (two-byte UTF-8) to
+// their plain letter.
+std::string foldAccents(const std::string& text)
+{
+    // U+00C0 to U+00FF, by the second byte of their UTF-8 form (0x80 to 0xBF).
+    static const char kPlain[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTs"
+                                 "aaaaaaaceeeeiiiidnooooo/ouuuuyty";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == 0xC3 && next >= 0x80 && next <= 0xBF) {
+            out += kPlain[next - 0x80];
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 struct WhereFilter::Node
 {
     enum Kind
@@ -51,7 +74,7 @@ struct WhereFilter::Node
             return memberText(record, column).has_value();
         case Equal: {
             auto value = memberText(record, column);
-            return value && literal && *value == *literal;
+            return value && literal && foldAccents(*value) == foldAccents(*literal);
         }
         case True:
             return true;

@@ -171,9 +171,11 @@ TEST_F(FakeCloudTest, TemplateUploadsShowInListingsChangesAndDeletions)
     EXPECT_EQ(Json::parse(removed->body)["status"], "sucesso");
     Json deletions = get("/api/v1/Exclusao/Consultar?empresa_idpk=1&registro_inicial=0&qtde_registros=5000"
                          "&total_registros=S&ultima_alteracao=30-12-1899%2000:00:00");
-    ASSERT_EQ(deletions["registros"].size(), 1u);
-    EXPECT_EQ(deletions["registros"][0]["exc_tabela"], "relatorio_empresa");
-    EXPECT_EQ(deletions["registros"][0]["exc_chave"], std::to_string(id));
+    // the sample's own events come first
+    ASSERT_FALSE(deletions["registros"].empty());
+    const Json& last = deletions["registros"].back();
+    EXPECT_EQ(last["exc_tabela"], "relatorio_empresa");
+    EXPECT_EQ(last["exc_chave"], std::to_string(id));
 
     Json changed =
         get("/api/v1/UltimaAlteracao/Consultar?empresa_idpk=1&registro_inicial=0&qtde_registros=10000"

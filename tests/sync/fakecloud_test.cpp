@@ -62,7 +62,7 @@ protected:
 
 TEST_F(FakeCloudTest, LoginAnswerCarriesCompaniesAndDeviceIds)
 {
-    ASSERT_EQ(loginAnswer["usuario_empresa"].size(), 1u);
+    ASSERT_EQ(loginAnswer["usuario_empresa"].size(), 2u); // the sample's two companies
     const Json& link = loginAnswer["usuario_empresa"][0];
     EXPECT_EQ(link["use_empresa_idpk"], 1);
     EXPECT_EQ(link["empresa"][0]["emp_idpk"], 1);
@@ -74,18 +74,18 @@ TEST_F(FakeCloudTest, PagingWithTotalOnRequest)
 {
     Json first =
         get("/api/v1/Produto/Produto?empresa_idpk=1&registro_inicial=0&qtde_registros=2&total_registros=S");
-    EXPECT_EQ(first["total_registros"], 3);
+    EXPECT_EQ(first["total_registros"], 6);
     EXPECT_EQ(ids(first, "pro_idpk"), (std::vector<long long>{1, 2}));
     Json second =
         get("/api/v1/Produto/Produto?empresa_idpk=1&registro_inicial=2&qtde_registros=2&total_registros=N");
     EXPECT_FALSE(second.contains("total_registros"));
-    EXPECT_EQ(ids(second, "pro_idpk"), (std::vector<long long>{3}));
+    EXPECT_EQ(ids(second, "pro_idpk"), (std::vector<long long>{3, 4}));
 }
 
 TEST_F(FakeCloudTest, ChangesSinceAMarkAreInclusive)
 {
     Json answer = get("/api/v1/Produto/Produto?empresa_idpk=1&ultima_alteracao=02-01-2026%2008:05:00");
-    EXPECT_EQ(ids(answer, "pro_idpk"), (std::vector<long long>{2, 3}));
+    EXPECT_EQ(ids(answer, "pro_idpk"), (std::vector<long long>{5, 6}));
 }
 
 TEST_F(FakeCloudTest, FiltersOfTheListings)
@@ -128,7 +128,7 @@ TEST_F(FakeCloudTest, AccessRules)
     get("/api/v1/Produto/Produto?empresa_idpk=1", false, &status);
     EXPECT_EQ(status, 401);
 
-    Json refused = get("/api/v1/UltimaAlteracao/Consultar?empresa_idpk=2", true, &status);
+    Json refused = get("/api/v1/UltimaAlteracao/Consultar?empresa_idpk=3", true, &status);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(refused["status"], "erro");
     EXPECT_EQ(refused["tag"], "PERMISSAO_ACESSO_EMPRESA");

@@ -258,9 +258,10 @@ TEST_F(SynccheckGet, StoredCredentialsRefusedOnReloginEndTheRunAsIncomplete)
 // and stores its records.
 struct SampleCase
 {
-    const char* name;            // the name given to get
-    const char* table;           // where its records go
-    const char* stale = nullptr; // "column = value" set before on rows the sign-in already stored
+    const char* name;              // the name given to get
+    const char* table;             // where its records go
+    const char* stale = nullptr;   // "column = value" set before on rows the sign-in already stored
+    const char* company = nullptr; // the column naming a stale row's company (only the open one is asked for)
 };
 
 class SynccheckSample : public SynccheckTest, public ::testing::WithParamInterface<SampleCase>
@@ -293,11 +294,10 @@ TEST_P(SynccheckSample, DownloadCompletesAndStoresTheSampleRecords)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.errLines(), QStringList{QString::fromLatin1(c.name) + ": completo"});
     if (c.stale)
-        EXPECT_EQ(
-            scalar(
-                QStringLiteral("select count(*) from %1 where %2").arg(table, QString::fromLatin1(c.stale)))
-                .toInt(),
-            0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where %2 and %3 = 1")
+                             .arg(table, QString::fromLatin1(c.stale), QString::fromLatin1(c.company)))
+                      .toInt(),
+                  0);
     else
         EXPECT_GT(scalar(QStringLiteral("select count(*) from ") + table).toInt(), before);
 }
@@ -305,8 +305,9 @@ TEST_P(SynccheckSample, DownloadCompletesAndStoresTheSampleRecords)
 INSTANTIATE_TEST_SUITE_P(
     Names, SynccheckSample,
     ::testing::Values(
-        SampleCase{"cidade", "cidade"}, SampleCase{"empresa", "empresa", "emp_nome_razaosocial = 'antes'"},
-        SampleCase{"usuario_empresa", "usuario_empresa", "use_status = 'X'"},
+        SampleCase{"cidade", "cidade"},
+        SampleCase{"empresa", "empresa", "emp_nome_razaosocial = 'antes'", "emp_idpk"},
+        SampleCase{"usuario_empresa", "usuario_empresa", "use_status = 'X'", "use_empresa_idpk"},
         SampleCase{"categoria", "produto_categoria"}, SampleCase{"produto_origem", "produto_origem"},
         SampleCase{"produto_unidade", "produto_unidade"}, SampleCase{"produto", "produto"},
         SampleCase{"produto_adicional", "produto_adicional"},

@@ -231,6 +231,20 @@ TEST_F(ProdutoTest, RejectionRestartsTheWholeDownloadFromTheFirstPage)
     EXPECT_EQ(count("produto"), 2500);
 }
 
+TEST_F(ProdutoTest, ALaterPageThatNeverAnswersInTimeRestartsOnceThenCompletes)
+{
+    seed(2500);
+    client().setTimeoutOverride(300);
+    cloud.addFault("Produto/Produto", fake::Fault::slow(3000).after(1));
+    ASSERT_TRUE(client().get());
+    std::vector<std::string> starts;
+    for (const auto& r : requestsTo("Produto/Produto"))
+        starts.push_back(r.param("registro_inicial").value_or("?"));
+    EXPECT_EQ(starts, (std::vector<std::string>{"0", "2000", "0", "2000"}));
+    EXPECT_EQ(requestsTo("Login/Logar").size(), 1u);
+    EXPECT_EQ(count("produto"), 2500);
+}
+
 TEST_F(ProdutoTest, AFailedSecondPageLeavesTheRunIncompleteWithTheFirstPageKept)
 {
     seed(2500);

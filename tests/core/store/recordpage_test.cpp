@@ -103,3 +103,71 @@ TEST_F(RecordPageTest, PagesThatAreNotRecordPages)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordPageTest, RefusedRecordsGoToTheirHookAndThePageGoesOn)
+{
+    const std::string text = R"({"registros": [
+        {"id": 1, "nome": "um", "quando": "05/03/2024 14:07:09"},
+        {"id": "1) or (1=1", "nome": "chave ruim"},
+        {"id": 2, "nome": "data ruim", "quando": "31/02/2024 25:00:00"},
+        {},
+        {"id": 3, "nome": "tres", "quando": ""}]})";
+    zk::RecordPage page(text);
+    zk::RecordUpserter up(*db, "t", "id");
+    up.setRefuseUnreadableDates(true);
+    std::vector<std::string> refused, after;
+    zk::RecordPageHooks hooks;
+    hooks.after = [&](const zk::RecordView& r) {
+        after.push_back(r.member("nome").get<std::string>());
+    };
+    hooks.refused = [&](const zk::RecordView& r, const std::exception&) {
+        refused.push_back(r.member("nome").get<std::string>());
+    };
+    zk::Transaction tr(*db);
+    EXPECT_EQ(page.store(up, hooks), 2);
+    tr.commit();
+    EXPECT_EQ(page.elementsSeen(), 5);
+    EXPECT_EQ(refused, (std::vector<std::string>{"chave ruim", "data ruim"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"um", "tres"}));
+    EXPECT_EQ(db->scalar("select group_concat(id) from t").toString(), QStringLiteral("1,3"));
+}
+
+TEST_F(RecordPageTest, NestedRecordsAreStoredFromTheirTextWithTheHooks)
+{
+    db->execute("create table u (uid INTEGER PRIMARY KEY, pai INTEGER, sigla VARCHAR(5))");
+    const std::string text = R"({"registros": [
+        {"id": 1, "unidade": {"uid": 9, "sigla": "UN"}, "barras": [{"uid": 10, "sigla": "CX"}, 7, {"uid": "x"}]},
+        {"id": 2, "unidade": null, "barras": []}]})";
+    zk::RecordPage page(text);
+    zk::RecordUpserter up(*db, "t", "id");
+    zk::RecordUpserter nestedUp(*db, "u", "uid");
+    zk::NestedRecords nested;
+    int refused = 0;
+    zk::RecordPageHooks child;
+    child.before = [](const zk::RecordView&, zk::Params& extra) {
+        extra.emplace_back("pai", 1);
+        return true;
+    };
+    child.refused = [&](const zk::RecordView&, const std::exception&) {
+        ++refused;
+    };
+    zk::RecordPageHooks hooks;
+    int stored = 0;
+    hooks.after = [&](const zk::RecordView& r) {
+        stored += nested.store(r.raw("unidade"), nestedUp, child);
+        stored += nested.store(r.raw("barras"), nestedUp, child);
+    };
+    zk::Transaction tr(*db);
+    EXPECT_EQ(page.store(up, hooks), 2);
+    tr.commit();
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(
+        db->scalar("select group_concat(uid || sigla || pai) from (select * from u order by uid)").toString(),
+        QStringLiteral("9UN1,10CX1"));
+    EXPECT_EQ(nested.store("not json", nestedUp), 0);
+}
+
+} // namespace

@@ -33,18 +33,49 @@ void Report::loadFromFile(const QString& path)
 {
     Diagnostics diag(QFileInfo(path).fileName());
     auto doc = TemplateDocument::fromFile(path, diag);
-    document_ = std::move(doc);
-    diagnostics_ = std::move(diag);
-    fileName_ = path;
+    install({std::move(doc), path, std::move(diag)});
 }
 
 void Report::loadFromBytes(const QByteArray& bytes, const QString& label)
 {
     Diagnostics diag(label);
     auto doc = TemplateDocument::fromBytes(bytes, diag);
-    document_ = std::move(doc);
+    install({std::move(doc), QString(), std::move(diag)});
+}
+
+void Report::install(Loaded loaded)
+{
+    if (held_) {
+        pending_ = std::move(loaded);
+        return;
+    }
+    document_ = std::move(loaded.document);
+    fileName_ = std::move(loaded.fileName);
+    diagnostics_ = std::move(loaded.diagnostics);
+}
+
+void Report::hold()
+{
+    held_ = true;
+}
+
+void Report::release()
+{
+    held_ = false;
+    if (pending_) {
+        Loaded loaded = std::move(*pending_);
+        pending_.reset();
+        install(std::move(loaded));
+    }
+}
+
+void Report::revert()
+{
+    if (fileName_.isEmpty())
+        return;
+    Diagnostics diag(QFileInfo(fileName_).fileName());
+    document_ = TemplateDocument::fromFile(fileName_, diag);
     diagnostics_ = std::move(diag);
-    fileName_.clear();
 }
 
 void Report::loadBuiltIn(BuiltInTemplate which)

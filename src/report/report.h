@@ -51,8 +51,19 @@ public:
     // Writes the (edited) template back to the file it was loaded from.
     void save();
 
+    // While an editor holds the report, a load from outside (a template
+    // download that ended late) is read and checked as usual, so a broken
+    // file still throws, but kept aside: the last one takes the template's
+    // place at release(). The template being edited is never replaced.
+    void hold();
+    void release();
+    bool isHeld() const { return held_; }
+    // Reads the template again from its file, dropping unsaved edits.
+    void revert();
+
     void addDataSet(const QString& name, std::shared_ptr<const IDataSource> source);
     void clearDataSets() { data_.clear(); }
+    const DataSourceSet& dataSets() const { return data_; }
 
     // Overrides the template's own "print if empty" setting.
     void setPrintIfEmpty(std::optional<bool> value) { printIfEmpty_ = value; }
@@ -76,8 +87,18 @@ private:
     // Throws TemplateError when no template is held.
     LayoutOptions layoutOptions() const;
 
+    struct Loaded
+    {
+        std::unique_ptr<TemplateDocument> document;
+        QString fileName;
+        Diagnostics diagnostics;
+    };
+    void install(Loaded loaded);
+
     std::unique_ptr<TemplateDocument> document_;
     QString fileName_;
+    bool held_ = false;
+    std::optional<Loaded> pending_;
     DataSourceSet data_;
     Diagnostics diagnostics_;
     std::optional<bool> printIfEmpty_;

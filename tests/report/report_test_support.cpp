@@ -2,8 +2,10 @@
 
 #include "report/labelrecordfields.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace zk::test {
@@ -35,6 +37,62 @@ QString memo(const QString& name, double leftMm, double topMm, double widthMm, d
     return QStringLiteral("<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
                           "Font.Name=\"Arial\" Font.Height=\"-13\" %6 Text=\"%7\"/>")
         .arg(name, px(leftMm), px(topMm), px(widthMm), px(heightMm), extraAttributes, text.toHtmlEscaped());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList attributeDifferences(const QByteArray& a, const QByteArray& b)
+{
+    pugi::xml_document da;
+    pugi::xml_document db;
+    da.load_buffer(a.constData(), a.size());
+    db.load_buffer(b.constData(), b.size());
+    QStringList out;
+    std::vector<std::pair<pugi::xml_node, pugi::xml_node>> todo{
+        {da.document_element(), db.document_element()}};
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        const QString where = QStringLiteral("%1 %2").arg(QString::fromUtf8(x.name()),
+                                                          QString::fromUtf8(x.attribute("Name").value()));
+        if (QByteArray(x.name()) != y.name()) {
+            out << where + QStringLiteral(" element");
+            continue;
+        }
+        QSet<QString> names;
+        for (const auto& at : x.attributes())
+            names.insert(QString::fromUtf8(at.name()));
+        for (const auto& at : y.attributes())
+            names.insert(QString::fromUtf8(at.name()));
+        for (const auto& n : names) {
+            const QByteArray key = n.toUtf8();
+            const auto ax = x.attribute(key.constData());
+            const auto ay = y.attribute(key.constData());
+            if (!ax || !ay || QByteArray(ax.value()) != ay.value())
+                out << where + QLatin1Char('@') + n;
+        }
+        auto cx = x.first_child();
+        auto cy = y.first_child();
+        for (; cx || cy; cx = cx.next_sibling(), cy = cy.next_sibling()) {
+            if (!cx || !cy) {
+                out << where + QStringLiteral(" children");
+                break;
+            }
+            todo.emplace_back(cx, cy);
+        }
+    }
+    out.sort();
+    return out;
 }
 
 namespace {

@@ -32,6 +32,15 @@ QString band(const QString& cls, const QString& name, double heightMm, const QSt
 QString memo(const QString& name, double leftMm, double topMm, double widthMm, double heightMm,
              const QString& text, const QString& extraAttributes = {});
 
+// A whole file's bytes (empty when it cannot be read), and a file written
+// whole (false when it cannot be).
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// "Element Name@attribute" for every attribute that differs between two
+// template files of the same shape; an element added or removed is one entry.
+QStringList attributeDifferences(const QByteArray& a, const QByteArray& b);
+
 QString pdfText(const QString& pdfPath);
 QString pdfPageText(const QString& pdfPath, int page);
 int pdfPageCount(const QString& pdfPath);

@@ -19,71 +19,12 @@ using namespace zk::test;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // Sets the height of the first band, as the editor would.
 void setFirstBandHeight(Report& report, double mm)
 {
     Diagnostics diag;
     TemplateEdit edit(*report.document(), diag);
     edit.setBandHeight(edit.model().pages[0].bands[0].node, mm);
-}
-
-// "Element Name@attribute" for every attribute that differs between two
-// documents of the same shape; an element added or removed is one entry.
-QStringList attributeDifferences(const QByteArray& a, const QByteArray& b)
-{
-    pugi::xml_document da;
-    pugi::xml_document db;
-    da.load_buffer(a.constData(), a.size());
-    db.load_buffer(b.constData(), b.size());
-    QStringList out;
-    std::vector<std::pair<pugi::xml_node, pugi::xml_node>> todo{
-        {da.document_element(), db.document_element()}};
-    while (!todo.empty()) {
-        auto [x, y] = todo.back();
-        todo.pop_back();
-        const QString where = QStringLiteral("%1 %2").arg(QString::fromUtf8(x.name()),
-                                                          QString::fromUtf8(x.attribute("Name").value()));
-        if (QByteArray(x.name()) != y.name()) {
-            out << where + QStringLiteral(" element");
-            continue;
-        }
-        QSet<QString> names;
-        for (const auto& at : x.attributes())
-            names.insert(QString::fromUtf8(at.name()));
-        for (const auto& at : y.attributes())
-            names.insert(QString::fromUtf8(at.name()));
-        for (const auto& n : names) {
-            const QByteArray key = n.toUtf8();
-            const auto ax = x.attribute(key.constData());
-            const auto ay = y.attribute(key.constData());
-            if (!ax || !ay || QByteArray(ax.value()) != ay.value())
-                out << where + QLatin1Char('@') + n;
-        }
-        auto cx = x.first_child();
-        auto cy = y.first_child();
-        for (; cx || cy; cx = cx.next_sibling(), cy = cy.next_sibling()) {
-            if (!cx || !cy) {
-                out << where + QStringLiteral(" children");
-                break;
-            }
-            todo.emplace_back(cx, cy);
-        }
-    }
-    out.sort();
-    return out;
 }
 
 const ReportObject& objectNamed(TemplateEdit& edit, const QString& name)
@@ -125,7 +66,7 @@ protected:
     {
         path_ = dir_.filePath(QStringLiteral("etiqueta.fr3"));
         original_ = richTemplate();
-        writeAll(path_, original_);
+        ASSERT_TRUE(writeFile(path_, original_));
         report_.loadFromFile(path_);
         edit_ = std::make_unique<TemplateEdit>(*report_.document(), diag_);
     }
@@ -147,7 +88,7 @@ TEST_F(SavedTemplate, MovingAnObjectAndChangingItsTextChangesOnlyThoseAttributes
     edit_->setText(node, QStringLiteral("Preço:"));
     report_.save();
 
-    const QByteArray saved = readAll(path_);
+    const QByteArray saved = readFile(path_);
     EXPECT_EQ(
         attributeDifferences(original_, saved),
         (QStringList{QStringLiteral("TfrxMemoView MemoRS@Left"), QStringLiteral("TfrxMemoView MemoRS@Text"),
@@ -183,7 +124,7 @@ TEST_F(SavedTemplate, KeepsTheScriptByteForByte)
     const auto& price = objectNamed(*edit_, QStringLiteral("MemoPreco"));
     edit_->setFont(price.node, QStringLiteral("Arial"), 28, true, false);
     report_.save();
-    const QByteArray saved = readAll(path_);
+    const QByteArray saved = readFile(path_);
     ASSERT_TRUE(scriptValue(original_).contains("'Promoção & oferta'"));
     EXPECT_EQ(scriptValue(saved), scriptValue(original_));
     EXPECT_EQ(scriptOf(saved), scriptOf(canonical_));
@@ -211,7 +152,7 @@ TEST_F(SavedTemplate, AddsDuplicatesAndDeletesObjectsUnderUniqueNames)
     report_.save();
     Report again;
     EXPECT_NO_THROW(again.loadFromFile(path_));
-    EXPECT_TRUE(readAll(path_).contains("<TfrxFutureThing A=\"1\">x</TfrxFutureThing>"));
+    EXPECT_TRUE(readFile(path_).contains("<TfrxFutureThing A=\"1\">x</TfrxFutureThing>"));
 }
 
 TEST_F(SavedTemplate, ABandBoundToANewDataSetListsItAmongTheReportsDataSets)
@@ -266,7 +207,7 @@ TEST_F(SavedTemplate, TextsWithBracketsQuotesAndControlCharactersStayLoadableAnd
     TemplateEdit reread(*again.document(), d);
     EXPECT_EQ(objectNamed(reread, QStringLiteral("MemoRS")).text,
               QStringLiteral("Oferta \"especial\" ] <b> & 'já'\nlinha dois"));
-    EXPECT_TRUE(readAll(path_).contains("&#13;&#10;linha"));
+    EXPECT_TRUE(readFile(path_).contains("&#13;&#10;linha"));
     again.addDataSet(
         QStringLiteral("fsProdutosEtiqueta"),
         table(labelFields(), {labelRecord(QStringLiteral("Arroz"), 5, QStringLiteral("2990000001238"),
@@ -370,12 +311,13 @@ TEST(TemplateEditSave, ACompressedTemplateIsSavedCompressedTheSameWay)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("comprimido.fr3"));
-    writeAll(path, deflateAs(builtInTemplateBytes(BuiltInTemplate::VolumeLabel), Compression::Zlib));
+    ASSERT_TRUE(
+        writeFile(path, deflateAs(builtInTemplateBytes(BuiltInTemplate::VolumeLabel), Compression::Zlib)));
     Report report;
     report.loadFromFile(path);
     setFirstBandHeight(report, 50);
     report.save();
-    const QByteArray stored = readAll(path);
+    const QByteArray stored = readFile(path);
     ASSERT_EQ(detectCompression(stored), Compression::Zlib);
     Report again;
     again.loadFromFile(path);
@@ -389,7 +331,7 @@ TEST(TemplateEditSave, AFailedSaveKeepsTheOriginalFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("etiqueta.fr3"));
     const QByteArray original = builtInTemplateBytes(BuiltInTemplate::DefaultLabel);
-    writeAll(path, original);
+    ASSERT_TRUE(writeFile(path, original));
     Report report;
     report.loadFromFile(path);
     Diagnostics diag;
@@ -408,14 +350,14 @@ TEST(TemplateEditSave, AFailedSaveKeepsTheOriginalFile)
     EXPECT_THROW(report.save(), TemplateError);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(readAll(path), original);
+    EXPECT_EQ(readFile(path), original);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("etiqueta.fr3")});
 
     if (geteuid() != 0) {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         EXPECT_THROW(report.save(), TemplateError);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(readAll(path), original);
+        EXPECT_EQ(readFile(path), original);
     }
 }
 
@@ -425,9 +367,9 @@ TEST(ReportHold, ALoadArrivingWhileHeldWaitsUntilTheHoldEnds)
     const QString edited = dir.filePath(QStringLiteral("editado.fr3"));
     const QString late = dir.filePath(QStringLiteral("baixado.fr3"));
     const QString broken = dir.filePath(QStringLiteral("quebrado.fr3"));
-    writeAll(edited, builtInTemplateBytes(BuiltInTemplate::DefaultLabel));
-    writeAll(late, builtInTemplateBytes(BuiltInTemplate::VolumeLabel));
-    writeAll(broken, "<html>404</html>");
+    ASSERT_TRUE(writeFile(edited, builtInTemplateBytes(BuiltInTemplate::DefaultLabel)));
+    ASSERT_TRUE(writeFile(late, builtInTemplateBytes(BuiltInTemplate::VolumeLabel)));
+    ASSERT_TRUE(writeFile(broken, "<html>404</html>"));
 
     Report report;
     report.loadFromFile(edited);
@@ -453,7 +395,7 @@ TEST(ReportHold, RevertDropsEditsThatWereNotSaved)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("etiqueta.fr3"));
-    writeAll(path, builtInTemplateBytes(BuiltInTemplate::DefaultLabel));
+    ASSERT_TRUE(writeFile(path, builtInTemplateBytes(BuiltInTemplate::DefaultLabel)));
     Report report;
     report.loadFromFile(path);
     setFirstBandHeight(report, 10);

@@ -1,5 +1,7 @@
 // Saves a picture of every screen built so far, filled with sample data:
 //   zk_screenshots [output folder]   (default: ./screenshots)
+#include "report/labelrecordfields.h"
+#include "report/screens/editormodelodialog.h"
 #include "shell/frm_background.h"
 #include "shell/frm_opcoes.h"
 #include "shell/painted_icon.h"
@@ -8,8 +10,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTreeWidget>
 #include <functional>
 
 namespace {
@@ -136,6 +140,66 @@ void optionDialogs()
     }
 }
 
+// The template editor on a label template saved in a file (a text object
+// and then its band selected), and on a report with no template file yet.
+void templateEditor()
+{
+    using namespace zk::report;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("etiqueta.fr3"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(builtInTemplateBytes(BuiltInTemplate::DefaultLabel));
+    }
+    Report label;
+    label.loadFromFile(path);
+    auto records = std::make_shared<MemoryDataSource>(labelRecordFields());
+    QVariantMap record;
+    record.insert(QStringLiteral("descricao"), QStringLiteral("Arroz tipo 1 pacote 5 kg"));
+    record.insert(QStringLiteral("preco"), 25.9);
+    record.insert(QStringLiteral("unidade"), QStringLiteral("PCT"));
+    record.insert(QStringLiteral("codigo_interno"), 123);
+    record.insert(QStringLiteral("codigo_barras"), QStringLiteral("2990000001238"));
+    records->appendRecord(record);
+    label.addDataSet(QStringLiteral("fsProdutosEtiqueta"), records);
+    {
+        EditorModeloDialog dialog(label);
+        dialog.show();
+        for (const auto& o : dialog.edit().model().pages[0].bands[0].objects)
+            if (o.name == QLatin1String("MemoPreco"))
+                dialog.select(o.node);
+        save(&dialog, QStringLiteral("editor_modelo_texto"), true);
+        dialog.select(dialog.edit().model().pages[0].bands[0].node);
+        save(&dialog, QStringLiteral("editor_modelo_banda"), true);
+        const auto barcode = dialog.edit().model().pages[0].bands[0].objects[3].node;
+        dialog.select(barcode);
+        save(&dialog, QStringLiteral("editor_modelo_codigo_barras"), true);
+    }
+    Report volume;
+    auto invoice = std::make_shared<MemoryDataSource>();
+    QVariantMap nota;
+    nota.insert(QStringLiteral("nof_numero"), 1520);
+    nota.insert(QStringLiteral("nof_serie"), 1);
+    nota.insert(QStringLiteral("nof_dest_razao_social"), QStringLiteral("Mercado Bom Preço Ltda"));
+    nota.insert(QStringLiteral("nof_dest_cnpj_cpf"), QStringLiteral("12345678000195"));
+    nota.insert(QStringLiteral("nof_dest_logradouro"), QStringLiteral("Rua das Flores"));
+    nota.insert(QStringLiteral("nof_dest_numero"), QStringLiteral("120"));
+    nota.insert(QStringLiteral("nof_dest_bairro"), QStringLiteral("Centro"));
+    nota.insert(QStringLiteral("nof_dest_cidade"), QStringLiteral("Campinas"));
+    nota.insert(QStringLiteral("nof_dest_uf"), QStringLiteral("SP"));
+    nota.insert(QStringLiteral("nof_dest_cep"), QStringLiteral("13010000"));
+    nota.insert(QStringLiteral("qtde_volume"), QStringLiteral("Volume 1/3"));
+    invoice->appendRecord(nota);
+    volume.addDataSet(QStringLiteral("FrxDsNotaFiscal"), invoice);
+    EditorOptions options;
+    options.builtIn = BuiltInTemplate::VolumeLabel;
+    EditorModeloDialog dialog(volume, options);
+    dialog.show();
+    save(&dialog, QStringLiteral("editor_modelo_sem_arquivo"), true);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,5 +212,6 @@ int main(int argc, char** argv)
     }
     mainWindow();
     optionDialogs();
+    templateEditor();
     return 0;
 }

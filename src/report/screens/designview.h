@@ -1,0 +1,75 @@
+#pragma once
+// The editor's picture of one template page: every band once, at its design
+// place, with its objects drawn by the report engine itself from the first
+// row of the datasets registered with the report, hidden objects included.
+// Band names sit in a gutter left of the paper.
+//
+// Each band is laid out on its own (as a band printed once, without
+// stretching), so what a band shows is what one of its rows prints. The
+// layout of a band is kept until that band is marked changed.
+#include "report/datasource.h"
+#include "report/diagnostics.h"
+#include "report/prepared.h"
+#include "report/reportmodel.h"
+
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QSet>
+#include <vector>
+
+namespace zk::report {
+
+class DesignView
+{
+public:
+    // Width of the gutter with the band names, in mm.
+    static constexpr double kGutterMm = 24;
+
+    // Lays the page out again where it changed: bands marked changed, and
+    // every band when the page's own geometry changed.
+    void update(const ReportPage& page, const DataSourceSet& data, Diagnostics& diagnostics);
+    void bandChanged(const pugi::xml_node& band) { stale_.insert(band.internal_object()); }
+    void allChanged() { cache_.clear(); }
+
+    // The whole picture in mm, gutter included.
+    QSizeF sizeMm() const { return size_; }
+    // Where a band or an object of the page last given to update() lies, in mm.
+    QRectF bandRect(const pugi::xml_node& band) const;
+    QRectF objectRect(const pugi::xml_node& object) const;
+    // The topmost object under a point (mm), else the band, else a null node.
+    pugi::xml_node hit(const QPointF& mm) const;
+
+    QImage render(double pixelsPerMm) const;
+
+private:
+    struct Placed
+    {
+        pugi::xml_node node;
+        QRectF rect;
+    };
+    struct BandPicture
+    {
+        pugi::xml_node node;
+        QString caption;
+        QRectF rect;
+        PreparedPage page;
+        bool visible = true;
+    };
+
+    PreparedPage layoutBand(const ReportPage& page, const Band& band, const DataSourceSet& data,
+                            Diagnostics& diagnostics) const;
+
+    QSizeF size_;
+    QRectF paper_;
+    QRectF printable_;
+    std::vector<BandPicture> bands_;
+    std::vector<Placed> objects_; // in drawing order
+    QHash<const void*, PreparedPage> cache_;
+    QSet<const void*> stale_;
+};
+
+// The band's kind as the editor names it ("Dados", "Cabeçalho de página"...).
+QString bandKindName(Band::Kind kind);
+
+} // namespace zk::report

@@ -1,0 +1,12 @@
+#include "report/screens/editarmodelo.h"
+
+namespace zk::report {
+
+bool EditarModelo(Report& report, QWidget* parent, EditorOptions options)
+{
+    EditorModeloDialog dialog(report, options, parent);
+    dialog.exec();
+    return dialog.wasSaved();
+}
+
+} // namespace zk::report

@@ -1,0 +1,135 @@
+#pragma once
+// "Editor de modelo": the modal dialog in which support staff and users
+// change a report template. Left, the tree of pages, bands and objects;
+// centre, the page drawn with the selection outlined; right, the selection's
+// properties. Actions add a text, a field, a barcode, a line or a
+// rectangle, duplicate or delete the selected object, "Salvar" and "Fechar".
+//
+// The template is edited in place (report/templateedit.h), so a save
+// changes only what the user touched. "Salvar" writes the report back to
+// the file it was loaded from (Report::save) and nowhere else; a report
+// without a file is shown as the built-in layout of its kind or an empty A4
+// page, on a copy, with "Salvar" disabled. The caller's report is held while
+// the dialog lives, so a template download ending meanwhile waits for it
+// to close. Closing with changes asks first; changes not saved are dropped
+// from the report again.
+#include "report/report.h"
+#include "report/screens/designcanvas.h"
+#include "report/screens/editorcontext.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QMessageBox>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zk::report {
+
+class BandForm;
+class ObjectForm;
+class PageForm;
+
+struct EditorOptions
+{
+    // What a report holding no template yet shows; an empty A4 page when unset.
+    std::optional<BuiltInTemplate> builtIn;
+};
+
+// The dialog's questions and messages; tests answer them without a window.
+struct EditorPrompts
+{
+    std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons)> ask;
+    std::function<void(const QString& text)> warn;
+};
+
+class EditorModeloDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    EditorModeloDialog(Report& report, EditorOptions options = {}, QWidget* parent = nullptr);
+    ~EditorModeloDialog() override;
+
+    void setPrompts(EditorPrompts prompts);
+
+    bool canSave() const { return own_ == nullptr; }
+    bool hasChanges() const { return changed_; }
+    bool wasSaved() const { return saved_; }
+    // The report the dialog edits: the caller's, or its copy when "Salvar" is disabled.
+    Report& editedReport() { return *target_; }
+    TemplateEdit& edit() { return *edit_; }
+
+    pugi::xml_node selected() const { return selection_; }
+    void select(const pugi::xml_node& node);
+
+    pugi::xml_node addObject(NewObject kind, const QString& text = {});
+    pugi::xml_node addField(const QString& dataSet, const QString& field);
+    void duplicateSelected();
+    void deleteSelected();
+    // "Salvar"; false, with a message, when the file could not be written.
+    bool save();
+    // Applies pending edits to the picture and the tree at once.
+    void refreshNow();
+
+    // "Fechar", Esc and the window's close button: asks when there are changes.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildActions();
+    void buildBody();
+    void loadTemplate(Report& report, const EditorOptions& options);
+    void rebuildTree();
+    QTreeWidgetItem* treeItem(const pugi::xml_node& node) const;
+    void updateTreeText(const pugi::xml_node& node);
+    void edited(const pugi::xml_node& node, bool structural);
+    void showProperties();
+    pugi::xml_node targetBand();
+    bool confirmClose();
+    void updateState();
+    const ReportPage* currentPage();
+
+    Report& report_;
+    std::unique_ptr<Report> own_;
+    Report* target_ = nullptr;
+    Diagnostics diagnostics_;
+    std::unique_ptr<TemplateEdit> edit_;
+    EditorContext context_;
+    EditorPrompts prompts_;
+    pugi::xml_node selection_;
+    bool changed_ = false;
+    bool saved_ = false;
+    bool structural_ = false;
+    QList<pugi::xml_node> touched_;
+    bool syncingTree_ = false;
+
+    QTreeWidget* tree_ = nullptr;
+    QHash<const void*, QTreeWidgetItem*> items_;
+    DesignCanvas* canvas_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    bool zoomFitted_ = false;
+    QStackedWidget* properties_ = nullptr;
+    ObjectForm* objectForm_ = nullptr;
+    BandForm* bandForm_ = nullptr;
+    PageForm* pageForm_ = nullptr;
+    QComboBox* zoom_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QList<QPushButton*> addButtons_;
+    QPushButton* duplicate_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QTimer* refresh_ = nullptr;
+};
+
+} // namespace zk::report

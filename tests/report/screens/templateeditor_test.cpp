@@ -1,0 +1,379 @@
+// "Editor de modelo" driven as a user would, offscreen: pick an object on
+// the page, change it in the property panel, add and remove objects, save
+// or close; and what the editor must never do (write elsewhere, lose the
+// file, let a late download replace the template under it).
+#include "report/screens/editarmodelo.h"
+#include "report/units.h"
+#include "report_test_support.h"
+#include "support/named_rows.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace zk::report;
+using namespace zk::test;
+
+namespace {
+
+pugi::xml_node nodeNamed(EditorModeloDialog& dialog, const char* name)
+{
+    for (const auto& page : dialog.edit().model().pages)
+        for (const auto& band : page.bands) {
+            if (band.name == QLatin1String(name))
+                return band.node;
+            for (const auto& o : band.objects)
+                if (o.name == QLatin1String(name))
+                    return o.node;
+        }
+    return {};
+}
+
+template <typename T> T* widget(EditorModeloDialog& dialog, const char* name)
+{
+    T* w = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        throw std::runtime_error(std::string("no widget ") + name);
+    return w;
+}
+
+// Clicks the middle of an object as the page shows it.
+void clickOn(EditorModeloDialog& dialog, const pugi::xml_node& node)
+{
+    auto* canvas = dialog.findChild<DesignCanvas*>();
+    const QRectF mm = canvas->view().objectRect(node);
+    const double scale = canvas->zoom();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, (mm.center() * scale).toPoint());
+}
+
+struct Asked
+{
+    QStringList questions;
+    QStringList warnings;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+
+    EditorPrompts prompts()
+    {
+        return {[this](const QString& text, QMessageBox::StandardButtons) {
+                    questions << text;
+                    return answer;
+                },
+                [this](const QString& text) {
+                    warnings << text;
+                }};
+    }
+};
+
+class EditorOnAFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path_ = dir_.filePath(QStringLiteral("etiqueta.fr3"));
+        original_ = builtInTemplateBytes(BuiltInTemplate::DefaultLabel);
+        original_.replace("<Style/>", "<Style/>\n  <TfrxFutureThing A=\"1\">x</TfrxFutureThing>");
+        ASSERT_TRUE(writeFile(path_, original_));
+        report_.loadFromFile(path_);
+        report_.addDataSet(
+            QStringLiteral("fsProdutosEtiqueta"),
+            table(labelFields(), {labelRecord(QStringLiteral("Arroz tipo 1"), 25.9,
+                                              QStringLiteral("2990000001238"), QStringLiteral("UN"), 123)}));
+        dialog_ = std::make_unique<EditorModeloDialog>(report_);
+        dialog_->setPrompts(asked_.prompts());
+        dialog_->show();
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    QByteArray original_;
+    Report report_;
+    Asked asked_;
+    std::unique_ptr<EditorModeloDialog> dialog_;
+};
+
+TEST_F(EditorOnAFile, MovingAnObjectAndChangingItsTextSavesOnlyThoseAttributes)
+{
+    const pugi::xml_node rs = nodeNamed(*dialog_, "MemoRS");
+    clickOn(*dialog_, rs);
+    ASSERT_EQ(dialog_->selected(), rs);
+    EXPECT_EQ(widget<QTreeWidget>(*dialog_, "estrutura")->currentItem()->text(0),
+              QStringLiteral("MemoRS · Texto: R$:"));
+
+    widget<QDoubleSpinBox>(*dialog_, "posicaoX")->setValue(8.4);
+    widget<QDoubleSpinBox>(*dialog_, "posicaoY")->setValue(11.6);
+    auto* text = widget<QPlainTextEdit>(*dialog_, "texto");
+    text->selectAll();
+    // Typed as keys where the test library can, the rest as input.
+    QTest::keyClicks(text, QStringLiteral("Pre"));
+    text->insertPlainText(QStringLiteral("ço:"));
+    EXPECT_TRUE(dialog_->hasChanges());
+    QTest::mouseClick(widget<QPushButton>(*dialog_, "salvar"), Qt::LeftButton);
+
+    EXPECT_FALSE(dialog_->hasChanges());
+    EXPECT_TRUE(asked_.warnings.isEmpty()) << asked_.warnings.join('\n').toStdString();
+    EXPECT_EQ(
+        attributeDifferences(original_, readFile(path_)),
+        (QStringList{QStringLiteral("TfrxMemoView MemoRS@Left"), QStringLiteral("TfrxMemoView MemoRS@Text"),
+                     QStringLiteral("TfrxMemoView MemoRS@Top")}));
+    EXPECT_EQ(widget<QTreeWidget>(*dialog_, "estrutura")->currentItem()->text(0),
+              QStringLiteral("MemoRS · Texto: Preço:"));
+    // Only the loaded file was written, and no other file appeared.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("etiqueta.fr3")});
+}
+
+TEST_F(EditorOnAFile, AddsEveryKindOfObjectAFieldDuplicatesAndDeletes)
+{
+    clickOn(*dialog_, nodeNamed(*dialog_, "MemoPreco"));
+    for (const char* name : {"adicionarTexto", "adicionarCodigo", "adicionarLinha", "adicionarRetangulo"})
+        QTest::mouseClick(widget<QPushButton>(*dialog_, name), Qt::LeftButton);
+    QMenu* fields = widget<QPushButton>(*dialog_, "adicionarCampo")->menu();
+    emit fields->aboutToShow();
+    QAction* sku = nullptr;
+    for (QAction* a : fields->findChildren<QAction*>())
+        if (a->text() == QLatin1String("sku"))
+            sku = a;
+    ASSERT_TRUE(sku);
+    sku->trigger();
+    const pugi::xml_node field = dialog_->selected();
+    EXPECT_EQ(dialog_->edit().object(field)->text, QStringLiteral("[fsProdutosEtiqueta.\"sku\"]"));
+    QTest::mouseClick(widget<QPushButton>(*dialog_, "duplicar"), Qt::LeftButton);
+    EXPECT_STREQ(dialog_->selected().attribute("Name").value(), "Memo3");
+    QTest::mouseClick(widget<QPushButton>(*dialog_, "excluir"), Qt::LeftButton);
+    EXPECT_TRUE(dialog_->edit().band(dialog_->selected()));
+
+    const auto& objects = dialog_->edit().model().pages[0].bands[0].objects;
+    QStringList names;
+    for (const auto& o : objects)
+        names << o.name;
+    EXPECT_EQ(names.mid(7),
+              (QStringList{QStringLiteral("Memo1"), QStringLiteral("BarCode1"), QStringLiteral("Line1"),
+                           QStringLiteral("Shape1"), QStringLiteral("Memo2")}));
+    QTreeWidgetItem* band = widget<QTreeWidget>(*dialog_, "estrutura")->topLevelItem(0)->child(0);
+    EXPECT_EQ(band->childCount(), 12);
+
+    // "Inserir campo" puts the field where the cursor is.
+    clickOn(*dialog_, field);
+    auto* text = widget<QPlainTextEdit>(*dialog_, "texto");
+    text->moveCursor(QTextCursor::End);
+    QMenu* insert = widget<QPushButton>(*dialog_, "inserirCampo")->menu();
+    emit insert->aboutToShow();
+    for (QAction* a : insert->findChildren<QAction*>())
+        if (a->text() == QLatin1String("unidade"))
+            a->trigger();
+    EXPECT_EQ(dialog_->edit().object(field)->text,
+              QStringLiteral("[fsProdutosEtiqueta.\"sku\"][fsProdutosEtiqueta.\"unidade\"]"));
+}
+
+TEST_F(EditorOnAFile, AValuePastItsBoundIsRefusedWithAMessageAndPutBack)
+{
+    dialog_->select(dialog_->edit().model().pages[0].node);
+    auto* margin = widget<QDoubleSpinBox>(*dialog_, "margemEsquerda");
+    margin->setValue(80);
+    ASSERT_EQ(asked_.warnings.size(), 1);
+    EXPECT_EQ(asked_.warnings[0], QStringLiteral("A margem esquerda deve ficar entre 0 e 50 mm."));
+    EXPECT_DOUBLE_EQ(margin->value(), 1);
+    EXPECT_FALSE(dialog_->hasChanges());
+    // The boxes themselves stop at the bounds the template can hold.
+    clickOn(*dialog_, nodeNamed(*dialog_, "MemoRS"));
+    auto* width = widget<QDoubleSpinBox>(*dialog_, "largura");
+    width->setValue(1e9);
+    EXPECT_DOUBLE_EQ(width->value(), kMaxEditMm);
+    width->setValue(-5);
+    EXPECT_DOUBLE_EQ(width->value(), 0);
+}
+
+struct CloseCase
+{
+    const char* name;
+    QMessageBox::StandardButton answer;
+    bool closes;
+    bool fileChanged;
+    double heightInTheReport; // of the band, after the answer
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClosingWithChanges : public EditorOnAFile, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(ClosingWithChanges, AsksAndDoesWhatTheAnswerSays)
+{
+    const CloseCase& c = GetParam();
+    dialog_->select(nodeNamed(*dialog_, "MasterData1"));
+    widget<QDoubleSpinBox>(*dialog_, "alturaBanda")->setValue(40);
+    asked_.answer = c.answer;
+    QTest::mouseClick(widget<QPushButton>(*dialog_, "fechar"), Qt::LeftButton);
+    EXPECT_EQ(asked_.questions,
+              QStringList{QStringLiteral("O modelo foi alterado. Deseja salvar as alterações?")});
+    EXPECT_EQ(dialog_->isVisible(), !c.closes);
+    EXPECT_EQ(readFile(path_) != original_, c.fileChanged);
+    EXPECT_NEAR(report_.document()->model().pages[0].bands[0].heightMm, c.heightInTheReport, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ClosingWithChanges,
+                         ::testing::Values(CloseCase{"CancelKeepsEditing", QMessageBox::Cancel, false, false,
+                                                     40},
+                                           CloseCase{"NoDropsTheChanges", QMessageBox::No, true, false, 28},
+                                           CloseCase{"YesSavesThem", QMessageBox::Yes, true, true, 40}),
+                         RowName{});
+
+TEST_F(EditorOnAFile, ClosingWithoutChangesAsksNothing)
+{
+    QTest::mouseClick(widget<QPushButton>(*dialog_, "fechar"), Qt::LeftButton);
+    EXPECT_TRUE(asked_.questions.isEmpty());
+    EXPECT_FALSE(dialog_->isVisible());
+}
+
+// A save that fails part way (the disk fills: here a file-size limit) says
+// why, keeps the changes for another try and leaves the file as it was.
+TEST_F(EditorOnAFile, AFailedSaveSaysWhyAndKeepsTheOriginalFile)
+{
+    for (int i = 0; i < 100; ++i)
+        dialog_->addObject(NewObject::Text, QStringLiteral("um texto que faz o arquivo crescer"));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(original_.size());
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = dialog_->save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(asked_.warnings.size(), 1);
+    EXPECT_TRUE(asked_.warnings[0].startsWith(QStringLiteral("Não foi possível gravar o modelo")))
+        << asked_.warnings[0].toStdString();
+    EXPECT_TRUE(dialog_->hasChanges());
+    EXPECT_EQ(readFile(path_), original_);
+    EXPECT_TRUE(dialog_->save());
+    Report again;
+    again.loadFromFile(path_);
+    EXPECT_EQ(again.document()->model().pages[0].bands[0].objects.size(), 107u);
+}
+
+// A template download that ends while the editor is open (the cache then
+// loads it into the report) waits until the editor closes.
+TEST_F(EditorOnAFile, ALoadArrivingWhileOpenLeavesTheEditorAlone)
+{
+    const QString downloaded = dir_.filePath(QStringLiteral("baixado.fr3"));
+    ASSERT_TRUE(writeFile(downloaded, builtInTemplateBytes(BuiltInTemplate::VolumeLabel)));
+    TemplateDocument* editing = report_.document();
+    report_.loadFromFile(downloaded);
+    EXPECT_EQ(report_.document(), editing);
+    dialog_->select(nodeNamed(*dialog_, "MasterData1"));
+    widget<QDoubleSpinBox>(*dialog_, "alturaBanda")->setValue(30);
+    EXPECT_TRUE(dialog_->save());
+    EXPECT_EQ(report_.fileName(), path_);
+    dialog_.reset();
+    EXPECT_EQ(report_.fileName(), downloaded);
+    EXPECT_NE(readFile(path_), original_);
+    EXPECT_EQ(readFile(downloaded), builtInTemplateBytes(BuiltInTemplate::VolumeLabel));
+}
+
+struct NoFileCase
+{
+    const char* name;
+    std::function<void(Report&)> prepare;
+    std::optional<BuiltInTemplate> builtIn;
+    double paperWidthMm;
+    QString firstBand;
+};
+
+void PrintTo(const NoFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WithoutAFile : public ::testing::TestWithParam<NoFileCase>
+{
+};
+
+TEST_P(WithoutAFile, OpensALayoutWithSaveDisabledAndLeavesTheReportAsItWas)
+{
+    const NoFileCase& c = GetParam();
+    Report report;
+    c.prepare(report);
+    const QByteArray before = report.isLoaded() ? report.document()->toBytes() : QByteArray();
+    EditorOptions options;
+    options.builtIn = c.builtIn;
+    Asked asked;
+    asked.answer = QMessageBox::Yes;
+    {
+        EditorModeloDialog dialog(report, options);
+        dialog.setPrompts(asked.prompts());
+        EXPECT_FALSE(widget<QPushButton>(dialog, "salvar")->isEnabled());
+        EXPECT_FALSE(dialog.canSave());
+        EXPECT_FALSE(dialog.save());
+        EXPECT_EQ(widget<QLabel>(dialog, "situacao")->text(),
+                  QStringLiteral("Modelo sem arquivo: as alterações não podem ser salvas."));
+        const auto& page = dialog.edit().model().pages.at(0);
+        EXPECT_DOUBLE_EQ(page.paperWidthMm, c.paperWidthMm);
+        EXPECT_EQ(page.bands.at(0).name + QLatin1Char(':') + page.bands.at(0).dataSet, c.firstBand);
+        dialog.addObject(NewObject::Text, QStringLiteral("novo"));
+        dialog.reject();
+        EXPECT_EQ(asked.questions.size(), 1);
+    }
+    EXPECT_EQ(report.isLoaded() ? report.document()->toBytes() : QByteArray(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, WithoutAFile,
+                         ::testing::Values(NoFileCase{"NoTemplateOfAKindWithABuiltIn", [](Report&) {},
+                                                      BuiltInTemplate::VolumeLabel, 100,
+                                                      QStringLiteral("MasterData1:FrxDsNotaFiscal")},
+                                           NoFileCase{"NoTemplateAtAll", [](Report&) {}, std::nullopt, 210,
+                                                      QStringLiteral("ReportTitle1:")},
+                                           NoFileCase{"BuiltInHeld", [](Report& r) { withLabels(r, 2); },
+                                                      std::nullopt, 100,
+                                                      QStringLiteral("MasterData1:fsProdutosEtiqueta")}),
+                         RowName{});
+
+// Templates from outside: scripts, unknown objects, thousands of objects
+// and a large embedded picture open, and a save keeps them.
+TEST(EditorOnALargeTemplate, OpensAndSavesKeepingScriptsUnknownObjectsAndPictures)
+{
+    QString objects;
+    for (int i = 0; i < 5000; ++i)
+        objects += memo(QStringLiteral("M%1").arg(i), (i % 50) * 4, (i / 50) * 2.5, 4, 2.5,
+                        QStringLiteral("%1").arg(i));
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(20 * 1024 * 1024, '\x5a');
+    objects +=
+        QStringLiteral("<TfrxPictureView Name=\"Logo\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"40\" "
+                       "Picture.PropData=\"%1\"/><TfrxGaugeView Name=\"Medidor\" Valor=\"7\"/>")
+            .arg(QString::fromLatin1(picture.toHex()));
+    const QByteArray xml = templateWithBands(
+        QStringLiteral("<TfrxMasterData Name=\"Dados\" Height=\"%1\" RowCount=\"1\">%2</TfrxMasterData>")
+            .arg(px(260), objects),
+        QStringLiteral("PaperSize=\"9\""),
+        QStringLiteral("ScriptText.Text=\"begin&#13;&#10;  Dados.Visible := False;&#13;&#10;end.\""));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande.fr3"));
+    ASSERT_TRUE(writeFile(path, xml));
+    Report report;
+    report.loadFromFile(path);
+    EditorModeloDialog dialog(report);
+    EXPECT_EQ(widget<QTreeWidget>(dialog, "estrutura")->topLevelItem(0)->child(0)->childCount(), 5001);
+    const pugi::xml_node m7 = nodeNamed(dialog, "M7");
+    dialog.select(m7);
+    widget<QDoubleSpinBox>(dialog, "posicaoY")->setValue(100);
+    ASSERT_TRUE(dialog.save());
+    const QByteArray saved = readFile(path);
+    EXPECT_EQ(attributeDifferences(xml, saved), QStringList{QStringLiteral("TfrxMemoView M7@Top")});
+    EXPECT_TRUE(saved.contains("Dados.Visible := False;"));
+}
+
+} // namespace

@@ -47,6 +47,15 @@ void setBool(pugi::xml_node node, const char* name, bool value)
     setAttr(node, name, QByteArray(value ? "True" : "False"));
 }
 
+// A number attribute read as the format writes it, with a dot whatever the
+// process locale (pugixml's own reading follows the C library's locale).
+double numberAttr(const pugi::xml_node& node, const char* name)
+{
+    bool ok = false;
+    const double v = QByteArray(node.attribute(name).value()).trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
 void removeAttr(pugi::xml_node node, const char* name)
 {
     node.remove_attribute(name);
@@ -223,8 +232,8 @@ void TemplateEdit::setGeometry(const pugi::xml_node& node, const QRectF& mm)
     // Left and Top may be relative to a container inside the band: move by
     // the difference, so the container's offset stays out of the sum.
     const QRectF was = o.geometry;
-    const double leftPx = node.attribute("Left").as_double(0) + mmToPx(mm.x() - was.x());
-    const double topPx = node.attribute("Top").as_double(0) + mmToPx(mm.y() - was.y());
+    const double leftPx = numberAttr(node, "Left") + mmToPx(mm.x() - was.x());
+    const double topPx = numberAttr(node, "Top") + mmToPx(mm.y() - was.y());
     if (mm.x() != was.x())
         setNumber(node, "Left", std::isfinite(leftPx) ? leftPx : mmToPx(mm.x()));
     if (mm.y() != was.y())
@@ -552,8 +561,8 @@ pugi::xml_node TemplateEdit::duplicate(const pugi::xml_node& objectNode)
     });
     if (!copy.attribute("Name"))
         setAttr(copy, "Name", uniqueName(prefix));
-    setNumber(copy, "Left", copy.attribute("Left").as_double(0) + mmToPx(2));
-    setNumber(copy, "Top", copy.attribute("Top").as_double(0) + mmToPx(2));
+    setNumber(copy, "Left", numberAttr(copy, "Left") + mmToPx(2));
+    setNumber(copy, "Top", numberAttr(copy, "Top") + mmToPx(2));
     edited();
     return copy;
 }

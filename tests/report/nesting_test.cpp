@@ -91,6 +91,30 @@ TEST_F(Nesting, ASubdetailPrintsUnderEachDetailRowAndTwoDetailsFollowEachOther)
                            "lote L1 de lápis", "pago pix em V2"}));
 }
 
+TEST_F(Nesting, AGroupFooterBelowADetailClosesTheMastersGroup)
+{
+    report.addDataSet(QStringLiteral("Venda"),
+                      table({"numero", "cliente"}, {{QStringLiteral("V1"), QStringLiteral("Ana")},
+                                                    {QStringLiteral("V2"), QStringLiteral("Ana")},
+                                                    {QStringLiteral("V3"), QStringLiteral("Bia")}}));
+    report.addDataSet(QStringLiteral("Itens"), table({"nome"}, {{QStringLiteral("caneta")}}));
+    report.loadFromBytes(templateWithBands(
+        line(QStringLiteral("TfrxGroupHeader"), QStringLiteral("G"),
+             QStringLiteral("cliente [Venda.\"cliente\"]"),
+             QStringLiteral("Condition=\"Venda.&quot;cliente&quot;\"")) +
+            line(QStringLiteral("TfrxMasterData"), QStringLiteral("M"),
+                 QStringLiteral("Venda [Venda.\"numero\"]"), QStringLiteral("DataSet=\"Venda\"")) +
+            line(QStringLiteral("TfrxDetailData"), QStringLiteral("D"),
+                 QStringLiteral("item [Itens.\"nome\"]"), QStringLiteral("DataSet=\"Itens\"")) +
+            line(QStringLiteral("TfrxGroupFooter"), QStringLiteral("GF"),
+                 QStringLiteral("vendas [COUNT()]")) +
+            line(QStringLiteral("TfrxFooter"), QStringLiteral("F"), QStringLiteral("fim")),
+        kTallPage));
+    EXPECT_EQ(printed(report),
+              (QStringList{"cliente Ana", "Venda V1", "item caneta", "Venda V2", "item caneta", "vendas 2",
+                           "cliente Bia", "Venda V3", "item caneta", "vendas 1", "fim"}));
+}
+
 TEST_F(Nesting, MastersSideBySideStillRunOneAfterTheOther)
 {
     report.loadFromBytes(templateWithBands(

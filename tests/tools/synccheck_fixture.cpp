@@ -40,6 +40,12 @@ QStringList SynccheckTest::Outcome::errLines() const
 SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args,
                                                 const QList<QPair<QString, QString>>& extraEnv) const
 {
+    return runTool(QStringLiteral(ZK_SYNCCHECK), args, extraEnv);
+}
+
+SynccheckTest::Outcome SynccheckTest::runTool(const QString& program, const QStringList& args,
+                                              const QList<QPair<QString, QString>>& extraEnv) const
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZELKORIA_DATA_DIR"), root());
     env.insert(QStringLiteral("ZELKORIA_API_URL"), QString::fromStdString(cloud.baseUrl()));
@@ -54,7 +60,7 @@ SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args,
     }
     QProcess child;
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral(ZK_SYNCCHECK), args);
+    child.start(program, args);
     Outcome outcome;
     if (!child.waitForFinished(120000)) {
         child.kill();

@@ -33,6 +33,9 @@ protected:
     // Runs synccheck with args and waits for it (at most two minutes).
     // env: variables set (or, with an empty value, removed) over the fixture's.
     Outcome synccheck(const QStringList& args, const QList<QPair<QString, QString>>& env = {}) const;
+    // Any of the tools, the same way.
+    Outcome runTool(const QString& program, const QStringList& args,
+                    const QList<QPair<QString, QString>>& env = {}) const;
     // Signs in with the fixture's user and expects success.
     void login(const QStringList& more = {});
     // A value from the child's database; a statement on it.

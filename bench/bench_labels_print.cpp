@@ -53,17 +53,6 @@ void seed(const QString& dbPath, int labelsPerRow)
     db.execute(QStringLiteral("commit"));
 }
 
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // Prints "total-seconds list-and-prices-seconds peak-KiB" (medians of 3).
 int child(int labelsPerRow)
 {
@@ -83,7 +72,7 @@ int child(int labelsPerRow)
         impressao.exportarPdf(dir.filePath(QStringLiteral("labels.pdf")));
         totals.push_back(timer.nsecsElapsed() / 1e9);
     }
-    std::printf("%.4f %.4f %ld\n", zk::bench::median(totals), zk::bench::median(lists), peakKiB());
+    std::printf("%.4f %.4f %ld\n", zk::bench::median(totals), zk::bench::median(lists), zk::bench::peakKiB());
     return 0;
 }
 

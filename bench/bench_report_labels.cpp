@@ -159,18 +159,6 @@ double straightRun(const QString& path, const std::shared_ptr<zk::report::Memory
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Peak resident memory of this process so far, in KiB.
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // One measured run in this process: a short warm-up for fonts and caches,
 // then the median time of the runs; prints "seconds peak-KiB".
 int child(const QString& mode, int labels)
@@ -185,7 +173,7 @@ int child(const QString& mode, int labels)
     std::vector<double> times;
     for (int i = 0, runs = labels <= 1000 ? kRunsAtSmallSize : 1; i < runs; ++i)
         times.push_back(run(labels));
-    std::printf("%.4f %ld\n", zk::bench::median(times), peakKiB());
+    std::printf("%.4f %ld\n", zk::bench::median(times), zk::bench::peakKiB());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // What every benchmark executable shares: running without a display, and
 // the median of its timed runs.
 #include <QByteArray>
+#include <QFile>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -14,6 +15,18 @@ inline void useOffscreenWhenHeadless()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Peak resident memory of this process so far, in KiB (-1 when unknown).
+inline long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 inline double median(std::vector<double> v)

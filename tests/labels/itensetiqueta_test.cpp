@@ -96,13 +96,7 @@ class ListTest : public LabelsDbTest
 {
 protected:
     MemTable shown;
-    QStringList column(const char* field)
-    {
-        QStringList out;
-        for (int r = 0; r < shown.recordCount(); ++r)
-            out << shown.rowValue(r, shown.fieldIndex(QLatin1String(field))).toString();
-        return out;
-    }
+    QStringList column(const char* field) { return LabelsDbTest::column(shown, field); }
 };
 
 TEST_F(ListTest, EachCompanySeesOnlyItsOwnRowsNewestFirst)

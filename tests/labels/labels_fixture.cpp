@@ -43,4 +43,12 @@ qint64 LabelsDbTest::addItem(qint64 empresa, qint64 produto, const QVariant& cod
     return scalar(QStringLiteral("select max(idpk) from produto_etiqueta")).toLongLong();
 }
 
+QStringList LabelsDbTest::column(const MemTable& table, const char* field)
+{
+    QStringList out;
+    for (int r = 0; r < table.recordCount(); ++r)
+        out << table.rowValue(r, table.fieldIndex(QLatin1String(field))).toString();
+    return out;
+}
+
 } // namespace zk::test

@@ -11,6 +11,9 @@
 //               6 "Parafuso" code 66, SKU 998877, 0.35
 //   company 20: 9 "Sabonete Outro" code 123, 7.00
 #include "core/session/session_db_fixture.h"
+#include "core/store/memtable.h"
+
+#include <QStringList>
 
 namespace zk::test {
 
@@ -25,6 +28,8 @@ protected:
     // A list row as the screens insert it; its key.
     qint64 addItem(qint64 empresa, qint64 produto, const QVariant& codigo, int qtde, double preco,
                    const QVariant& pacote = {}, const QString& descricao = QStringLiteral("Item"));
+    // One field of every row of a memory table, as text.
+    static QStringList column(const MemTable& table, const char* field);
     int count(const QString& table)
     {
         return scalar(QStringLiteral("select count(*) from ") + table).toInt();

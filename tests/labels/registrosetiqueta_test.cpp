@@ -19,13 +19,7 @@ class RecordsTest : public LabelsDbTest
 {
 protected:
     MemTable records;
-    QStringList column(const char* field)
-    {
-        QStringList out;
-        for (int r = 0; r < records.recordCount(); ++r)
-            out << records.rowValue(r, records.fieldIndex(QLatin1String(field))).toString();
-        return out;
-    }
+    QStringList column(const char* field) { return LabelsDbTest::column(records, field); }
 };
 
 TEST(InHouseBarcode, CarriesThePaddedCodeAndTheCheckDigit)

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kRecords = 100000;
 constexpr int kPage = 2000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,7 +97,9 @@ int main(int argc, char** argv)
     Clock::duration clientTime = Clock::duration::max(), storePath = Clock::duration::max();
     Clock::duration parseOnly = Clock::duration::max();
     zk::sync::DownloadTimings timings;
+    std::vector<double> roundRatios; // client / store page path, per round
     for (int round = 0; round < kRounds; ++round) {
+        Clock::duration clientRound{};
         zk::Paths::setDataRoot(dir.path() + QStringLiteral("/round%1/").arg(round));
         for (const std::string& page : pages)
             cloud.addFault("Produto/Produto", zk::fake::Fault::answer(page));
@@ -117,6 +119,7 @@ int main(int argc, char** argv)
             if (hub.ConexaoWeb().scalar("select count(*) from produto").toInt() != kRecords ||
                 hub.ConexaoWeb().scalar("select count(*) from produto_pacote_barra").toInt() != 2 * kRecords)
                 return 2;
+            clientRound = took;
             if (took < clientTime) {
                 clientTime = took;
                 timings = produto.lastTimings();
@@ -137,6 +140,7 @@ int main(int argc, char** argv)
             took += Clock::now() - t0;
         }
         storePath = std::min(storePath, took);
+        roundRatios.push_back(seconds(clientRound) / seconds(took));
         const zk::RecordPageHooks reading = s.hooks(false);
         took = {};
         for (const std::string& text : pages) {
@@ -255,6 +259,10 @@ int main(int argc, char** argv)
                 kRecords / store, store, parse, store - parse);
     std::printf("client / store page path: %.2fx end to end, %.2fx without the wait (target at most 1.10x)\n",
                 client / store, (client - wait) / store);
+    std::printf("  each round:");
+    for (double r : roundRatios)
+        std::printf(" %.2fx", r);
+    std::printf("\n");
     std::printf("bare prepared INSERT of the same rows, one transaction: %.0f records/s (%.3f s)\n",
                 kRecords / bare, bare);
     std::printf("storing / bare insert: client %.2fx, store page path %.2fx (target at most 1.5x)\n",

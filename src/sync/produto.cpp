@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <unordered_map>
 
 namespace zk::sync {
 
@@ -58,13 +59,18 @@ std::optional<QString> textMember(const RecordView& record, std::string_view nam
 }
 
 // Removes the file of a photo whose path changed. Only a plain file name
-// inside the photo folder is ever removed.
+// inside the photo folder is ever removed. The stored paths are read once
+// per run (a first download finds none) and kept as photos are stored.
 class StalePhotos
 {
 public:
     explicit StalePhotos(Database& db)
-        : select_(db, QStringLiteral("select prf_foto_path from produto_foto where prf_idpk = :id"))
-    {}
+    {
+        Statement select(db, QStringLiteral("select prf_idpk, prf_foto_path from produto_foto"));
+        while (select.step())
+            if (!select.isNull(1))
+                stored_.emplace(select.columnInt64(0), select.columnText(1));
+    }
 
     void removeIfChanged(const RecordView& photo)
     {
@@ -72,20 +78,23 @@ public:
         const std::optional<QString> path = textMember(photo, "prf_foto_path");
         if (id == 0 || !path)
             return;
-        select_.reset();
-        select_.bind(QStringLiteral(":id"), QVariant::fromValue(id));
-        if (!select_.step() || select_.isNull(0))
+        const auto it = stored_.find(id);
+        if (it == stored_.end() || it->second == *path)
             return;
-        const QString stored = select_.columnText(0);
-        if (stored == *path)
-            return;
-        const QString file = Paths::safeChildPath(TProduto::pastaFotos(), NomeArquivoDaUrl(stored));
+        const QString file = Paths::safeChildPath(TProduto::pastaFotos(), NomeArquivoDaUrl(it->second));
         if (!file.isEmpty() && QFileInfo(file).isFile())
             QFile::remove(file);
     }
 
+    void stored(const RecordView& photo)
+    {
+        const qint64 id = DownloadClient::integerMember(photo, "prf_idpk");
+        if (const std::optional<QString> path = textMember(photo, "prf_foto_path"); id != 0 && path)
+            stored_[id] = *path;
+    }
+
 private:
-    Statement select_;
+    std::unordered_map<qint64, QString> stored_;
 };
 
 // Products of the types this program keeps: type code 00, 04, 05 or 09 and
@@ -158,6 +167,9 @@ RunResult TProduto::get()
     foto.before = [&stalePhotos](const RecordView& photo, Params&) {
         stalePhotos.removeIfChanged(photo);
         return true;
+    };
+    foto.after = [&stalePhotos](const RecordView& photo) {
+        stalePhotos.stored(photo);
     };
     TypeFilter typeFilter(db);
 

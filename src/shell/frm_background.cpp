@@ -307,6 +307,33 @@ void TFrmBackGround::MostrarErro(const QString& msg)
     });
 }
 
+bool TFrmBackGround::Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone)
+{
+    bool sim = false;
+    runOnMain([this, &sim, texto, titulo, icone] {
+        QMessageBox::Icon simbolo = QMessageBox::Question;
+        switch (icone) {
+        case IconeMensagem::Informacao:
+            simbolo = QMessageBox::Information;
+            break;
+        case IconeMensagem::Pergunta:
+            simbolo = QMessageBox::Question;
+            break;
+        case IconeMensagem::Aviso:
+            simbolo = QMessageBox::Warning;
+            break;
+        case IconeMensagem::Erro:
+            simbolo = QMessageBox::Critical;
+            break;
+        }
+        QMessageBox box(simbolo, titulo, texto, QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        sim = box.exec() == QMessageBox::Yes;
+    });
+    return sim;
+}
+
 void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& params)
 {
     runOnMain([this, route, params] {

@@ -41,6 +41,13 @@ struct RunResult
 
     static RunResult done() { return {}; }
     static RunResult incomplete(const QString& why) { return {false, why}; }
+    // Adds a later step's outcome: incomplete once any step is, with the
+    // first reason.
+    void add(const RunResult& step)
+    {
+        if (complete && !step.complete)
+            *this = step;
+    }
     explicit operator bool() const { return complete; }
 };
 

@@ -20,13 +20,6 @@ namespace {
 const QString kClasse = QStringLiteral("TSincronizador");
 const QString kTopCentro = QStringLiteral("TopCentro");
 
-// Keeps the first reason of a sequence of steps.
-void acumular(RunResult& total, const RunResult& step)
-{
-    if (total && !step)
-        total = step;
-}
-
 } // namespace
 
 TSincronizador::TSincronizador(TDm& dm, TSessao& sessao, TSincronizacao& hub)
@@ -102,7 +95,7 @@ RunResult TSincronizador::EnviarRelatorioEmpresa()
     RunResult result = client.PostPut(QString());
     if (hub_.Token().trimmed().isEmpty())
         return result; // no token left: the deletions would only be refused
-    acumular(result, client.Delete(QString()));
+    result.add(client.Delete(QString()));
     return result;
 }
 
@@ -177,9 +170,9 @@ RunResult TSincronizador::EnviarTudo(const QString& EmpresaIdpk)
             if (hub_.Token().trimmed().isEmpty())
                 break; // a re-login failed: every further request would be refused
             if (item.table == QLatin1String(TRelatorioEmpresa::kTabela))
-                acumular(result, EnviarRelatorioEmpresa());
+                result.add(EnviarRelatorioEmpresa());
             else if (item.table == QLatin1String(TSistemaIntegrado::kTabela))
-                acumular(result, EnviarParametros());
+                result.add(EnviarParametros());
         }
     }
 

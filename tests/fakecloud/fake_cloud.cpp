@@ -1094,6 +1094,22 @@ void FakeCloud::expireTokens()
         t.revoked = true;
 }
 
+void FakeCloud::revokeAccess(const std::string& email, long long empresaIdpk)
+{
+    std::lock_guard lock(state_->mutex);
+    for (auto& u : state_->users) {
+        if (lower(u.value("usu_email", std::string())) != lower(email) || !u.contains("usuario_empresa"))
+            continue;
+        auto& links = u["usuario_empresa"];
+        for (auto it = links.begin(); it != links.end();) {
+            if (asInteger(memberText(*it, "use_empresa_idpk")) == empresaIdpk)
+                it = links.erase(it);
+            else
+                ++it;
+        }
+    }
+}
+
 std::string FakeCloud::issueToken(const std::string& email)
 {
     std::lock_guard lock(state_->mutex);

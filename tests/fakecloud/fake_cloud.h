@@ -161,6 +161,9 @@ public:
     void setTokenExpText(const std::string& text);
     // Every token issued so far is refused from now on.
     void expireTokens();
+    // The user may no longer open the company: its link goes, and every
+    // request for that company is refused with "PERMISSAO_ACESSO_EMPRESA".
+    void revokeAccess(const std::string& email, long long empresaIdpk);
     // A valid token for a user, without a login request.
     std::string issueToken(const std::string& email);
 

@@ -80,6 +80,23 @@ void RecordingScreenServices::setDataHoraUltimaSincronizacao(const QDateTime& qu
     ultimaSincronizacao_ = quando;
 }
 
+bool RecordingScreenServices::Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone)
+{
+    record(QStringLiteral("Perguntar"), {texto, titulo, QString::number(static_cast<int>(icone))});
+    std::lock_guard lock(mutex_);
+    if (respostas_.empty())
+        return false;
+    const bool sim = respostas_.front();
+    respostas_.pop_front();
+    return sim;
+}
+
+void RecordingScreenServices::responderPerguntas(std::vector<bool> respostas)
+{
+    std::lock_guard lock(mutex_);
+    respostas_.assign(respostas.begin(), respostas.end());
+}
+
 QDateTime RecordingScreenServices::DataHoraUltimaSincronizacao() const
 {
     std::lock_guard lock(mutex_);

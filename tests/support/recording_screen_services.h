@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -38,7 +39,13 @@ public:
     void AtualizarStatusSincronizacao(bool pendente) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
+    // Recorded as text, title and the icon's number; answered from the
+    // script (responderPerguntas), No once it runs out.
+    bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;
     QDateTime DataHoraUltimaSincronizacao() const override;
+
+    // The answers of the next questions, in order (true = Yes).
+    void responderPerguntas(std::vector<bool> respostas);
 
     // Every call so far, in the order they arrived.
     std::vector<ScreenCall> calls() const;
@@ -55,6 +62,7 @@ private:
     std::vector<ScreenCall> calls_;
     bool overlayShown_ = false;
     QDateTime ultimaSincronizacao_;
+    std::deque<bool> respostas_;
 };
 
 } // namespace zk::test

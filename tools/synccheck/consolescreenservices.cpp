@@ -22,6 +22,14 @@ void ConsoleScreenServices::MostrarErro(const QString& msg)
     line(QStringLiteral("erro: ") + msg);
 }
 
+bool ConsoleScreenServices::Perguntar(const QString& texto, const QString& titulo, IconeMensagem)
+{
+    QString umaLinha = texto;
+    umaLinha.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line(titulo + QStringLiteral(" (respondido Não): ") + umaLinha.simplified());
+    return false;
+}
+
 void ConsoleScreenServices::line(const QString& text)
 {
     std::lock_guard lock(mutex_);

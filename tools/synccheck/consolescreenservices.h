@@ -1,7 +1,9 @@
 #pragma once
 // The screen services while synccheck runs: no screen, so the busy overlay,
 // routes, bars and status labels are dropped, and what the user would read
-// (toasts, error boxes) goes to standard error as one line each. Installed
+// (toasts, error boxes, questions) goes to standard error as one line each.
+// Nobody is there to answer a question: it is answered No, so a run never
+// discards anything unasked. Installed
 // for the life of the object. Callable from any thread.
 #include "core/base/screenservices.h"
 
@@ -28,6 +30,7 @@ public:
     void ExibirMenuLateral() override {}
     void AtualizarStatusSincronizacao(bool) override {}
     void AtualizarUltimaSincronizacao(const QDateTime&) override {}
+    bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;
 
 private:
     void line(const QString& text);

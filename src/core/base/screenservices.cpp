@@ -32,6 +32,12 @@ void IScreenServices::AtualizarUltimaSincronizacao(const QDateTime& quando)
     qInfo().noquote() << "last synchronization:" << quando.toString(Qt::ISODate);
 }
 
+bool IScreenServices::Perguntar(const QString& texto, const QString& titulo, IconeMensagem)
+{
+    qInfo().noquote() << "question (answered No):" << titulo << ":" << texto;
+    return false;
+}
+
 void IScreenServices::setDataHoraUltimaSincronizacao(const QDateTime&) {}
 
 QDateTime IScreenServices::DataHoraUltimaSincronizacao() const

@@ -1,7 +1,7 @@
 #pragma once
 // The screen operations that logic below the shell may call: the busy
 // overlay, toasts, an error box, opening a screen and the few status items of
-// the main window that the synchronization writes. The main window implements
+// the main window that the synchronization writes, and a yes/no question. The main window implements
 // them, every one callable from any thread (a call from a worker is handed to
 // the main thread and waited for; while the program shuts down it returns at
 // once). Tests install a recording implementation. Without one installed the
@@ -13,6 +13,15 @@
 #include <optional>
 
 namespace zk {
+
+// The icon of a question box.
+enum class IconeMensagem
+{
+    Informacao,
+    Pergunta,
+    Aviso,
+    Erro,
+};
 
 class IScreenServices
 {
@@ -46,6 +55,10 @@ public:
     // moment (never synchronized), otherwise
     // "Última sincronização: " and the date as DD/MM/YYYY HH:MM.
     virtual void AtualizarUltimaSincronizacao(const QDateTime& quando);
+    // Asks a yes/no question in a modal box (titulo: its caption) on the main
+    // thread, the caller waiting for the answer. True for Yes. Without a
+    // screen to ask on, the answer is No, so nothing is discarded unasked.
+    virtual bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone);
     // Last synchronization of the open company (invalid when never).
     virtual void setDataHoraUltimaSincronizacao(const QDateTime& quando);
     virtual QDateTime DataHoraUltimaSincronizacao() const;

@@ -38,6 +38,13 @@ TDadosEmpresa TConfiguracaoEmpresa::DadosEmpresa() const
     return dados_;
 }
 
+void TConfiguracaoEmpresa::EsquecerEmpresaAberta()
+{
+    std::lock_guard lock(mutex_);
+    std::lock_guard publish(publicadoMutex_);
+    dados_.EmpresaIdpk.clear();
+}
+
 TConfiguracoes TConfiguracaoEmpresa::Configuracoes() const
 {
     std::lock_guard lock(publicadoMutex_);

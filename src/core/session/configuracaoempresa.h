@@ -64,6 +64,10 @@ public:
     // settings are then emptied rather than left from another company.
     bool PreencheDadosEmpresaAberta(const QString& empresaIdpk, bool atualizarDados);
 
+    // Forgets which company is open, so that the next opening loads it
+    // afresh (its rows may have changed underneath).
+    void EsquecerEmpresaAberta();
+
     // Loads the settings of the open company (or of empresaIdpk) for this
     // device, creating the device's settings row from the company's template
     // row the first time. Without a device id or any settings row the

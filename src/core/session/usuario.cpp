@@ -61,7 +61,7 @@ void TUsuario::SairDoUsuario()
     LimparUsuario();
 }
 
-QString TUsuario::senhaGuardada(const QString& usuarioIdpk)
+QString TUsuario::SenhaGuardada(const QString& usuarioIdpk)
 {
     try {
         return secrets_.get(chaveSenhaUsuario(usuarioIdpk)).value_or(QString());
@@ -112,7 +112,7 @@ void TUsuario::preencher(const QString& where, qint64 id, bool clearWhenMissing)
                     {{":id", dados_.Idpk.toLongLong()}});
         dados_.Senha = senhaColuna;
     } else {
-        dados_.Senha = senhaGuardada(dados_.Idpk);
+        dados_.Senha = SenhaGuardada(dados_.Idpk);
     }
 }
 
@@ -160,12 +160,13 @@ void TUsuario::BuscarTabelaPrecoUsuarioEmpresa()
 void TUsuario::TrocarEmpresaAbertaUsuario(const QString& empresaIdpk)
 {
     Operacao op(*this);
-    const qint64 empresa = exigirIdpk(empresaIdpk, "empresa");
+    const bool nenhuma = empresaIdpk.trimmed().isEmpty();
+    const QVariant empresa = nenhuma ? QVariant() : QVariant(exigirIdpk(empresaIdpk, "empresa"));
     const qint64 usuario = exigirIdpk(dados_.Idpk, "usuário");
     db_.execute(
         QStringLiteral("update usuario_logado set empresa_aberta_idpk = :empresa where usuario_idpk = :id"),
         {{":empresa", empresa}, {":id", usuario}});
-    dados_.EmpresaAbertaIdpk = empresaIdpk;
+    dados_.EmpresaAbertaIdpk = nenhuma ? QString() : empresaIdpk;
     buscarTabelaPreco();
 }
 

@@ -52,8 +52,12 @@ public:
     // The price table of the open user in its open company; empty when the
     // user has no link to that company (never the previous company's).
     void BuscarTabelaPrecoUsuarioEmpresa();
-    // Makes empresaIdpk the open user's open company.
+    // Makes empresaIdpk the open user's open company; an empty id leaves the
+    // user without one (the last company was discarded).
     void TrocarEmpresaAbertaUsuario(const QString& empresaIdpk);
+    // A stored user's password from the credential store; empty when none
+    // is kept or the store cannot be read (logged).
+    QString SenhaGuardada(const QString& usuarioIdpk);
     // Keeps (either text not empty) or drops (both empty) a user's
     // credentials; the open user's in-memory password follows.
     void AtualizarDadosUsuarioReautenticacao(const QString& senha, const QString& token,
@@ -73,7 +77,6 @@ public:
 private:
     void preencher(const QString& where, qint64 id, bool clearWhenMissing);
     void buscarTabelaPreco();
-    QString senhaGuardada(const QString& usuarioIdpk);
 
     Database& db_;
     ISecretStore& secrets_;

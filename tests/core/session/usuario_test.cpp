@@ -102,6 +102,10 @@ TEST_F(UsuarioTest, SwitchingCompanyNeverKeepsThePreviousPriceTable)
     usuario.TrocarEmpresaAbertaUsuario("30"); // not linked at all
     EXPECT_EQ(usuario.DadosUsuario().TabelaPrecoIdpk, "");
     EXPECT_EQ(usuario.DadosUsuario().EmpresaAbertaIdpk, "30");
+    usuario.TrocarEmpresaAbertaUsuario(""); // the last company was discarded
+    EXPECT_EQ(usuario.DadosUsuario().EmpresaAbertaIdpk, "");
+    EXPECT_EQ(usuario.DadosUsuario().TabelaPrecoIdpk, "");
+    EXPECT_TRUE(scalar("select empresa_aberta_idpk from usuario_logado where usuario_idpk = 2").isNull());
 }
 
 TEST_F(UsuarioTest, CredentialsGoToTheStoreNeverToTheTable)

@@ -45,7 +45,7 @@ void Report::loadFromBytes(const QByteArray& bytes, const QString& label)
 
 void Report::install(Loaded loaded)
 {
-    if (held_) {
+    if (holds_ > 0) {
         pending_ = std::move(loaded);
         return;
     }
@@ -56,13 +56,14 @@ void Report::install(Loaded loaded)
 
 void Report::hold()
 {
-    held_ = true;
+    ++holds_;
 }
 
 void Report::release()
 {
-    held_ = false;
-    if (pending_) {
+    if (holds_ > 0)
+        --holds_;
+    if (holds_ == 0 && pending_) {
         Loaded loaded = std::move(*pending_);
         pending_.reset();
         install(std::move(loaded));

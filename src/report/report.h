@@ -54,10 +54,10 @@ public:
     // While an editor holds the report, a load from outside (a template
     // download that ended late) is read and checked as usual, so a broken
     // file still throws, but kept aside: the last one takes the template's
-    // place at release(). The template being edited is never replaced.
+    // place at the last release(). The template being edited is never replaced.
     void hold();
     void release();
-    bool isHeld() const { return held_; }
+    bool isHeld() const { return holds_ > 0; }
     // Reads the template again from its file, dropping unsaved edits.
     void revert();
 
@@ -97,7 +97,7 @@ private:
 
     std::unique_ptr<TemplateDocument> document_;
     QString fileName_;
-    bool held_ = false;
+    int holds_ = 0; // holds nest: the last release ends them
     std::optional<Loaded> pending_;
     DataSourceSet data_;
     Diagnostics diagnostics_;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
 #include <sstream>
@@ -637,7 +638,25 @@ std::unique_ptr<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& 
         doc->prolog_ = bytes.left(rootStart);
     if (rootEnd >= 0)
         doc->epilog_ = bytes.mid(rootEnd + static_cast<qsizetype>(qstrlen("</TfrxReport>")));
+    if (result.encoding != pugi::encoding_utf8)
+        doc->declareUtf8(result.encoding == pugi::encoding_latin1);
     return doc;
+}
+
+void TemplateDocument::declareUtf8(bool latin1Around)
+{
+    // A save writes UTF-8 whatever the file was read in; a declaration still
+    // naming Latin-1 or UTF-16 would make every accented letter read back
+    // wrong. Only a Latin-1 file has text around its root found above.
+    if (latin1Around) {
+        prolog_ = QString::fromLatin1(prolog_).toUtf8();
+        epilog_ = QString::fromLatin1(epilog_).toUtf8();
+    }
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*([\"'])[^\"']*\\1"));
+    prolog_ = QString::fromUtf8(prolog_).replace(encoding, QStringLiteral("encoding=\"utf-8\"")).toUtf8();
+    for (auto node : doc_.children())
+        if (node.type() == pugi::node_declaration && node.attribute("encoding"))
+            node.attribute("encoding").set_value("utf-8");
 }
 
 void TemplateDocument::reload(Diagnostics& diagnostics)

@@ -51,6 +51,7 @@ public:
 
 private:
     TemplateDocument() = default;
+    void declareUtf8(bool latin1Around);
 
     pugi::xml_document doc_;
     ReportTemplate model_;

@@ -384,6 +384,15 @@ TEST(ReportHold, ALoadArrivingWhileHeldWaitsUntilTheHoldEnds)
     EXPECT_EQ(report.fileName(), late);
     EXPECT_EQ(report.document()->model().pages[0].bands[0].dataSet, QStringLiteral("FrxDsNotaFiscal"));
 
+    // Holds nest: the load waits for the last release.
+    report.hold();
+    report.hold();
+    report.loadFromFile(edited);
+    report.release();
+    EXPECT_EQ(report.fileName(), late);
+    report.release();
+    EXPECT_EQ(report.fileName(), edited);
+
     // Nothing arrived: the release keeps the template.
     report.hold();
     document = report.document();
@@ -403,5 +412,67 @@ TEST(ReportHold, RevertDropsEditsThatWereNotSaved)
     EXPECT_NEAR(report.document()->model().pages[0].bands[0].heightMm, 28, 1e-6);
     EXPECT_EQ(report.fileName(), path);
 }
+
+struct EncodedTemplate
+{
+    const char* name;
+    std::function<QByteArray(const QString& xml)> encode;
+};
+
+void PrintTo(const EncodedTemplate& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadInAnotherEncoding : public ::testing::TestWithParam<EncodedTemplate>
+{
+};
+
+// A save writes UTF-8: the declaration must say so, or accented letters of
+// a file read in Latin-1 or UTF-16 would come back wrong.
+TEST_P(ReadInAnotherEncoding, IsSavedAsUtf8ThatReadsBackTheSameText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("acentos.fr3"));
+    const QString declaration = QString::fromLatin1(GetParam().name).startsWith(QLatin1String("Latin"))
+                                    ? QStringLiteral("ISO-8859-1")
+                                    : QStringLiteral("UTF-16");
+    // A comment before the root too, which is kept as it was written.
+    QString xml = QString::fromUtf8(templateWithBands(
+        QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"40\">%1</TfrxReportTitle>")
+            .arg(memo(QStringLiteral("M"), 0, 0, 50, 5, QStringLiteral("Promoção à vista")))));
+    xml.replace(QStringLiteral("encoding=\"utf-8\"?>"),
+                QStringLiteral("encoding=\"%1\"?>\n<!-- Promoção -->").arg(declaration));
+    ASSERT_TRUE(writeFile(path, GetParam().encode(xml)));
+    Report report;
+    report.loadFromFile(path);
+    setFirstBandHeight(report, 30);
+    report.save();
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(saved.contains("encoding=\"utf-8\"")) << saved.left(80).toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("Promoção à vista").toUtf8()));
+    if (declaration == QLatin1String("ISO-8859-1")) {
+        EXPECT_TRUE(saved.contains(QStringLiteral("<!-- Promoção -->").toUtf8()));
+    }
+    Report again;
+    again.loadFromFile(path);
+    EXPECT_EQ(again.document()->model().pages[0].bands[0].objects[0].text,
+              QStringLiteral("Promoção à vista"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadInAnotherEncoding,
+                         ::testing::Values(EncodedTemplate{"Latin1",
+                                                           [](const QString& xml) {
+                                                               return xml.toLatin1();
+                                                           }},
+                                           EncodedTemplate{"Utf16WithMark",
+                                                           [](const QString& xml) {
+                                                               QByteArray out("\xff\xfe", 2);
+                                                               out.append(
+                                                                   reinterpret_cast<const char*>(xml.utf16()),
+                                                                   xml.size() * 2);
+                                                               return out;
+                                                           }}),
+                         RowName{});
 
 } // namespace

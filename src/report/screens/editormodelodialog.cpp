@@ -131,7 +131,8 @@ EditorModeloDialog::EditorModeloDialog(Report& report, EditorOptions options, QW
 
     refresh_ = new QTimer(this);
     refresh_->setSingleShot(true);
-    refresh_->setInterval(0);
+    // Typing a text redraws once the keys pause, not at every key.
+    refresh_->setInterval(100);
     connect(refresh_, &QTimer::timeout, this, &EditorModeloDialog::refreshNow);
 
     new QVBoxLayout(this);

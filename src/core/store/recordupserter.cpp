@@ -65,10 +65,15 @@ RecordUpserter::~RecordUpserter() = default;
 
 int RecordUpserter::columnIndex(std::string_view name) const
 {
-    auto it = byName_.find(name);
-    if (it == byName_.end())
-        it = byName_.find(lowered(std::string(name)));
-    return it == byName_.end() ? -1 : it->second;
+    if (auto it = byName_.find(name); it != byName_.end())
+        return it->second;
+    if (auto known = otherNames_.find(name); known != otherNames_.end())
+        return known->second;
+    const auto it = byName_.find(lowered(std::string(name)));
+    const int idx = it == byName_.end() ? -1 : it->second;
+    if (otherNames_.size() < 1024) // a bound against records with endless distinct names
+        otherNames_.emplace(std::string(name), idx);
+    return idx;
 }
 
 int RecordUpserter::writableColumn(std::string_view name) const

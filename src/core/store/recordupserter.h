@@ -89,6 +89,9 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_; // lower-case name -> column
+    // Names met that are not written lower-case (nested members, other
+    // casings) -> column or -1, so each is lowered once per upserter.
+    mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> otherNames_;
     int key_ = -1;
     std::unordered_map<std::string, Statements> statements_;
     // Per-record scratch, kept to reuse its buffers.

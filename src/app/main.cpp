@@ -1,25 +1,57 @@
-// The program's entry point.
-#include "core/base/mythread.h"
+// The program's entry point: the program block with the program's objects.
+//
+// Made in this order: the start-at-login entry when missing, the data
+// module, the synchronization hub, the session (user, company, settings)
+// and the orchestrator (sync::Runtime), then the main window with the
+// program's routes. Freed in the reverse order: the window (toast, overlay,
+// router and screens, which read the session), then the parts added to the
+// runtime, the orchestrator, the session, the hub and the data module.
+#include "app/rotas.h"
 #include "core/base/paths.h"
+#include "core/session/secretstore.h"
+#include "platform/inicializacaoautomatica.h"
+#include "platform/keychainsecretstore.h"
+#include "shell/aplicacao.h"
+#include "shell/bloco_programa.h"
 #include "shell/frm_background.h"
+#include "sync/runtime.h"
 
-#include <QApplication>
+#include <memory>
+
+namespace {
+
+class Programa final : public zk::IProgramaMontado
+{
+public:
+    Programa()
+    {
+        if (!zk::platform::ExisteInicializacaoAutomatica())
+            zk::platform::DefinirInicializacaoAutomatica(true, QCoreApplication::applicationFilePath());
+        zk::Paths::ensureFolder(zk::ObterCaminhoSistema());
+        secrets_ = zk::createSystemSecretStore();
+        runtime_ = std::make_unique<zk::sync::Runtime>(*secrets_);
+        janela_ = std::make_unique<zk::TFrmBackGround>();
+        janela_->setRegistroRotas(zk::RegistrarRotasPrograma);
+    }
+    ~Programa() override
+    {
+        janela_.reset();
+        runtime_.reset();
+        secrets_.reset();
+    }
+    zk::TFrmBackGround& Janela() override { return *janela_; }
+
+private:
+    std::unique_ptr<zk::ISecretStore> secrets_;
+    std::unique_ptr<zk::sync::Runtime> runtime_;
+    std::unique_ptr<zk::TFrmBackGround> janela_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZelkoriaImpressao"));
-    zk::Paths::ensureFolder(zk::ObterCaminhoSistema());
-
-    // The window installs itself as the program's screen services and takes
-    // them back when it goes.
-    zk::TFrmBackGround window;
-    window.showMaximized();
-    const int code = QApplication::exec();
-
-    // No completion runs any more and workers waiting on the main thread are
-    // let go; running work gets a bounded moment to end.
-    zk::TMyThread::beginShutdown();
-    zk::TMyThread::WaitForAll(5000);
-    return code;
+    zk::TAplicacao app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ZelkoriaImpressao"));
+    return zk::ExecutarBlocoPrograma([] { return std::make_unique<Programa>(); });
 }

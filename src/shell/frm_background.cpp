@@ -1,5 +1,6 @@
 #include "shell/frm_background.h"
 
+#include "core/base/application.h"
 #include "core/base/datefmt.h"
 #include "core/base/device.h"
 #include "core/base/mythread.h"
@@ -7,12 +8,17 @@
 #include "shell/frm_mensagem_aviso.h"
 #include "shell/painted_icon.h"
 #include "shell/route_control.h"
+#include "shell/routes.h"
 #include "shell/shell_fonts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace zk {
@@ -64,7 +70,32 @@ QFrame* statusPanel(QWidget* parent, const char* panelName, const char* statusNa
     return panel;
 }
 
+// The program's picture for the notification area: a printer on the
+// menu's blue.
+QIcon iconePrograma()
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(kAzulDestaque);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(18, 12, 28, 14));
+    p.drawRoundedRect(QRectF(10, 24, 44, 20), 4, 4);
+    p.setBrush(kAzulDestaque);
+    p.drawRect(QRectF(18, 36, 28, 4));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(18, 40, 28, 14));
+    return QIcon(pixmap);
+}
+
 } // namespace
+
+const QString TFrmBackGround::kPerguntaFechar = QStringLiteral(
+    "Se voce utiliza impressão automática, minimize o Zelkoria Impressão, caso for fechado não "
+    "irá imprimir!\r\n\r\nDeseja realmente fechar o Zelkória Impressão?");
 
 QString TextoVersao(int numero)
 {
@@ -105,8 +136,6 @@ TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)
     fill(pnDadosUsuario_, Qt::white);
     pnDadosUsuario_->hide();
 
-    route_ = std::make_unique<TRouteControl>(pnFundoFrames_);
-
     // The side menu starts hidden; the company loading shows it.
     pnMenu_->hide();
 
@@ -122,10 +151,124 @@ TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)
     pnDadosUsuario_->hide();
 
     lblVersao_->setText(TextoVersao(ObterVersaoAplicativo()));
+    construirBandeja();
 
     setScreenServices(this);
     // After the event loop no step handed to the main thread would ever run.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TFrmBackGround::EncerrarServicos);
+}
+
+TRouteControl& TFrmBackGround::Route()
+{
+    if (!route_)
+        route_ = std::make_unique<TRouteControl>(pnFundoFrames_);
+    return *route_;
+}
+
+void TFrmBackGround::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!rotasRegistradas_) {
+        rotasRegistradas_ = true;
+        RegistrarRotas();
+    }
+}
+
+void TFrmBackGround::RegistrarRotas()
+{
+    TRouteControl& router = Route();
+    if (registrarRotas_)
+        registrarRotas_(router);
+    router.OpenSplash(QString::fromLatin1(rotas::SPLASH));
+}
+
+QString TFrmBackGround::rotaAtiva() const
+{
+    return route_ && route_->ActiveFrame() ? route_->ActiveFrame()->getRoute() : QString();
+}
+
+bool TFrmBackGround::rotaSemPergunta() const
+{
+    const QString rota = rotaAtiva();
+    return rota.isEmpty() || rota == QLatin1String(rotas::SPLASH) || rota == QLatin1String(rotas::SIGNIN) ||
+           rota == QLatin1String(rotas::INICIO);
+}
+
+void TFrmBackGround::closeEvent(QCloseEvent* event)
+{
+    // Ending the program goes through the application's exit, never
+    // through the window closing.
+    event->ignore();
+    FormCloseQuery();
+}
+
+void TFrmBackGround::FormCloseQuery()
+{
+    if (rotaSemPergunta() || dialogos_->Perguntar(this, QStringLiteral("Atenção"), kPerguntaFechar))
+        encerrar_();
+}
+
+void TFrmBackGround::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
+        return;
+    if (rotaSemPergunta() || !bandejaDisponivel_)
+        return; // stays on the taskbar: without a tray it could not come back
+    // Hidden after the state change has been handled, not inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!(windowState() & Qt::WindowMinimized))
+                return;
+            hide();
+            trayIcon_->show();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmBackGround::construirBandeja()
+{
+    bandejaDisponivel_ = QSystemTrayIcon::isSystemTrayAvailable();
+    popupMenu_ = new QMenu(this);
+    popupMenu_->setObjectName(QStringLiteral("popupMenu"));
+    QAction* fechar = popupMenu_->addAction(QStringLiteral("Fechar Zelkoria Impressão"));
+    fechar->setObjectName(QStringLiteral("MenuFechar"));
+    connect(fechar, &QAction::triggered, this, &TFrmBackGround::menuFecharClick);
+    trayIcon_ = new QSystemTrayIcon(iconePrograma(), this);
+    trayIcon_->setObjectName(QStringLiteral("trayIcon"));
+    trayIcon_->setToolTip(QStringLiteral("Zelkoria Impressão"));
+    trayIcon_->setContextMenu(popupMenu_);
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            trayIconDblClick();
+    });
+}
+
+void TFrmBackGround::trayIconDblClick()
+{
+    trayIcon_->hide();
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void TFrmBackGround::menuFecharClick()
+{
+    encerrar_();
+}
+
+void TFrmBackGround::AtivarInstancia()
+{
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    showMaximized();
+    raise();
+    activateWindow();
+    dialogos_->Informar(this, QStringLiteral("Informação"),
+                        QStringLiteral("O Zelkória Impressão já está aberto."));
 }
 
 void TFrmBackGround::EncerrarServicos()

@@ -3,8 +3,21 @@
 // the top bar with its status labels, the side menu, the busy overlay and the
 // toast. It is the program's screen-service implementation: the overlay, the
 // toast and the other services may be called from any thread.
+//
+// The window never closes itself: a close request ends the program at once
+// on the splash, sign-in and first-use screens (and before any screen was
+// shown), and elsewhere only after the user confirms that printing stops
+// while the program is closed. Minimizing on any other screen hides the
+// window in the notification area, when the desktop has one; a double click
+// on the icon brings it back maximized, and its menu item "Fechar Zelkoria
+// Impressão" ends the program without a question.
+//
+// The router is made, its routes registered (by whoever called
+// setRegistroRotas) and the splash opened the first time the window is shown.
+#include "core/base/application.h"
 #include "core/base/json.h"
 #include "core/base/screenservices.h"
+#include "shell/dialogos.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_mensagem_aviso.h"
 #include "shell/route_control.h"
@@ -19,6 +32,8 @@
 
 class QLabel;
 class QFrame;
+class QMenu;
+class QSystemTrayIcon;
 
 namespace zk {
 
@@ -36,8 +51,38 @@ public:
     // ends and by the destructor.
     void EncerrarServicos();
 
-    // The router on the frame area.
-    TRouteControl& Route() const { return *route_; }
+    // The router on the frame area (made on first use).
+    TRouteControl& Route();
+
+    // Registers the routes on the router at the first show, before the
+    // splash opens.
+    void setRegistroRotas(std::function<void(TRouteControl&)> registrar)
+    {
+        registrarRotas_ = std::move(registrar);
+    }
+
+    // A second start asked this instance to come forward: the window is
+    // shown maximized in front, and a box says the program is already open.
+    void AtivarInstancia();
+
+    // What a close request does (the window itself never closes).
+    void FormCloseQuery();
+    // The notification-area icon's double click and its menu item.
+    void trayIconDblClick();
+    void menuFecharClick();
+
+    // How the window asks the program to end (FecharAplicativo; tests count).
+    void setEncerrar(std::function<void()> encerrar) { encerrar_ = std::move(encerrar); }
+
+    // The boxes the window shows (tests answer them). Not owned.
+    void setDialogos(IDialogos* dialogos) { dialogos_ = dialogos ? dialogos : &dialogosPadrao(); }
+    // Whether the desktop has a notification area (tests set it).
+    bool bandejaDisponivel() const { return bandejaDisponivel_; }
+    void setBandejaDisponivel(bool disponivel) { bandejaDisponivel_ = disponivel; }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    QMenu* popupMenu() const { return popupMenu_; }
+
+    static const QString kPerguntaFechar;
 
     // Screen services (any thread).
     void ExibirAguardando(const QString& msg, QObject* parent = nullptr) override;
@@ -82,7 +127,19 @@ public:
     int pendingCalls() const { return pendingCalls_.load(); }
     int maxPendingCalls() const { return maxPendingCalls_.load(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void RegistrarRotas();
+    void construirBandeja();
+    // The active route's key; empty before the first switch.
+    QString rotaAtiva() const;
+    // Screens on which the program may end without asking and minimizing
+    // keeps the taskbar button: splash, sign-in, first use (and none yet).
+    bool rotaSemPergunta() const;
     void construirBarra();
     void construirMenu();
     TFrmAguardando* aguardando();
@@ -116,6 +173,13 @@ private:
     QPointer<TFrmAguardando> aguardando_;
     QPointer<TFrmMensagemAviso> mensagemAviso_;
     std::unique_ptr<TRouteControl> route_;
+    std::function<void(TRouteControl&)> registrarRotas_;
+    bool rotasRegistradas_ = false; // the original's Tag
+    IDialogos* dialogos_ = &dialogosPadrao();
+    std::function<void()> encerrar_ = FecharAplicativo;
+    bool bandejaDisponivel_ = false;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
 
     mutable std::mutex dataHoraMutex_;
     QDateTime dataHoraUltimaSincronizacao_;

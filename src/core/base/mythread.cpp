@@ -22,6 +22,7 @@ struct Registry
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0;
+    int critical = 0;
 };
 
 // Work threads are detached and may still be finishing when the process
@@ -213,6 +214,31 @@ void TMyThread::beginShutdown(bool shuttingDown)
 bool TMyThread::shuttingDown()
 {
     return shutdownFlag().load();
+}
+
+void TMyThread::WaitForCriticalWork()
+{
+    std::unique_lock lock(registry().mutex);
+    registry().changed.wait(lock, [] { return registry().critical == 0; });
+}
+
+TrabalhoCritico::TrabalhoCritico()
+{
+    std::lock_guard lock(registry().mutex);
+    ++registry().critical;
+}
+
+TrabalhoCritico::~TrabalhoCritico()
+{
+    std::lock_guard lock(registry().mutex);
+    --registry().critical;
+    registry().changed.notify_all();
+}
+
+int TrabalhoCritico::ativos()
+{
+    std::lock_guard lock(registry().mutex);
+    return registry().critical;
 }
 
 } // namespace zk

@@ -31,6 +31,23 @@ public:
     // without running its step. false ends that state again (tests).
     static void beginShutdown(bool shuttingDown = true);
     static bool shuttingDown();
+
+    // Waits, with no bound, until no TrabalhoCritico is alive.
+    static void WaitForCriticalWork();
+};
+
+// Held around work that must not be cut by the program closing (rebuilding
+// the database with its saved tables): the shutdown waits for it without a
+// bound, where ordinary work gets a bounded wait. Any thread.
+class TrabalhoCritico
+{
+public:
+    TrabalhoCritico();
+    ~TrabalhoCritico();
+    TrabalhoCritico(const TrabalhoCritico&) = delete;
+    TrabalhoCritico& operator=(const TrabalhoCritico&) = delete;
+    // Number of live tokens.
+    static int ativos();
 };
 
 // True on the thread of the application object (or when there is none yet).

@@ -1,0 +1,54 @@
+#include "app/rotas.h"
+
+#include "shell/frm_pai.h"
+#include "shell/route_control.h"
+#include "shell/routes.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zk {
+namespace {
+
+// Stands in for a screen this build does not have yet: a plain frame that
+// names its route, so that navigation to it still works.
+class TFrmProvisoria : public TFrmPai
+{
+public:
+    TFrmProvisoria(QWidget* owner, const QString& rota) : TFrmPai(owner)
+    {
+        setObjectName(QStringLiteral("TFrmProvisoria"));
+        auto* layout = new QVBoxLayout(PnFundo());
+        auto* label = new QLabel(rota, PnFundo());
+        label->setObjectName(QStringLiteral("lbRota"));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+};
+
+void provisoria(TRouteControl& router, const char* rota)
+{
+    const QString key = QString::fromLatin1(rota);
+    router.Add(key, [key](QWidget* owner) -> QWidget* { return new TFrmProvisoria(owner, key); });
+}
+
+} // namespace
+
+void RegistrarRotasPrograma(TRouteControl& router)
+{
+    provisoria(router, rotas::SPLASH);
+    provisoria(router, rotas::AUTENTICAR);
+    provisoria(router, rotas::SIGNIN);
+    provisoria(router, rotas::INICIO);
+    provisoria(router, rotas::TIPOIMPRESSAO);
+    provisoria(router, rotas::MODELOETIQUETA);
+    provisoria(router, rotas::INSERCAOITENSIMPRESSAO);
+    provisoria(router, rotas::PRODUTOBUSCA);
+    provisoria(router, rotas::IMPRESSAO);
+    provisoria(router, rotas::COMPRASBUSCA);
+    provisoria(router, rotas::IMPRESSAOAUTOMATICACONFIGURACAO);
+    provisoria(router, rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+}
+
+} // namespace zk

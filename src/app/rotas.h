@@ -1,0 +1,13 @@
+#pragma once
+// The twelve routes of the program, registered in the order the main window
+// gives them: splash, re-authentication, sign-in, first use, the four label
+// wizard screens with the product and purchase searches, and the two
+// automatic-printing screens. This is the one place that sees the shell,
+// the label screens and the automatic-printing screens together.
+namespace zk {
+
+class TRouteControl;
+
+void RegistrarRotasPrograma(TRouteControl& router);
+
+} // namespace zk

@@ -1,0 +1,115 @@
+// The application object and the end of background work, with the
+// program's own application object (hence a main of its own).
+#include "core/base/errorsink.h"
+#include "core/base/mythread.h"
+#include "shell/aplicacao.h"
+#include "shell/bloco_programa.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace zk::test {
+namespace {
+
+struct Logged
+{
+    QString message, type, label;
+};
+
+class ApplicationExceptionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setErrorSink([this](const QString& m, const QString& t, const QString& l) {
+            std::lock_guard lock(mutex_);
+            logged_.push_back({m, t, l});
+        });
+    }
+    void TearDown() override { setErrorSink({}); }
+    std::vector<Logged> logged()
+    {
+        std::lock_guard lock(mutex_);
+        return logged_;
+    }
+    std::mutex mutex_;
+    std::vector<Logged> logged_;
+};
+
+TEST_F(ApplicationExceptionTest, AnExceptionInAClickHandlerIsLoggedAndTheProgramGoesOn)
+{
+    QPushButton button(QStringLiteral("Sincronizar"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] {
+        ++clicks;
+        throw std::runtime_error("consulta falhou");
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    const auto rows = logged();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].message, "consulta falhou");
+    EXPECT_EQ(rows[0].type, "std::runtime_error");
+    EXPECT_EQ(rows[0].label, "ApplicationException");
+}
+
+TEST_F(ApplicationExceptionTest, ClosingTheLastVisibleWindowDoesNotEndTheProgram)
+{
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+// Runs last in this file: it ends the runner's work for the process.
+TEST(EndOfWork, AWorkerWaitingOnTheMainThreadAfterTheLoopDoesNotHangTheExit)
+{
+    std::atomic<bool> ran{false};
+    std::atomic<bool> returned{false};
+    TMyThread::Anonymous([&] {
+        QThread::msleep(50);
+        // The main thread no longer serves hand-overs: this must not wait forever.
+        runOnMainThreadAndWait([&] { ran = true; });
+        returned = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    // The main thread is not in an event loop here, as after exec() returned.
+    EXPECT_TRUE(EncerrarTrabalhos(5000));
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(ran);
+    TMyThread::beginShutdown(false);
+}
+
+TEST(EndOfWork, WorkThatDoesNotEndIsLeftAfterTheBound)
+{
+    std::atomic<bool> stop{false};
+    TMyThread::Anonymous([&] {
+        while (!stop)
+            QThread::msleep(10);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(EncerrarTrabalhos(200));
+    EXPECT_LT(clock.elapsed(), 3000);
+    stop = true;
+    EXPECT_TRUE(TMyThread::WaitForAll(5000));
+    TMyThread::beginShutdown(false);
+}
+
+} // namespace
+} // namespace zk::test
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zk::TAplicacao app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

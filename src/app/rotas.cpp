@@ -37,18 +37,11 @@ void provisoria(TRouteControl& router, const char* rota)
 
 void RegistrarRotasPrograma(TRouteControl& router)
 {
-    provisoria(router, rotas::SPLASH);
-    provisoria(router, rotas::AUTENTICAR);
-    provisoria(router, rotas::SIGNIN);
-    provisoria(router, rotas::INICIO);
-    provisoria(router, rotas::TIPOIMPRESSAO);
-    provisoria(router, rotas::MODELOETIQUETA);
-    provisoria(router, rotas::INSERCAOITENSIMPRESSAO);
-    provisoria(router, rotas::PRODUTOBUSCA);
-    provisoria(router, rotas::IMPRESSAO);
-    provisoria(router, rotas::COMPRASBUSCA);
-    provisoria(router, rotas::IMPRESSAOAUTOMATICACONFIGURACAO);
-    provisoria(router, rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+    for (const char* rota :
+         {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO, rotas::TIPOIMPRESSAO,
+          rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO, rotas::PRODUTOBUSCA, rotas::IMPRESSAO,
+          rotas::COMPRASBUSCA, rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS})
+        provisoria(router, rota);
 }
 
 } // namespace zk

@@ -13,6 +13,7 @@
 
 #include <QThread>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -52,12 +53,15 @@ public:
         const QByteArray trabalho = qgetenv("ZK_HOST_TRABALHO");
         if (trabalho == "longo")
             zk::TMyThread::Anonymous([] { QThread::sleep(60); });
-        if (trabalho == "critico")
-            zk::TMyThread::Anonymous([] {
-                zk::TrabalhoCritico critico;
+        if (trabalho == "critico") {
+            // Taken before READY, so the test's SIGTERM always finds it held.
+            auto critico = std::make_shared<zk::TrabalhoCritico>();
+            zk::TMyThread::Anonymous([critico]() mutable {
                 QThread::msleep(1000);
                 std::cout << "CRITICO-FIM" << std::endl;
+                critico.reset();
             });
+        }
         std::cout << "READY" << std::endl;
     }
     ~Host() override { std::cout << "LIBERADO" << std::endl; }

@@ -135,9 +135,9 @@ EditorModeloDialog::EditorModeloDialog(Report& report, EditorOptions options, QW
     refresh_->setInterval(100);
     connect(refresh_, &QTimer::timeout, this, &EditorModeloDialog::refreshNow);
 
-    new QVBoxLayout(this);
-    buildActions();
-    buildBody();
+    auto* layout = new QVBoxLayout(this);
+    buildActions(layout);
+    buildBody(layout);
     rebuildTree();
     const auto& pages = edit_->model().pages;
     select(pages.empty() ? pugi::xml_node() : pages.front().node);
@@ -201,7 +201,7 @@ void EditorModeloDialog::loadTemplate(Report& report, const EditorOptions& optio
     edit_ = std::make_unique<TemplateEdit>(*target_->document(), diagnostics_);
 }
 
-void EditorModeloDialog::buildActions()
+void EditorModeloDialog::buildActions(QVBoxLayout* layout)
 {
     auto* bar = new QHBoxLayout;
     const auto button = [this, bar](const QString& text, const QString& name) {
@@ -241,10 +241,10 @@ void EditorModeloDialog::buildActions()
     connect(close, &QPushButton::clicked, this, &EditorModeloDialog::reject);
     connect(zoom_, &QComboBox::activated, this,
             [this] { canvas_->setZoom(zoom_->currentData().toDouble() * 96.0 / 25.4); });
-    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+    layout->addLayout(bar);
 }
 
-void EditorModeloDialog::buildBody()
+void EditorModeloDialog::buildBody(QVBoxLayout* layout)
 {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     tree_ = new QTreeWidget(splitter);
@@ -284,12 +284,11 @@ void EditorModeloDialog::buildBody()
     splitter->setStretchFactor(1, 5);
     splitter->setStretchFactor(2, 3);
     splitter->setSizes({260, 640, 360});
-    auto* main = static_cast<QVBoxLayout*>(layout());
-    main->addWidget(splitter, 1);
+    layout->addWidget(splitter, 1);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("situacao"));
     status_->setTextFormat(Qt::PlainText);
-    main->addWidget(status_);
+    layout->addWidget(status_);
 }
 
 void EditorModeloDialog::rebuildTree()

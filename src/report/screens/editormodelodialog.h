@@ -32,6 +32,7 @@ class QStackedWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace zk::report {
 
@@ -87,8 +88,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildActions();
-    void buildBody();
+    void buildActions(QVBoxLayout* layout);
+    void buildBody(QVBoxLayout* layout);
     void loadTemplate(Report& report, const EditorOptions& options);
     void rebuildTree();
     QTreeWidgetItem* treeItem(const pugi::xml_node& node) const;

@@ -15,13 +15,36 @@
 // again; VerificarPendenciasEnvioErros uploads the error log. The calls run in
 // the caller's thread; the screen work goes through the thread-safe screen
 // services.
+//
+// Downloads: ReceberTudo fetches every company of the signed-in user (the
+// first synchronization after sign-in), BuscarAlteracoes the tables the
+// service reports as changed for the open company, BuscarAlteracoesAtualizacao
+// that for every company of every stored user (after a program update). Each
+// receive step shows its text on the busy overlay, hands the changed-since
+// moment to its client and runs it. They run under the gate: the caller holds
+// it for its whole sequence; a run that finds it open holds it itself.
+//
+// The marks rule: a company's mark (config.data_ultima_sincronizacao) moves
+// only when the list of changed tables was read whole, every client called
+// returned complete and the token is still there; otherwise it stays, and
+// the next run fetches the same changes again (downloads are upserts, so a
+// second pass loses and doubles nothing). The new mark is the service's clock
+// minus 10 seconds, taken before the first download (see marcasincronizacao.h).
+//
+// When the service says the user lost access to a company, the user is asked
+// whether to discard it; Yes deletes the link, opens the user's next company
+// and, once the gate is open again, runs the company-load hook the main
+// window installs.
 #include "sync/clientbase.h"
 #include "sync/lockedvalue.h"
 #include "sync/syncgate.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace zk {
@@ -32,6 +55,7 @@ class TSessao;
 namespace zk::sync {
 
 class TSincronizacao;
+class MarcasSincronizacao;
 
 enum class TStatusSincronizacao
 {
@@ -79,6 +103,68 @@ public:
     // Uploads the error log when it holds rows not yet sent.
     RunResult VerificarPendenciasEnvioErros();
 
+    // --- downloads -------------------------------------------------------------------
+    // Every company of the signed-in user: companies synchronized before
+    // from their mark (with sales, invoices and charges), the others from 240
+    // months back (without them); cities, origins and units once, during the
+    // first company never synchronized. Complete when every company was.
+    RunResult ReceberTudo();
+    // The changed tables of a company (empty: the open one) since its mark.
+    // ExibirAguardando: the overlay texts of the run are shown (a user's
+    // action); false for the timer, which also shows no modal box when the
+    // service cannot be reached (one toast per outage instead).
+    RunResult BuscarAlteracoes(const QString& EmpresaIdpk, bool ExibirAguardando);
+    // BuscarAlteracoes for every company of every stored user, each signed
+    // in with its own credentials; companies never synchronized also get
+    // their price tables (a rebuilt database lost them).
+    RunResult BuscarAlteracoesAtualizacao();
+
+    // A company's mark before and after the last download run (invalid:
+    // none), in the order the companies ran.
+    struct TMarcaEmpresa
+    {
+        QString empresa;
+        QDateTime antes;
+        QDateTime depois;
+    };
+    std::vector<TMarcaEmpresa> MarcasUltimaExecucao() const { return marcas_.get(); }
+
+    // Loads the open company again (the main window's CarregaDadosEmpresa);
+    // run after a discarded company, once the gate is open, on whichever
+    // thread opens it: the hook hands the load to the main thread.
+    void setCarregarEmpresa(std::function<void()> hook) { carregarEmpresa_.set(std::move(hook)); }
+
+    // The receive steps: overlay text, DataSincronizacao into the client, run.
+    RunResult ReceberExclusoes();
+    RunResult ReceberCidades();
+    RunResult ReceberEmpresas();
+    RunResult ReceberUsuarios();
+    RunResult ReceberParametros();
+    RunResult ReceberCategorias();
+    RunResult ReceberOrigensProdutos();
+    RunResult ReceberUnidadesProdutos();
+    RunResult ReceberProdutos();
+    RunResult ReceberProdutoAdicional();
+    RunResult ReceberProdutoAdicionalItem();
+    RunResult ReceberCodBarraPacoteProdutos();
+    RunResult ReceberTabelasPrecos();
+    RunResult ReceberCompras();
+    RunResult ReceberRelatoriosEmpresa();
+    RunResult ReceberVendas();
+    RunResult ReceberNotasFiscais();
+    RunResult ReceberPixCobranca(const QString& origemId = QString());
+    RunResult ReceberBoletos(const QString& origemId = QString());
+    // The charges with an empty origin, as every caller asks for them.
+    RunResult ReceberPixCobrancaSemOrigem() { return ReceberPixCobranca(QString()); }
+    RunResult ReceberBoletosSemOrigem() { return ReceberBoletos(QString()); }
+
+    // Removes the first entry equal to nome; false when the list is missing,
+    // the name empty or not listed.
+    static bool RetirarTabelaReceber(QStringList* lista, const QString& nome);
+
+    static constexpr const char* kSemConexao = "Dispositivo sem conexão de internet.";
+    static constexpr const char* kPermissaoAcessoEmpresa = "PERMISSAO_ACESSO_EMPRESA";
+
     // --- state of the download runs -----------------------------------------------
     // The changed-since moment the receive steps hand to each client (invalid:
     // none).
@@ -106,6 +192,51 @@ public:
     static constexpr const char* kEmAndamento = "Ja existe uma sincronização em andamento!";
 
 private:
+    // The start of a download run and every way out of it: the gate held
+    // for the run when no caller holds it, the run's marks and flags reset,
+    // and JaSincronizou cleared at the end.
+    class Execucao
+    {
+    public:
+        explicit Execucao(TSincronizador& s);
+        ~Execucao();
+        Execucao(const Execucao&) = delete;
+        Execucao& operator=(const Execucao&) = delete;
+
+    private:
+        TSincronizador& s_;
+        SyncGate::Hold propria_;
+    };
+    // The toast "Dispositivo sem conexão de internet."; the run's result.
+    RunResult avisarSemConexao();
+    // The tables of TabelasReceber, in the fixed order.
+    RunResult ReceberAlteracoes();
+    // The discard question for EmpresaIdpkSincronizando.
+    void SemAcessoEmpresa();
+    // Shows texto on the overlay and gives the client DataSincronizacao.
+    template <class Client> Client& preparar(const char* texto);
+    // One company of ReceberTudo.
+    struct EmpresaTudo;
+    RunResult receberEmpresa(EmpresaTudo& empresa, MarcasSincronizacao& marcas, bool& cidadesPendentes,
+                             const QDateTime& novaMarca);
+    // The changed tables of the company since DataSincronizacao, received;
+    // nothing when the user lost access to it and tratarSemAcesso asked the
+    // discard question.
+    std::optional<RunResult> receberListadas(const QString& empresa, bool exibirAguardando,
+                                             bool tratarSemAcesso);
+    // The login of a run: the answer was "sucesso". A JSON "erro" clears the
+    // user's stored credentials (and opens the sign-in screen when asked);
+    // any other outcome keeps them.
+    bool entrar(const QString& usuarioIdpk, const QString& email, const QString& senha,
+                const QString& sistema, bool abrirAutenticacao, QString& motivo);
+    // Whether the service answers; the timer's outage gets one toast.
+    bool conectado(bool exibirAguardando);
+    // The end of a company's run under the marks rule: with result complete
+    // and a token left, novaMarca is written; otherwise the mark stays and
+    // the reason is logged under rotina. Either way the company's marks join
+    // MarcasUltimaExecucao.
+    void concluirEmpresa(MarcasSincronizacao& marcas, qint64 empresa, const std::optional<QDateTime>& antes,
+                         const QDateTime& novaMarca, RunResult& result, const QString& rotina);
     void LimparPendenciasEnvio();
     RunResult EnviarRelatorioEmpresa();
     RunResult EnviarParametros();
@@ -128,6 +259,9 @@ private:
     LockedValue<bool> atualizarTela_;
     LockedValue<bool> atualizarParametros_;
     std::chrono::milliseconds pausaConclusao_{500};
+    LockedValue<std::vector<TMarcaEmpresa>> marcas_;
+    LockedValue<std::function<void()>> carregarEmpresa_;
+    std::atomic<bool> avisouSemConexao_{false};
 };
 
 } // namespace zk::sync

@@ -37,6 +37,17 @@ QStringList SynccheckTest::Outcome::errLines() const
     return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QProcessEnvironment SynccheckTest::childEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZELKORIA_DATA_DIR"), root());
+    env.insert(QStringLiteral("ZELKORIA_API_URL"), QString::fromStdString(cloud.baseUrl()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path("no-bus"));
+    env.remove(QStringLiteral("DISPLAY"));
+    return env;
+}
+
 SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args,
                                                 const QList<QPair<QString, QString>>& extraEnv) const
 {
@@ -46,12 +57,7 @@ SynccheckTest::Outcome SynccheckTest::synccheck(const QStringList& args,
 SynccheckTest::Outcome SynccheckTest::runTool(const QString& program, const QStringList& args,
                                               const QList<QPair<QString, QString>>& extraEnv) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZELKORIA_DATA_DIR"), root());
-    env.insert(QStringLiteral("ZELKORIA_API_URL"), QString::fromStdString(cloud.baseUrl()));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path("no-bus"));
-    env.remove(QStringLiteral("DISPLAY"));
+    QProcessEnvironment env = childEnvironment();
     for (const auto& [name, value] : extraEnv) {
         if (value.isEmpty())
             env.remove(name);

@@ -7,6 +7,7 @@
 #include "fake_cloud.h"
 #include "support/temp_data_root.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,6 +37,8 @@ protected:
     // Any of the tools, the same way.
     Outcome runTool(const QString& program, const QStringList& args,
                     const QList<QPair<QString, QString>>& env = {}) const;
+    // The child's environment: the fixture's data root, service and folders.
+    QProcessEnvironment childEnvironment() const;
     // Signs in with the fixture's user and expects success.
     void login(const QStringList& more = {});
     // A value from the child's database; a statement on it.

@@ -53,10 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NameOfALaterStep", {"get", "venda"}, "venda ainda não está disponível"},
         RefusedCase{
             "ListOfChangedTablesNotYetBuilt", {"get", "ultima_alteracao"}, "ainda não está disponível"},
-        RefusedCase{"CommandOfALaterStep", {"changes"}, "comando changes ainda não está disponível"},
-        RefusedCase{"FullSyncNotYetBuilt",
-                    {"--email", "ana@mercado.test", "--password", "x", "full"},
-                    "comando full ainda não está disponível"}),
+        RefusedCase{"ChangesWithoutASignedInUser", {"changes"}, "Nenhum usuário conectado"},
+        RefusedCase{"FullWithoutASignedInUser", {"full"}, "Nenhum usuário conectado"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(SynccheckTest, LoginSignsInAndStoresTheUserWithoutThePasswordInTheDatabase)

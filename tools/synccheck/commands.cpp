@@ -12,9 +12,9 @@ const std::vector<Command>& commands()
         {"upload", Needs::Company, {}, runUpload},
         {"errors", Needs::Company, {}, runErrors},
         // Full, incremental and after-update synchronizations, under the gate.
-        {"full", Needs::User, {}, {}},
-        {"changes", Needs::Company, {}, {}},
-        {"after-update", Needs::User, {}, {}},
+        {"full", Needs::User, {}, runFull},
+        {"changes", Needs::Company, {}, runChanges},
+        {"after-update", Needs::User, {}, runAfterUpdate},
     };
     return table;
 }

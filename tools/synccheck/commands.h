@@ -11,7 +11,9 @@
 
 namespace zk::sync {
 class Runtime;
-}
+class TSincronizador;
+struct RunResult;
+} // namespace zk::sync
 
 namespace zk::synccheck {
 
@@ -45,6 +47,11 @@ struct Command
 const std::vector<Command>& commands();
 const Command* findCommand(const QString& name);
 
+// Runs step under the synchronization gate (another run holding it makes
+// this one incomplete) and gives the exit code of its result, whose reason
+// goes to standard error.
+int soPortao(Context& context, const std::function<sync::RunResult(sync::TSincronizador&)>& step);
+
 // The command handlers.
 QString checkLogin(const Arguments& args);
 int runLogin(Context& context);
@@ -53,5 +60,8 @@ int runGet(Context& context);
 int runPending(Context& context);
 int runUpload(Context& context);
 int runErrors(Context& context);
+int runFull(Context& context);
+int runChanges(Context& context);
+int runAfterUpdate(Context& context);
 
 } // namespace zk::synccheck

@@ -31,8 +31,8 @@ void imprimirStatus(Context& context)
     context.out.flush();
 }
 
-// Runs step under the synchronization gate (another run holding it makes
-// this one incomplete) and reports its result.
+} // namespace
+
 int soPortao(Context& context, const std::function<sync::RunResult(sync::TSincronizador&)>& step)
 {
     sync::TSincronizador& sincronizador = context.runtime.Sincronizador();
@@ -47,8 +47,6 @@ int soPortao(Context& context, const std::function<sync::RunResult(sync::TSincro
     }
     return result ? kExitComplete : kExitIncomplete;
 }
-
-} // namespace
 
 int runPending(Context& context)
 {

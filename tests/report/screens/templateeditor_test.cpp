@@ -8,6 +8,7 @@
 #include "support/named_rows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -190,6 +192,27 @@ TEST_F(EditorOnAFile, AValuePastItsBoundIsRefusedWithAMessageAndPutBack)
     EXPECT_DOUBLE_EQ(width->value(), kMaxEditMm);
     width->setValue(-5);
     EXPECT_DOUBLE_EQ(width->value(), 0);
+}
+
+// The entry point the screens call: modal, and true only when the template
+// was saved.
+TEST_F(EditorOnAFile, EditarModeloSaysWhetherTheTemplateWasSaved)
+{
+    dialog_.reset();
+    for (const bool saveIt : {false, true}) {
+        QTimer::singleShot(0, [saveIt] {
+            auto* open = qobject_cast<EditorModeloDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(open);
+            if (saveIt) {
+                open->select(nodeNamed(*open, "MasterData1"));
+                widget<QDoubleSpinBox>(*open, "alturaBanda")->setValue(35);
+                QTest::mouseClick(widget<QPushButton>(*open, "salvar"), Qt::LeftButton);
+            }
+            QTest::mouseClick(widget<QPushButton>(*open, "fechar"), Qt::LeftButton);
+        });
+        EXPECT_EQ(EditarModelo(report_, nullptr), saveIt);
+    }
+    EXPECT_NE(readFile(path_), original_);
 }
 
 struct CloseCase

@@ -9,8 +9,37 @@ namespace zk::report {
 namespace {
 
 // Data files are an object of arrays of flat records; a value nested far
-// deeper is refused while parsing, before anything walks it.
+// deeper is refused before the parser, or anything else, walks it.
 constexpr int kMaxDataDepth = 64;
+
+// True when arrays and objects nest deeper than depth, counted over the
+// text (strings skipped) in one pass. The parser's own depth callback is not
+// used: it rescans the enclosing array at the end of every object, which
+// makes a file of a million records take minutes.
+bool nestingDeeperThan(const QByteArray& json, int depth)
+{
+    int level = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++level > depth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --level;
+        }
+    }
+    return false;
+}
 
 QVariant toVariant(const nlohmann::ordered_json& v)
 {
@@ -38,15 +67,11 @@ QVariant toVariant(const nlohmann::ordered_json& v)
 std::map<QString, std::shared_ptr<MemoryDataSource>> readJsonDataSets(const QByteArray& json)
 {
     nlohmann::ordered_json doc;
-    const nlohmann::ordered_json::parser_callback_t bounded = [](int depth, nlohmann::json::parse_event_t,
-                                                                 nlohmann::ordered_json&) {
-        if (depth > kMaxDataDepth)
-            throw std::runtime_error("Dados aninhados demais (mais de " + std::to_string(kMaxDataDepth) +
-                                     " níveis).");
-        return true;
-    };
+    if (nestingDeeperThan(json, kMaxDataDepth))
+        throw std::runtime_error("Dados aninhados demais (mais de " + std::to_string(kMaxDataDepth) +
+                                 " níveis).");
     try {
-        doc = nlohmann::ordered_json::parse(json.constBegin(), json.constEnd(), bounded);
+        doc = nlohmann::ordered_json::parse(json.constBegin(), json.constEnd());
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("JSON inválido: ") + e.what());
     }

@@ -47,6 +47,9 @@ TEST(JsonDataSets, RefuseAValueNestedDeeperThanTheBound)
     }
     const auto shallow = readJsonDataSets("{\"D\": [{\"x\": [[[1]]]}]}");
     EXPECT_EQ(shallow.at(QStringLiteral("D"))->value(0, 0), QVariant(QStringLiteral("[[[1]]]")));
+    // Brackets inside texts are no nesting, escaped quotes included.
+    const QByteArray text = "{\"D\": [{\"t\": \"\\\"" + QByteArray("[").repeated(100) + "\"}]}";
+    EXPECT_EQ(readJsonDataSets(text).at(QStringLiteral("D"))->value(0, 0).toString().size(), 101);
 }
 
 TEST(JsonDataSets, IntegersBeyondSixtyFourBitsStayNumbersInsteadOfWrapping)

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <set>
 #include <stdexcept>
 
 namespace zk::sync::logincache {
@@ -77,8 +79,40 @@ QString digestPassword(const QString& password)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
 }
 
+namespace {
+
+// Pairs of digest and password verified once in this process, kept as a hash
+// of both. The derivation is slow on purpose, for whoever copies the file;
+// the timer's synchronization reads the cache on every tick and would spend
+// its whole time on it.
+struct VerifiedPairs
+{
+    static constexpr size_t kMax = 16;
+    QMutex mutex;
+    std::set<QByteArray> pairs;
+};
+
+VerifiedPairs& verifiedPairs()
+{
+    static VerifiedPairs v;
+    return v;
+}
+
+QByteArray pairKey(const QString& digest, const QString& password)
+{
+    return QCryptographicHash::hash(digest.toUtf8() + '\0' + password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
 bool passwordMatches(const QString& digest, const QString& password)
 {
+    const QByteArray key = pairKey(digest, password);
+    {
+        QMutexLocker lock(&verifiedPairs().mutex);
+        if (verifiedPairs().pairs.count(key))
+            return true;
+    }
     const QStringList parts = digest.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != QLatin1String(kScheme))
         return false;
@@ -91,7 +125,13 @@ bool passwordMatches(const QString& digest, const QString& password)
     if (salt.isEmpty() || expected.size() != 32)
         return false;
     const QByteArray actual = pbkdf2(password.toUtf8(), salt, iterations);
-    return CRYPTO_memcmp(actual.constData(), expected.constData(), 32) == 0;
+    if (CRYPTO_memcmp(actual.constData(), expected.constData(), 32) != 0)
+        return false;
+    QMutexLocker lock(&verifiedPairs().mutex);
+    if (verifiedPairs().pairs.size() >= VerifiedPairs::kMax)
+        verifiedPairs().pairs.clear();
+    verifiedPairs().pairs.insert(key);
+    return true;
 }
 
 void write(const QString& path, const Json& answer, const QString& password, ISecretStore& secrets)

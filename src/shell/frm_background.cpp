@@ -524,6 +524,20 @@ void TFrmBackGround::AtualizarUltimaSincronizacao(const QDateTime& quando)
     });
 }
 
+void TFrmBackGround::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+                                                        const QDateTime& ultimaImpressao)
+{
+    runOnMain([this, visivel, ativa, ultimaImpressao] {
+        pnStatusImpressaoAutomatica_->setVisible(visivel);
+        if (!visivel)
+            return;
+        lbStatusImpressaoAuto_->setText(ativa ? QStringLiteral("Status impressão automática: ATIVA")
+                                              : QStringLiteral("Status impressão automática: DESATIVADA"));
+        setTextColor(lbStatusImpressaoAuto_, ativa ? kVerde : kVermelho);
+        lbUltimaImpressao_->setText(QStringLiteral("Última impressão: ") + DateFmt::tela(ultimaImpressao));
+    });
+}
+
 void TFrmBackGround::setDataHoraUltimaSincronizacao(const QDateTime& quando)
 {
     std::lock_guard lock(dataHoraMutex_);

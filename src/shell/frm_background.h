@@ -95,6 +95,8 @@ public:
     void ExibirMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
+    void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+                                            const QDateTime& ultimaImpressao) override;
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
     QDateTime DataHoraUltimaSincronizacao() const override;
     bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;

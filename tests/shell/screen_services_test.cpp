@@ -411,6 +411,31 @@ TEST_F(ScreenServicesTest, SynchronizationStatusLabels)
     EXPECT_EQ(window->DataHoraUltimaSincronizacao(), when);
 }
 
+TEST_F(ScreenServicesTest, AutomaticPrintingStatusPanelFromTheMainThreadAndAWorker)
+{
+    const QColor verde(0, 150, 70), vermelho(210, 30, 30);
+    const QDateTime quando(QDate(2026, 1, 4), QTime(9, 5, 7));
+    window->AtualizarStatusImpressaoAutomatica(true, true, quando);
+    EXPECT_FALSE(window->pnStatusImpressaoAutomatica()->isHidden());
+    EXPECT_EQ(window->lbStatusImpressaoAuto()->text(), "Status impressão automática: ATIVA");
+    EXPECT_EQ(window->lbStatusImpressaoAuto()->palette().color(QPalette::WindowText), verde);
+    EXPECT_EQ(window->lbUltimaImpressao()->text(), "Última impressão: 04/01/2026 09:05:07");
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        screenServices().AtualizarStatusImpressaoAutomatica(true, false, quando.addSecs(60));
+        done = true;
+    });
+    pumpUntil(done);
+    worker.join();
+    EXPECT_EQ(window->lbStatusImpressaoAuto()->text(), "Status impressão automática: DESATIVADA");
+    EXPECT_EQ(window->lbStatusImpressaoAuto()->palette().color(QPalette::WindowText), vermelho);
+    EXPECT_EQ(window->lbUltimaImpressao()->text(), "Última impressão: 04/01/2026 09:06:07");
+
+    window->AtualizarStatusImpressaoAutomatica(false, true, quando);
+    EXPECT_TRUE(window->pnStatusImpressaoAutomatica()->isHidden());
+}
+
 TEST_F(ScreenServicesTest, VersionLabel)
 {
     EXPECT_EQ(TextoVersao(1000), "Versão (1000)");

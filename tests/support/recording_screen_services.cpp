@@ -72,6 +72,18 @@ void RecordingScreenServices::AtualizarUltimaSincronizacao(const QDateTime& quan
            {quando.isValid() ? quando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()});
 }
 
+void RecordingScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+                                                                 const QDateTime& ultimaImpressao)
+{
+    auto flag = [](bool b) {
+        return b ? QStringLiteral("true") : QStringLiteral("false");
+    };
+    record(QStringLiteral("AtualizarStatusImpressaoAutomatica"),
+           {flag(visivel), flag(ativa),
+            ultimaImpressao.isValid() ? ultimaImpressao.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                      : QString()});
+}
+
 void RecordingScreenServices::setDataHoraUltimaSincronizacao(const QDateTime& quando)
 {
     record(QStringLiteral("setDataHoraUltimaSincronizacao"),

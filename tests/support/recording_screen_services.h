@@ -38,6 +38,9 @@ public:
     void ExibirMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
+    // Recorded as "true"/"false", "true"/"false" and "yyyy-MM-dd HH:mm:ss".
+    void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+                                            const QDateTime& ultimaImpressao) override;
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
     // Recorded as text, title and the icon's number; answered from the
     // script (responderPerguntas), No once it runs out.

@@ -38,6 +38,13 @@ bool IScreenServices::Perguntar(const QString& texto, const QString& titulo, Ico
     return false;
 }
 
+void IScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+                                                         const QDateTime& ultimaImpressao)
+{
+    qInfo().noquote() << "automatic printing:" << (visivel ? (ativa ? "on" : "off") : "not used")
+                      << ultimaImpressao.toString(Qt::ISODate);
+}
+
 void IScreenServices::setDataHoraUltimaSincronizacao(const QDateTime&) {}
 
 QDateTime IScreenServices::DataHoraUltimaSincronizacao() const

@@ -59,6 +59,13 @@ public:
     // thread, the caller waiting for the answer. True for Yes. Without a
     // screen to ask on, the answer is No, so nothing is discarded unasked.
     virtual bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone);
+    // Automatic-printing status of the top bar: hidden when automatic
+    // printing is not used (visivel false); otherwise
+    // "Status impressão automática: ATIVA" in green or "... DESATIVADA" in
+    // red, over "Última impressão: " and ultimaImpressao as
+    // DD/MM/YYYY HH:MM:SS.
+    virtual void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+                                                    const QDateTime& ultimaImpressao);
     // Last synchronization of the open company (invalid when never).
     virtual void setDataHoraUltimaSincronizacao(const QDateTime& quando);
     virtual QDateTime DataHoraUltimaSincronizacao() const;

@@ -50,9 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
             "CompanyThatIsNotANumber", {"--company", "1) or (1=1", "get", "produto"}, "Empresa inválida"},
         RefusedCase{"GetWithoutNames", {"get"}, "get precisa de pelo menos um nome"},
         RefusedCase{"UnknownName", {"get", "produto_x"}, "Nome desconhecido: produto_x"},
-        RefusedCase{"NameOfALaterStep", {"get", "venda"}, "venda ainda não está disponível"},
-        RefusedCase{
-            "ListOfChangedTablesNotYetBuilt", {"get", "ultima_alteracao"}, "ainda não está disponível"},
         RefusedCase{"ChangesWithoutASignedInUser", {"changes"}, "Nenhum usuário conectado"},
         RefusedCase{"FullWithoutASignedInUser", {"full"}, "Nenhum usuário conectado"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });

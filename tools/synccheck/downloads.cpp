@@ -5,6 +5,8 @@
 #include "sync/cidade.h"
 #include "sync/compra.h"
 #include "sync/empresa.h"
+#include "sync/exclusoes.h"
+#include "sync/notafiscal.h"
 #include "sync/pixcobranca.h"
 #include "sync/produto.h"
 #include "sync/produtoadicionais.h"
@@ -14,14 +16,16 @@
 #include "sync/relatorioempresa.h"
 #include "sync/sistemaintegrado.h"
 #include "sync/tabelapreco.h"
+#include "sync/ultimaalteracao.h"
 #include "sync/usuarioempresa.h"
+#include "sync/venda.h"
 
 namespace zk::synccheck {
 
 const std::vector<Download>& downloads()
 {
     static const std::vector<Download> table = {
-        {"exclusao", {}},
+        {"exclusao", baixar<sync::TExclusoes, &sync::TExclusoes::Get>},
         {"cidade", baixar<sync::TCidade, &sync::TCidade::get>},
         {"empresa", baixar<sync::TEmpresa, &sync::TEmpresa::Get>},
         {"relatorio_empresa", baixar<sync::TRelatorioEmpresa, &sync::TRelatorioEmpresa::Get>},
@@ -38,16 +42,34 @@ const std::vector<Download>& downloads()
          baixar<sync::TProdutoAdicionais, &sync::TProdutoAdicionais::GetItensAdicionais>},
         {"produto_pacote_barra", baixar<sync::TProdutoPacoteBarra, &sync::TProdutoPacoteBarra::get>},
         {"compra", baixar<sync::TCompra, &sync::TCompra::Get>},
-        {"venda", {}},
-        {"nota_fiscal", {}},
+        {"venda", baixar<sync::TVenda, &sync::TVenda::Get>},
+        {"nota_fiscal", baixarNotasFiscais},
         {"financeiro_movimento_pix",
          baixar<sync::TFinanceiroMovimentoPixCobranca, &sync::TFinanceiroMovimentoPixCobranca::Get>},
         {"financeiro_movimento_boleto",
          baixar<sync::TFinanceiroMovimentoBoleto, &sync::TFinanceiroMovimentoBoleto::Get>},
         {"tabela_preco", baixar<sync::TTabelaPreco, &sync::TTabelaPreco::Get>},
-        {"ultima_alteracao", {}},
+        {"ultima_alteracao", listarTabelasAlteradas},
     };
     return table;
+}
+
+sync::RunResult baixarNotasFiscais(DownloadContext& context)
+{
+    sync::TNotaFiscal& client = context.hub.client<sync::TNotaFiscal>();
+    client.setUltimaSincronizacao(context.since);
+    return client.get();
+}
+
+sync::RunResult listarTabelasAlteradas(DownloadContext& context)
+{
+    sync::TUltimaAlteracao& client = context.hub.client<sync::TUltimaAlteracao>();
+    client.setUltimaSincronizacao(context.since);
+    const sync::TUltimaAlteracao::Resultado resultado = client.Get();
+    for (const QString& tabela : resultado.tabelas)
+        context.out << tabela << '\n';
+    context.out.flush();
+    return resultado.run;
 }
 
 const Download* findDownload(const QString& name)

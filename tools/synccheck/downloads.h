@@ -31,6 +31,12 @@ struct Download
 const std::vector<Download>& downloads();
 const Download* findDownload(const QString& name);
 
+// The invoices since the run's moment (the paged search).
+sync::RunResult baixarNotasFiscais(DownloadContext& context);
+// The changed tables since the run's moment, one per line on standard output
+// (an "erro" answer's tag last).
+sync::RunResult listarTabelasAlteradas(DownloadContext& context);
+
 // A client's one operation since the run's moment. Operations that take a
 // text (an id the clients accept and do not use) get an empty one.
 template <class Client, auto method> sync::RunResult baixar(DownloadContext& context)

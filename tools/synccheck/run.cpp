@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include "autoprint/dmimpressaoautomatica.h"
 #include "commands.h"
 #include "consolescreenservices.h"
 #include "core/base/serviceaddress.h"
@@ -94,6 +95,8 @@ int run(const QStringList& words, QTextStream& out, QTextStream& err)
         int code = kExitError;
         {
             sync::Runtime runtime(*secrets);
+            // The feeders' filters and the company's document search.
+            runtime.adicionar(std::make_unique<autoprint::TDmImpressaoAutomatica>(runtime));
             if (args.hasCredentials())
                 signIn(runtime, args);
             openUserAndCompany(runtime, args, command.needs);

@@ -1,0 +1,216 @@
+#include "autoprint/dmimpressaoautomatica.h"
+
+#include "autoprint/filtrosdocumentos.h"
+#include "core/base/clock.h"
+#include "core/base/datefmt.h"
+#include "core/base/screenservices.h"
+#include "core/session/configuracaoempresa.h"
+#include "core/session/parametros.h"
+#include "core/session/sessao.h"
+#include "core/store/database.h"
+#include "core/store/datamodule.h"
+#include "sync/hub.h"
+#include "sync/runtime.h"
+
+#include <QThread>
+#include <limits>
+
+namespace zk::autoprint {
+
+namespace {
+
+constexpr int kIntervaloPadraoSegundos = 30;
+
+} // namespace
+
+const QString TDmImpressaoAutomatica::kAvisoSemImpressora =
+    QStringLiteral("É necessário configurar uma impressora para ativar a impressão automática!");
+
+TDmImpressaoAutomatica::TDmImpressaoAutomatica(Database& conexao, TParametros& parametros)
+    : conexao_(conexao), parametros_(parametros), ultimaImpressao_(Clock::now())
+{
+    timer_.setObjectName(QStringLiteral("timer"));
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (tick_)
+            tick_();
+    });
+}
+
+TDmImpressaoAutomatica::TDmImpressaoAutomatica(sync::Runtime& runtime)
+    : TDmImpressaoAutomatica(runtime.Dm().Conexao(), runtime.Sessao().Parametros())
+{
+    instalar(runtime.Sessao().ConfiguracaoEmpresa(), runtime.Sincronizacao());
+}
+
+TDmImpressaoAutomatica::~TDmImpressaoAutomatica()
+{
+    if (empresa_)
+        empresa_->setDocumentSearch(nullptr);
+    if (hub_ && hub_->documentFilters() == this)
+        hub_->setDocumentFilters(nullptr);
+    timer_.stop();
+}
+
+void TDmImpressaoAutomatica::instalar(TConfiguracaoEmpresa& empresa, sync::TSincronizacao& hub)
+{
+    empresa_ = &empresa;
+    hub_ = &hub;
+    empresa.setDocumentSearch(this);
+    hub.setDocumentFilters(this);
+}
+
+QString TDmImpressaoAutomatica::parametro(const QString& path) const
+{
+    return parametros_.GetValueByProperty(path);
+}
+
+LerParametro TDmImpressaoAutomatica::leitor() const
+{
+    return [this](const QString& path) {
+        return parametro(path);
+    };
+}
+
+TStatusBuscaDocumentos TDmImpressaoAutomatica::BuscaDocumentosStatus() const
+{
+    QMutexLocker lock(&estadoMutex_);
+    return buscaDocumentosStatus_;
+}
+
+TStatusImpressaoAutomatica TDmImpressaoAutomatica::ImpressaoAutomaticaStatus() const
+{
+    QMutexLocker lock(&estadoMutex_);
+    return impressaoAutomaticaStatus_;
+}
+
+QDateTime TDmImpressaoAutomatica::UltimaImpressao() const
+{
+    QMutexLocker lock(&estadoMutex_);
+    return ultimaImpressao_;
+}
+
+void TDmImpressaoAutomatica::setUltimaImpressao(const QDateTime& quando)
+{
+    QMutexLocker lock(&estadoMutex_);
+    ultimaImpressao_ = quando;
+}
+
+bool TDmImpressaoAutomatica::VerificarSeBuscaDocumentos() const
+{
+    return autoprint::VerificarSeBuscaDocumentos(leitor());
+}
+
+std::optional<int> TDmImpressaoAutomatica::IntervaloBusca(const QString& tempo)
+{
+    bool inteiro = false;
+    const int segundos = tempo.trimmed().toInt(&inteiro);
+    const qint64 ms = static_cast<qint64>(inteiro ? segundos : kIntervaloPadraoSegundos) * 1000;
+    if (ms <= 0 || ms > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(ms);
+}
+
+void TDmImpressaoAutomatica::armarTimer(std::optional<int> intervaloMs)
+{
+    auto aplicar = [this, intervaloMs] {
+        timer_.stop();
+        if (intervaloMs) {
+            timer_.setInterval(*intervaloMs);
+            timer_.start();
+        }
+    };
+    if (QThread::currentThread() == timer_.thread())
+        aplicar();
+    else
+        QMetaObject::invokeMethod(&timer_, aplicar, Qt::QueuedConnection);
+}
+
+void TDmImpressaoAutomatica::AtivarDesativarBuscaDocumentos(bool ativar)
+{
+    QMutexLocker serial(&switchMutex_);
+    const bool usa =
+        parametro(QStringLiteral("impressao_automatica.usa_impressao_automatica")) == QLatin1String("S");
+    const bool semImpressora =
+        parametro(QStringLiteral("impressao_automatica.impressora_documentos_padrao")).isEmpty();
+    if (ativar && VerificarSeBuscaDocumentos()) {
+        {
+            QMutexLocker lock(&estadoMutex_);
+            buscaDocumentosStatus_ = TStatusBuscaDocumentos::sbdAtivada;
+            if (!usa || semImpressora) {
+                impressaoAutomaticaStatus_ = TStatusImpressaoAutomatica::siaDesativada;
+            } else if (impressaoAutomaticaStatus_ == TStatusImpressaoAutomatica::siaDesativada) {
+                impressaoAutomaticaStatus_ = TStatusImpressaoAutomatica::siaAtivada;
+                ultimaImpressao_ = Clock::now();
+            }
+        }
+        armarTimer(IntervaloBusca(parametro(QStringLiteral("impressao_automatica.tempo_busca_documentos"))));
+    } else {
+        {
+            QMutexLocker lock(&estadoMutex_);
+            buscaDocumentosStatus_ = TStatusBuscaDocumentos::sbdDesativada;
+        }
+        if (usa && semImpressora)
+            screenServices().ExibirMensagemAviso(kAvisoSemImpressora, QStringLiteral("aviso"),
+                                                 QStringLiteral("TopCentro"), 5);
+        armarTimer(std::nullopt);
+    }
+    AtualizarExibicaoImpressaoAutomatica();
+}
+
+void TDmImpressaoAutomatica::AtualizarExibicaoImpressaoAutomatica()
+{
+    const bool usa =
+        parametro(QStringLiteral("impressao_automatica.usa_impressao_automatica")) == QLatin1String("S");
+    screenServices().AtualizarStatusImpressaoAutomatica(
+        usa, ImpressaoAutomaticaStatus() == TStatusImpressaoAutomatica::siaAtivada, UltimaImpressao());
+}
+
+QDate TDmImpressaoAutomatica::DataLimiteDocumentos(const QDate& hoje)
+{
+    return hoje.addMonths(-1); // the day is limited to the length of that month
+}
+
+void TDmImpressaoAutomatica::ExcluirDocumentosAntigos()
+{
+    conexao_.execute(
+        QStringLiteral("delete from fila_impressao where strftime('%Y-%m-%d', doc_ultima_alteracao) "
+                       "< :limite"),
+        {{QStringLiteral("limite"), DateFmt::sqlDia(DataLimiteDocumentos(Clock::today()))}});
+}
+
+QStringList TDmImpressaoAutomatica::ParametrosTipoDocumentosVenda() const
+{
+    return autoprint::ParametrosTipoDocumentosVenda(leitor());
+}
+
+QString TDmImpressaoAutomatica::ParametrosSistemaIntegradoIdpk(const QString& tipoDocumento) const
+{
+    return autoprint::ParametrosSistemaIntegradoIdpk(leitor(), tipoDocumento);
+}
+
+QString TDmImpressaoAutomatica::ParametrosMarcadoresIdpk(const QString& tipoDocumento) const
+{
+    return autoprint::ParametrosMarcadoresIdpk(leitor(), tipoDocumento);
+}
+
+QString TDmImpressaoAutomatica::ParametrosTipoNotaFiscal() const
+{
+    return autoprint::ParametrosTipoNotaFiscal(leitor());
+}
+
+bool TDmImpressaoAutomatica::NotaFiscalSelecionada() const
+{
+    return autoprint::NotaFiscalSelecionada(leitor());
+}
+
+bool TDmImpressaoAutomatica::NotaFiscalPertenceRomaneio() const
+{
+    return autoprint::NotaFiscalPertenceRomaneio(leitor());
+}
+
+void TDmImpressaoAutomatica::setTick(std::function<void()> tick)
+{
+    tick_ = std::move(tick);
+}
+
+} // namespace zk::autoprint

@@ -100,6 +100,11 @@ QString formatarPreco(double valor)
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(valor, 'f', 2);
 }
 
+double lerTextoPreco(const QString& texto)
+{
+    return TextoParaValor(texto);
+}
+
 QString normalizarTextoPreco(const QString& texto)
 {
     const QString t = texto.trimmed().isEmpty() ? QStringLiteral("0") : texto;

@@ -49,6 +49,8 @@ void salvarEdicao(Database& db, qint64 empresa, const EdicaoItem& edicao);
 int normalizarQuantidade(const QString& texto);
 // A price as the box shows it, under the Brazilian settings: "1.234,50".
 QString formatarPreco(double valor);
+// The price the box holds, read as TextoParaValor reads it ("1.234,50" -> 1234.5).
+double lerTextoPreco(const QString& texto);
 // The price box on leaving it: empty -> "0", then read as TextoParaValor
 // reads it and written back formatted ("1234,5" -> "1.234,50").
 QString normalizarTextoPreco(const QString& texto);

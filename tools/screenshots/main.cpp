@@ -1,15 +1,26 @@
 // Saves a picture of every screen built so far, filled with sample data:
 //   zk_screenshots [output folder]   (default: ./screenshots)
+#include "core/session/memorysecretstore.h"
+#include "core/session/sessao.h"
+#include "core/store/datamodule.h"
+#include "core/store/transaction.h"
+#include "labels/frm_impressao.h"
+#include "labels/frm_insercao_itens_impressao.h"
+#include "labels/rotasetiquetas.h"
 #include "report/labelrecordfields.h"
 #include "report/screens/editormodelodialog.h"
 #include "shell/frm_background.h"
 #include "shell/frm_opcoes.h"
 #include "shell/painted_icon.h"
+#include "shell/routes.h"
+#include "sync/runtime.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -200,6 +211,73 @@ void templateEditor()
     save(&dialog, QStringLiteral("editor_modelo_sem_arquivo"), true);
 }
 
+// The label list and the print screen in the main window, on a throw-away
+// data folder with a small catalogue and list.
+void labelScreens()
+{
+    QTemporaryDir data;
+    qputenv("ZELKORIA_DATA_DIR", data.path().toUtf8());
+    zk::MemorySecretStore secrets;
+    zk::sync::Runtime runtime(secrets);
+    zk::Database& db = runtime.Dm().Conexao();
+    {
+        zk::ForeignKeysOff off(db);
+        const char* seed[] = {
+            "insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial) values (10, 1, 'Mercado "
+            "Um')",
+            "insert into usuario_logado (usuario_idpk, nome, email, empresa_aberta_idpk, sistema_idpk, "
+            "autenticado, "
+            "aberto) values (7, 'Ana', 'ana@mercado.test', 10, 1, 1, 1)",
+            "insert into relatorio_empresa (ree_idpk, ree_descricao, ree_tipo, ree_caminho_url) values "
+            "(5, 'Etiqueta simples 100x60', 'BOBINA', '')",
+            "insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, "
+            "produto_idpk, "
+            "compra_numero, data_validade) values "
+            "(10, 'Arroz Tipo 1 5kg', 20, 27.9, 1001, 1, '1001', '31/12/2026'), "
+            "(10, 'Feijão Carioca 1kg Caixa 10', 2, 84.9, 1002, 2, NULL, NULL), "
+            "(10, 'Sabonete 90g', 6, 2.49, 1006, 6, NULL, NULL), "
+            "(10, 'Produto com código longo', 1, 9.9, 1234567890, 9, NULL, NULL)",
+        };
+        for (const char* s : seed)
+            db.execute(QString::fromUtf8(s));
+    }
+    runtime.Sessao().Usuario().AbrirUsuario(QStringLiteral("7"));
+    // The settings as a company open leaves them, with the roll paper chosen.
+    zk::TParametros& parametros = runtime.Sessao().Parametros();
+    parametros.LoadJsonArr(QString::fromStdString(zk::TParametros::documentoPadrao().dump()));
+    parametros.UpdateJsonValue(QStringLiteral("impressao_etiquetas.tipo_impressao"), QStringLiteral("1"));
+    parametros.LoadParams(QString::fromStdString(
+        zk::MontarPropriedades(zk::Json::parse(parametros.GetJsonArr().toStdString()))->dump()));
+
+    zk::TFrmBackGround window;
+    window.resize(1280, 800);
+    window.show();
+    window.ControleBarra(true);
+    window.ExibirMenuLateral();
+    const auto contexto = zk::labels::contextoDaJanela(window, runtime.Dm(), runtime.Sessao(),
+                                                       &runtime.Sincronizador(), nullptr);
+    zk::labels::registrarRotasEtiquetas(window, contexto);
+    zk::IRouteParams lista = zk::TRouteParams::New();
+    lista->AddPair(QStringLiteral("acao"), "escolha_etiqueta")
+        .AddPair(QStringLiteral("etiqueta_selecionada"), "5");
+    window.Route().Open(QLatin1String(zk::rotas::INSERCAOITENSIMPRESSAO), lista);
+    save(&window, QStringLiteral("etiquetas_lista"));
+    if (auto* tela = window.findChild<zk::labels::TFrmInsercaoItensImpressao*>()) {
+        tela->dbGridProdutos()->selectRow(1);
+        tela->dbGridProdutosDblClick();
+        save(&window, QStringLiteral("etiquetas_lista_editor"));
+        tela->pnBtnCancelarClick();
+    }
+    zk::IRouteParams impressao = zk::TRouteParams::New();
+    impressao->AddPair(QStringLiteral("etiqueta_selecionada"), "5");
+    window.Route().Open(QLatin1String(zk::rotas::IMPRESSAO), impressao);
+    if (auto* tela = window.findChild<zk::labels::TFrmImpressao*>()) {
+        tela->edtValorDescAcresc()->setText(QStringLiteral("10"));
+        tela->edtQtdeParcelasPrazo()->setText(QStringLiteral("3"));
+    }
+    save(&window, QStringLiteral("etiquetas_impressao"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,5 +291,6 @@ int main(int argc, char** argv)
     mainWindow();
     optionDialogs();
     templateEditor();
+    labelScreens();
     return 0;
 }

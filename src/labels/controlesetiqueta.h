@@ -1,0 +1,43 @@
+#pragma once
+// Small pieces the label screens share: a button panel with its caption, a
+// caption label that shows outside text as plain text, the key filter of
+// the number boxes, the select-all-on-click aid, the paper-type line and the
+// label-model picture.
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QSvgWidget;
+class QWidget;
+
+namespace zk {
+class CacheArquivos;
+class ClickablePanel;
+class TParametros;
+} // namespace zk
+
+namespace zk::labels {
+
+// A coloured panel with a centred caption; the whole panel is the button.
+ClickablePanel* botaoPainel(QWidget* parent, const QString& objectName, const QString& texto,
+                            const char* cor);
+
+// A label with plain text (names from the service never render as markup).
+QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize = 13, bool negrito = false);
+
+// Keeps only the characters in permitidos (plus editing keys and Enter).
+void aceitarSomente(QLineEdit* edit, const QString& permitidos);
+
+// A click into the box selects its whole text a moment later, after the
+// click has placed the caret.
+void selecionarTudoAoClicar(QLineEdit* edit);
+
+// "Bobina" for the setting "1", "Folha A4" for anything else.
+QString textoTipoImpressao(const TParametros& parametros);
+
+// Shows the model's preview picture from the picture cache (downloaded in
+// the background when missing). A file that is no SVG is removed so that it
+// is fetched again, and the picture is left empty.
+void LoadSvgToSkSvg(CacheArquivos& cache, QSvgWidget* destino, const QString& url);
+
+} // namespace zk::labels

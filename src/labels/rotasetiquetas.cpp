@@ -1,0 +1,76 @@
+#include "labels/rotasetiquetas.h"
+
+#include "labels/frm_impressao.h"
+#include "labels/frm_insercao_itens_impressao.h"
+#include "report/screens/editarmodelo.h"
+#include "report/screens/preview.h"
+#include "shell/frm_background.h"
+#include "shell/routes.h"
+
+#include <QMessageBox>
+
+namespace zk::labels {
+namespace {
+
+IRouteParams paramsDe(const std::optional<Json>& params)
+{
+    if (!params)
+        return nullptr;
+    IRouteParams p = TRouteParams::New();
+    p->SetObj(*params);
+    return p;
+}
+
+} // namespace
+
+ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& sessao,
+                                   sync::TSincronizador* sincronizador, IDocumentSearch* buscaDocumentos)
+{
+    ContextoEtiquetas c;
+    c.dm = &dm;
+    c.sessao = &sessao;
+    c.sincronizador = sincronizador;
+    c.buscaDocumentos = buscaDocumentos;
+    TFrmBackGround* w = &janela;
+    c.abrir = [w](const QString& rota, const std::optional<Json>& params) {
+        w->Route().Open(rota, paramsDe(params));
+    };
+    c.voltar = [w](const QString& rota, const std::optional<Json>& params) {
+        w->Route().Back(rota, paramsDe(params));
+    };
+    c.marcarMenuEtiquetas = [w] {
+        w->AtualizaMenuClicado(w->svgEtiquetas(), w->svgEtiquetasClicadas(), w->lbEtiquetas());
+    };
+    c.exibirMenuLateral = [w](bool exibir) {
+        w->pnMenu()->setVisible(exibir);
+    };
+    c.perguntar = [w](const QString& pergunta) {
+        return QMessageBox::question(w, QStringLiteral("Pergunta"), pergunta,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    c.avisar = [w](const QString& mensagem) {
+        QMessageBox::information(w, QStringLiteral("Aviso"), mensagem);
+    };
+    c.visualizar = [w](report::Report& report, std::function<void()> imprimir) {
+        report::PreviewOptions options;
+        options.print = std::move(imprimir);
+        report::preview(report, w, options);
+    };
+    c.editarModelo = [w](report::Report& report) {
+        report::EditorOptions options;
+        options.builtIn = report::BuiltInTemplate::DefaultLabel;
+        report::EditarModelo(report, w, options);
+    };
+    return c;
+}
+
+void registrarRotasEtiquetas(TFrmBackGround& janela, const ContextoEtiquetas& contexto)
+{
+    janela.Route().Add(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), [contexto](QWidget* owner) -> QWidget* {
+        return new TFrmInsercaoItensImpressao(contexto, owner);
+    });
+    janela.Route().Add(QLatin1String(rotas::IMPRESSAO),
+                       [contexto](QWidget* owner) -> QWidget* { return new TFrmImpressao(contexto, owner); });
+}
+
+} // namespace zk::labels

@@ -1,0 +1,21 @@
+#pragma once
+// Wiring of the label screens into the main window: the context they use,
+// made from the window and the program's objects, and their routes.
+#include "labels/contextoetiquetas.h"
+
+namespace zk {
+class TFrmBackGround;
+}
+
+namespace zk::labels {
+
+// Navigation through the window's router, the side menu's "Etiquetas"
+// entry, modal boxes on the window, the report's preview and the template
+// editor.
+ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& sessao,
+                                   sync::TSincronizador* sincronizador, IDocumentSearch* buscaDocumentos);
+
+// Registers "ROUTE/INSERCAOITENSIMPRESSAO" and "ROUTE/IMPRESSAO".
+void registrarRotasEtiquetas(TFrmBackGround& janela, const ContextoEtiquetas& contexto);
+
+} // namespace zk::labels

@@ -1,0 +1,360 @@
+// Both label screens driven with QTest on a real database: the list's
+// search box, marks, deletions and editor; the print screen's printers,
+// setting, background print, preview and customisation.
+#include "core/session/documentsearch.h"
+#include "core/session/memorysecretstore.h"
+#include "core/session/parametros.h"
+#include "core/session/sessao.h"
+#include "core/store/datamodule.h"
+#include "core/store/transaction.h"
+#include "labels/frm_impressao.h"
+#include "labels/frm_insercao_itens_impressao.h"
+#include "report/report.h"
+#include "shell/clickable_panel.h"
+#include "shell/routes.h"
+#include "support/recording_screen_services.h"
+#include "support/temp_data_root.h"
+#include "sync/runtime.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zk::test {
+namespace {
+
+struct DocumentSearchLog : IDocumentSearch
+{
+    QStringList calls;
+    void ExcluirDocumentosAntigos() override {}
+    void AtivarDesativarBuscaDocumentos(bool ativar) override { calls << (ativar ? "on" : "off"); }
+};
+
+class LabelScreensTest : public TempDataRoot
+{
+protected:
+    void SetUp() override
+    {
+        TempDataRoot::SetUp();
+        rt = std::make_unique<sync::Runtime>(secrets);
+        exec("insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial) values (10, 1, 'Um'), "
+             "(20, 1, 'Dois')");
+        exec("insert into usuario_logado (usuario_idpk, nome, email, empresa_aberta_idpk, sistema_idpk, "
+             "autenticado, "
+             "aberto) values (7, 'Ana', 'ana@mercado.test', 10, 1, 1, 1)");
+        exec(
+            "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao, pro_codigo_interno, "
+            "pro_cod_barra, "
+            "pro_preco_venda, pro_inativo) values (1, 10, 'Sabonete Erva Doce', 123, '7891000315507', 5, 1), "
+            "(2, 10, 'Sabonete Neutro', 124, NULL, 4.5, 1), (3, 10, 'Produto Longo', 1234567890, NULL, 1, "
+            "1)");
+        exec("insert into relatorio_empresa (ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, "
+             "ree_editavel, "
+             "ree_caminho_url) values (5, NULL, 'Padrão 100x60', 'BOBINA', 'N', "
+             "'http://127.0.0.1:9/files/padrao.fr3')");
+        QDir().mkpath(CacheArquivos::pastaRelatorios());
+        QFile f(CacheArquivos::pastaRelatorios() + QStringLiteral("padrao.fr3"));
+        f.open(QIODevice::WriteOnly);
+        f.write(report::builtInTemplateBytes(report::BuiltInTemplate::DefaultLabel));
+        f.close();
+        rt->Sessao().Usuario().AbrirUsuario(QStringLiteral("7"));
+
+        ctx.dm = &rt->Dm();
+        ctx.sessao = &rt->Sessao();
+        ctx.buscaDocumentos = &busca;
+        ctx.abrir = [this](const QString& r, const std::optional<Json>& p) {
+            abertas << r + QLatin1Char(' ') + QString::fromStdString(p ? p->dump() : "<none>");
+        };
+        ctx.voltar = [this](const QString& r, const std::optional<Json>& p) {
+            voltas << r + QLatin1Char(' ') + QString::fromStdString(p ? p->dump() : "<none>");
+        };
+        ctx.perguntar = [this](const QString&) {
+            return resposta;
+        };
+        ctx.avisar = [this](const QString& m) {
+            avisos << m;
+        };
+        ctx.visualizar = [this](report::Report&, std::function<void()>) {
+            ++previews;
+        };
+        ctx.editarModelo = [this](report::Report& r) {
+            editados << r.fileName();
+        };
+    }
+    void TearDown() override
+    {
+        rt.reset();
+        TempDataRoot::TearDown();
+    }
+    void exec(const char* sql)
+    {
+        ForeignKeysOff off(rt->Dm().Conexao());
+        rt->Dm().Conexao().execute(QString::fromUtf8(sql));
+    }
+    // A setting as a company open leaves it: in the document and its
+    // flattened copy.
+    void setSetting(const char* path, const QString& value)
+    {
+        TParametros& p = rt->Sessao().Parametros();
+        if (p.GetJsonArr().isEmpty())
+            p.LoadJsonArr(QString::fromStdString(TParametros::documentoPadrao().dump()));
+        p.UpdateJsonValue(QLatin1String(path), value);
+        const Json doc = Json::parse(p.GetJsonArr().toStdString());
+        p.LoadParams(QString::fromStdString(MontarPropriedades(doc)->dump()));
+    }
+    QVariant scalar(const char* sql) { return rt->Dm().Conexao().scalar(QString::fromUtf8(sql)); }
+    QStringList toasts() const
+    {
+        QStringList out;
+        for (const auto& c : screens.callsOf(QStringLiteral("ExibirMensagemAviso")))
+            out << c.args.value(0);
+        return out;
+    }
+    static Json params(std::initializer_list<std::pair<const char*, Json>> pairs)
+    {
+        Json p = Json::object();
+        for (const auto& [k, v] : pairs)
+            p[k] = v;
+        return p;
+    }
+    void type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    RecordingScreenServices screens;
+    MemorySecretStore secrets;
+    std::unique_ptr<sync::Runtime> rt;
+    DocumentSearchLog busca;
+    labels::ContextoEtiquetas ctx;
+    QStringList abertas, voltas, avisos, editados;
+    bool resposta = false;
+    int previews = 0;
+};
+
+using labels::TFrmImpressao;
+using labels::TFrmInsercaoItensImpressao;
+
+TEST_F(LabelScreensTest, TheListShowsTheChosenModelAndPaperTypeAndSwitchesTheDocumentSearchOff)
+{
+    setSetting("impressao_etiquetas.tipo_impressao", QStringLiteral("1"));
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({{"acao", "escolha_etiqueta"}, {"etiqueta_selecionada", "5"}}));
+    tela.OnEnter();
+    EXPECT_EQ(tela.LbModeloEtiquetaSelecionado()->text(), QStringLiteral("Padrão 100x60"));
+    EXPECT_FALSE(tela.PnModeloEtiquetaSelecionada()->isHidden());
+    EXPECT_EQ(tela.LbTipoImpressao()->text(), QStringLiteral("Bobina"));
+    EXPECT_EQ(busca.calls, QStringList{"off"});
+}
+
+TEST_F(LabelScreensTest, AMissingModelSendsTheUserBackToTheModelChoice)
+{
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({{"acao", "escolha_etiqueta"}}));
+    EXPECT_EQ(abertas,
+              QStringList{QStringLiteral("ROUTE/MODELOETIQUETA {\"acao\":\"escolher_modelo_etiqueta\"}")});
+}
+
+TEST_F(LabelScreensTest, TheSearchBoxAddsOneMatchWithItsQuantityAndOpensTheSearchForSeveral)
+{
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({}));
+    type(tela.edtBuscarProduto(), QStringLiteral("3*7891000315507"));
+    ASSERT_EQ(tela.dbGridProdutos()->rowCount(), 1);
+    EXPECT_EQ(tela.dbGridProdutos()->item(0, 2)->text(), QStringLiteral("3"));
+    EXPECT_EQ(tela.dbGridProdutos()->item(0, 3)->text(), QStringLiteral("R$ 5,00"));
+    EXPECT_TRUE(tela.edtBuscarProduto()->text().isEmpty());
+    EXPECT_TRUE(tela.edtBuscarProduto()->isEnabled());
+
+    type(tela.edtBuscarProduto(), QStringLiteral("2*sabonete"));
+    EXPECT_EQ(abertas.value(0), QStringLiteral("ROUTE/PRODUTOBUSCA {\"acao\":\"produto_insercao\","
+                                               "\"parametro_busca\":\"sabonete\",\"qtde_produto\":2}"));
+    EXPECT_EQ(tela.edtBuscarProduto()->text(), QStringLiteral("2*sabonete"));
+}
+
+TEST_F(LabelScreensTest, AProductChosenOnTheSearchComesBackWithTheTypedQuantity)
+{
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(
+        params({{"acao", "adicionar_produto"}, {"pro_idpk", "2"}, {"pcb_idpk", "0"}, {"qtde_produto", 4}}));
+    ASSERT_EQ(tela.dbGridProdutos()->rowCount(), 1);
+    EXPECT_EQ(tela.dbGridProdutos()->item(0, 2)->text(), QStringLiteral("4"));
+}
+
+TEST_F(LabelScreensTest, ARowWithoutAnInHouseBarcodeIsRedAndExplained)
+{
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({{"acao", "adicionar_produto"}, {"pro_idpk", "3"}, {"pcb_idpk", ""}}));
+    ASSERT_EQ(tela.dbGridProdutos()->rowCount(), 1);
+    EXPECT_EQ(tela.dbGridProdutos()->item(0, 0)->background().color(), QColor(255, 0, 0));
+    screens.clear();
+    tela.dbGridProdutosCellClick(0);
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_TRUE(toasts()[0].startsWith(QStringLiteral("Código interno do produto com tamanho maior que 9")));
+}
+
+TEST_F(LabelScreensTest, AnEmptyListWarnsInsteadOfActing)
+{
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({}));
+    tela.PnBtnContinuarImpressaoClick();
+    tela.dbGridProdutosDblClick();
+    tela.ExcluirItemClick();
+    EXPECT_EQ(toasts(),
+              (QStringList{"Informe produtos antes de imprimir etiquetas!", "Nenhum produto para edição!",
+                           "Nenhum produto selecionado para excluir!"}));
+    EXPECT_TRUE(tela.pnEditarItem()->isHidden());
+    EXPECT_TRUE(abertas.isEmpty());
+}
+
+TEST_F(LabelScreensTest, DeletingAllAsksAndKeepsTheOtherCompanysList)
+{
+    exec("insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, produto_idpk) "
+         "values (20, 'Outra', 1, 1, 9, 9), (10, 'Minha', 1, 1, 123, 1)");
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({}));
+    ASSERT_EQ(tela.dbGridProdutos()->rowCount(), 1);
+    tela.PnBtnExcluirClick();
+    EXPECT_EQ(tela.dbGridProdutos()->rowCount(), 1);
+    resposta = true;
+    tela.PnBtnExcluirClick();
+    EXPECT_EQ(tela.dbGridProdutos()->rowCount(), 0);
+    EXPECT_EQ(scalar("select descricao from produto_etiqueta").toString(), QStringLiteral("Outra"));
+}
+
+TEST_F(LabelScreensTest, TheEditorSavesNormalisedValuesThroughItsKeys)
+{
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({{"acao", "adicionar_produto"}, {"pro_idpk", "1"}, {"pcb_idpk", ""}}));
+    tela.show();
+    tela.dbGridProdutosDblClick();
+    ASSERT_FALSE(tela.pnEditarItem()->isHidden());
+    EXPECT_FALSE(tela.PnFundo()->isEnabled());
+    EXPECT_EQ(tela.edtPrecoProduto()->text(), QStringLiteral("5,00"));
+    tela.edtPrecoProduto()->clear();
+    QTest::keyClicks(tela.edtPrecoProduto(), QStringLiteral("a1.234,5"));
+    EXPECT_EQ(tela.edtPrecoProduto()->text(), QStringLiteral("1234,5"));
+    tela.edtDataValidadeProduto()->setText(QStringLiteral("31/12/2025 e mais texto"));
+    tela.edtQtdeProduto()->clear();
+    QTest::keyClicks(tela.edtQtdeProduto(), QStringLiteral("0"));
+    QTest::keyClick(tela.edtQtdeProduto(), Qt::Key_Return);
+    EXPECT_TRUE(tela.pnEditarItem()->isHidden());
+    EXPECT_TRUE(tela.PnFundo()->isEnabled());
+    EXPECT_EQ(scalar("select qtde || '|' || preco || '|' || data_validade from produto_etiqueta").toString(),
+              QStringLiteral("1|1234.5|31/12/2025 e ma"));
+    EXPECT_EQ(tela.dbGridProdutos()->item(0, 3)->text(), QStringLiteral("R$ 1.234,50"));
+}
+
+class PrintScreenTest : public LabelScreensTest
+{
+protected:
+    std::unique_ptr<TFrmImpressao> tela(const QStringList& printers, const QString& padrao)
+    {
+        auto t = std::make_unique<TFrmImpressao>(ctx);
+        t->setFonteImpressoras([printers] { return printers; }, [padrao] { return padrao; });
+        t->SetParams(params({{"etiqueta_selecionada", "5"}}));
+        return t;
+    }
+    QString printerSetting()
+    {
+        return rt->Sessao().Parametros().GetValueByProperty(
+            QStringLiteral("impressao_etiquetas.impressora_etiqueta_padrao"));
+    }
+    void setPrinter(const QString& name)
+    {
+        setSetting("impressao_etiquetas.impressora_etiqueta_padrao", name);
+    }
+};
+
+TEST_F(PrintScreenTest, ThePrinterChoiceFollowsTheSettingElseTheSystemDefault)
+{
+    const QStringList printers{QStringLiteral("ZK_PDF"), QStringLiteral("Outra")};
+    EXPECT_EQ(tela(printers, QStringLiteral("Outra"))->cbImpressoras()->currentText(),
+              QStringLiteral("Outra"));
+    setPrinter(QStringLiteral("ZK_PDF"));
+    EXPECT_EQ(tela(printers, QStringLiteral("Outra"))->cbImpressoras()->currentText(),
+              QStringLiteral("ZK_PDF"));
+    setPrinter(QStringLiteral("Sumida"));
+    EXPECT_EQ(tela(printers, QStringLiteral("Outra"))->cbImpressoras()->currentIndex(), -1);
+}
+
+TEST_F(PrintScreenTest, PrintingWithoutAPrinterAsksForOneAndChangesNothing)
+{
+    setPrinter(QStringLiteral("Sumida"));
+    auto t = tela({QStringLiteral("ZK_PDF")}, {});
+    t->PnBtnImprimirClick();
+    EXPECT_EQ(avisos, QStringList{"Selecione uma impressora!"});
+    EXPECT_EQ(printerSetting(), QStringLiteral("Sumida"));
+    EXPECT_FALSE(t->imprimindo());
+}
+
+TEST_F(PrintScreenTest, AnEmptyListStillSavesTheChangedPrinterAndSaysSo)
+{
+    setPrinter(QString());
+    auto t = tela({QStringLiteral("ZK_PDF")}, QStringLiteral("ZK_PDF"));
+    QSignalSpy done(t.get(), &TFrmImpressao::impressaoConcluida);
+    t->PnBtnImprimirClick();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(rt->Sessao().Parametros().GetJsonArr().contains(
+        QStringLiteral("\"impressora_etiqueta_padrao\":\"ZK_PDF\"")))
+        << rt->Sessao().Parametros().GetJsonArr().toStdString();
+    EXPECT_TRUE(toasts().contains(QStringLiteral("Informe produtos antes de imprimir etiquetas!")));
+    EXPECT_FALSE(screens.overlayShown());
+}
+
+TEST_F(PrintScreenTest, AFailedPrintIsReportedAsAnErrorNeverAsDone)
+{
+    exec("insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, produto_idpk) "
+         "values (10, 'Minha', 3, 5, 123, 1)");
+    auto t = tela({QStringLiteral("Impressora inexistente")}, QStringLiteral("Impressora inexistente"));
+    QSignalSpy done(t.get(), &TFrmImpressao::impressaoConcluida);
+    t->PnBtnImprimirClick();
+    EXPECT_TRUE(t->imprimindo());
+    t->PnBtnImprimirClick(); // one at a time: the second click is ignored
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_EQ(done.count(), 1);
+    const QStringList shown = toasts();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Erro ao imprimir!"))) << shown.last().toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Impressão efetuada!")));
+    EXPECT_EQ(t->LbQtdeEtiquetas()->text(), QStringLiteral("3"));
+}
+
+TEST_F(PrintScreenTest, ThePreviewShowsThePricedRecordsAndTheirCounters)
+{
+    exec("insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, produto_idpk) "
+         "values (10, 'Minha', 3, 5, 123, 1), (20, 'Outra', 7, 5, 123, 9)");
+    auto t = tela({}, {});
+    t->edtValorDescAcresc()->setText(QStringLiteral("10"));
+    t->PnBtnVisualizarClick();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(t->LbQtdeProdutos()->text(), QStringLiteral("1"));
+    EXPECT_EQ(t->LbQtdeEtiquetas()->text(), QStringLiteral("3"));
+}
+
+TEST_F(PrintScreenTest, CustomisingAStandardModelWorksOnANewCopy)
+{
+    auto t = tela({}, {});
+    t->PnBtnPersonalizarClick();
+    EXPECT_EQ(t->modeloEtiquetaIdpk(), QStringLiteral("-1"));
+    ASSERT_EQ(editados.size(), 1);
+    EXPECT_NE(editados[0], CacheArquivos::pastaRelatorios() + QStringLiteral("padrao.fr3"));
+    EXPECT_TRUE(editados[0].startsWith(CacheArquivos::pastaRelatorios()));
+    t->PnBtnVoltarClick();
+    EXPECT_EQ(
+        voltas,
+        QStringList{QStringLiteral(
+            "ROUTE/INSERCAOITENSIMPRESSAO {\"acao\":\"escolha_etiqueta\",\"etiqueta_selecionada\":\"-1\"}")});
+}
+
+} // namespace
+} // namespace zk::test

@@ -1,5 +1,6 @@
 #include "labels/controlesetiqueta.h"
 
+#include "core/base/screenservices.h"
 #include "core/session/cachearquivos.h"
 #include "core/session/parametros.h"
 #include "shell/clickable_panel.h"
@@ -13,6 +14,7 @@
 #include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 namespace zk::labels {
@@ -83,6 +85,49 @@ ClickablePanel* botaoPainel(QWidget* parent, const QString& objectName, const QS
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     return panel;
+}
+
+QVBoxLayout* corpoComTitulo(QWidget* fundo, const QString& titulo, ClickablePanel** voltar)
+{
+    auto* layout = new QVBoxLayout(fundo);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(10);
+    auto* topo = new QHBoxLayout;
+    *voltar = botaoPainel(fundo, QStringLiteral("PnBtnVoltar"), QStringLiteral("Voltar"), "#6c7a89");
+    topo->addWidget(*voltar);
+    topo->addWidget(rotulo(fundo, titulo, 20, true), 1);
+    layout->addLayout(topo);
+    return layout;
+}
+
+QFrame* painelTipoImpressao(QWidget* parent, QLabel** valor)
+{
+    auto* painel = new QFrame(parent);
+    painel->setObjectName(QStringLiteral("PnTipoImpressaoSelecionada"));
+    painel->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(painel);
+    layout->addWidget(rotulo(painel, QStringLiteral("Tipo de Impressão"), 12));
+    *valor = rotulo(painel, QStringLiteral("Folha A4"), 16, true);
+    (*valor)->setObjectName(QStringLiteral("LbTipoImpressao"));
+    layout->addWidget(*valor);
+    return painel;
+}
+
+QString textoParam(const Json& params, const char* chave)
+{
+    if (!params.is_object() || !params.contains(chave))
+        return {};
+    const Json& v = params[chave];
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_number_integer())
+        return QString::number(v.get<long long>());
+    return {};
+}
+
+void avisoTopo(const QString& texto, const QString& tipo, int segundos)
+{
+    screenServices().ExibirMensagemAviso(texto, tipo, QStringLiteral("TopCentro"), segundos);
 }
 
 QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize, bool negrito)

@@ -3,9 +3,13 @@
 // caption label that shows outside text as plain text, the key filter of
 // the number boxes, the select-all-on-click aid, the paper-type line and the
 // label-model picture.
+#include "core/base/json.h"
+
 #include <QString>
 
+class QFrame;
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 class QSvgWidget;
 class QWidget;
@@ -21,6 +25,20 @@ namespace zk::labels {
 // A coloured panel with a centred caption; the whole panel is the button.
 ClickablePanel* botaoPainel(QWidget* parent, const QString& objectName, const QString& texto,
                             const char* cor);
+
+// The body of a label screen: its layout, starting with the title row (the
+// "Voltar" button, returned in voltar, and the title).
+QVBoxLayout* corpoComTitulo(QWidget* fundo, const QString& titulo, ClickablePanel** voltar);
+
+// The paper-type box ("Tipo de Impressão" over the value, returned in valor).
+QFrame* painelTipoImpressao(QWidget* parent, QLabel** valor);
+
+// A route parameter as text: a string, or an integer written out; empty
+// when missing.
+QString textoParam(const Json& params, const char* chave);
+
+// A toast at the top centre, as every toast of the label screens.
+void avisoTopo(const QString& texto, const QString& tipo, int segundos);
 
 // A label with plain text (names from the service never render as markup).
 QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize = 13, bool negrito = false);

@@ -34,24 +34,11 @@
 namespace zk::labels {
 namespace {
 
-const QString kTopCentro = QStringLiteral("TopCentro");
 const QString kImpressora = QStringLiteral("impressao_etiquetas.impressora_etiqueta_padrao");
 
 void toast(const QString& texto, const char* tipo, int segundos)
 {
-    screenServices().ExibirMensagemAviso(texto, QLatin1String(tipo), kTopCentro, segundos);
-}
-
-QString textoParam(const Json& params, const char* chave)
-{
-    if (!params.is_object() || !params.contains(chave))
-        return {};
-    const Json& v = params[chave];
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_number_integer())
-        return QString::number(v.get<long long>());
-    return {};
+    avisoTopo(texto, QLatin1String(tipo), segundos);
 }
 
 // What a background print hands back to the screen.
@@ -92,25 +79,12 @@ void TFrmImpressao::setFonteImpressoras(std::function<QStringList()> lista, std:
 
 void TFrmImpressao::construirTela()
 {
-    auto* layout = new QVBoxLayout(PnFundo());
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(12);
-
-    auto* topo = new QHBoxLayout;
-    auto* voltar = botaoPainel(PnFundo(), QStringLiteral("PnBtnVoltar"), QStringLiteral("Voltar"), "#6c7a89");
+    ClickablePanel* voltar = nullptr;
+    QVBoxLayout* layout = corpoComTitulo(PnFundo(), QStringLiteral("Impressão de etiquetas"), &voltar);
     connect(voltar, &ClickablePanel::clicked, this, &TFrmImpressao::PnBtnVoltarClick);
-    topo->addWidget(voltar);
-    topo->addWidget(rotulo(PnFundo(), QStringLiteral("Impressão de etiquetas"), 20, true), 1);
-    layout->addLayout(topo);
 
     auto* escolhas = new QHBoxLayout;
-    auto* pnTipo = new QFrame(PnFundo());
-    pnTipo->setFrameShape(QFrame::StyledPanel);
-    auto* tipo = new QVBoxLayout(pnTipo);
-    tipo->addWidget(rotulo(pnTipo, QStringLiteral("Tipo de Impressão"), 12));
-    lbTipo_ = rotulo(pnTipo, QStringLiteral("Folha A4"), 16, true);
-    lbTipo_->setObjectName(QStringLiteral("LbTipoImpressao"));
-    tipo->addWidget(lbTipo_);
+    QFrame* pnTipo = painelTipoImpressao(PnFundo(), &lbTipo_);
     escolhas->addWidget(pnTipo);
     auto* pnModelo = new QFrame(PnFundo());
     pnModelo->setFrameShape(QFrame::StyledPanel);

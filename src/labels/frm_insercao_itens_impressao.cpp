@@ -29,11 +29,9 @@
 namespace zk::labels {
 namespace {
 
-const QString kTopCentro = QStringLiteral("TopCentro");
-
 void aviso(const QString& texto, int segundos = 5)
 {
-    screenServices().ExibirMensagemAviso(texto, QStringLiteral("aviso"), kTopCentro, segundos);
+    avisoTopo(texto, QStringLiteral("aviso"), segundos);
 }
 
 struct Coluna
@@ -61,18 +59,6 @@ QString textoCelula(const char* campo, const QVariant& v)
     return v.toString();
 }
 
-QString textoParam(const Json& params, const char* chave)
-{
-    if (!params.is_object() || !params.contains(chave))
-        return {};
-    const Json& v = params[chave];
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_number_integer())
-        return QString::number(v.get<long long>());
-    return {};
-}
-
 } // namespace
 
 TFrmInsercaoItensImpressao::TFrmInsercaoItensImpressao(ContextoEtiquetas contexto, QWidget* owner)
@@ -87,26 +73,14 @@ TFrmInsercaoItensImpressao::TFrmInsercaoItensImpressao(ContextoEtiquetas context
 
 void TFrmInsercaoItensImpressao::construirTela()
 {
-    auto* layout = new QVBoxLayout(PnFundo());
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(10);
-
-    auto* topo = new QHBoxLayout;
-    auto* voltar = botaoPainel(PnFundo(), QStringLiteral("PnBtnVoltar"), QStringLiteral("Voltar"), "#6c7a89");
+    ClickablePanel* voltar = nullptr;
+    QVBoxLayout* layout =
+        corpoComTitulo(PnFundo(), QStringLiteral("Lista de produtos para impressão"), &voltar);
     connect(voltar, &ClickablePanel::clicked, this, &TFrmInsercaoItensImpressao::PnBtnVoltarClick);
-    topo->addWidget(voltar);
-    topo->addWidget(rotulo(PnFundo(), QStringLiteral("Lista de produtos para impressão"), 20, true), 1);
-    layout->addLayout(topo);
 
     auto* escolhas = new QHBoxLayout;
-    auto* pnTipo = new QFrame(PnFundo());
-    pnTipo->setObjectName(QStringLiteral("PnTipoImpressaoSelecionada"));
-    pnTipo->setFrameShape(QFrame::StyledPanel);
-    auto* tipo = new QVBoxLayout(pnTipo);
-    tipo->addWidget(rotulo(pnTipo, QStringLiteral("Tipo de Impressão"), 12));
-    lbTipo_ = rotulo(pnTipo, QStringLiteral("Folha A4"), 16, true);
-    lbTipo_->setObjectName(QStringLiteral("LbTipoImpressao"));
-    tipo->addWidget(lbTipo_);
+    QFrame* pnTipo = painelTipoImpressao(PnFundo(), &lbTipo_);
+    auto* tipo = static_cast<QVBoxLayout*>(pnTipo->layout());
     auto* trocarTipo =
         botaoPainel(pnTipo, QStringLiteral("LbTrocarTipoImpressao"), QStringLiteral("Trocar"), "#3d8bfd");
     connect(trocarTipo, &ClickablePanel::clicked, this,
@@ -374,8 +348,7 @@ void TFrmInsercaoItensImpressao::InsereProduto(int qtde, const QString& produtoI
     const ItemInserido item =
         labels::InsereProduto(ctx_.dm->Conexao(), ctx_.empresaAberta(), qtde, produtoIdpk, pacoteIdpk);
     if (!item.inserido) {
-        screenServices().ExibirMensagemAviso(mensagemErroInsercao(item), QStringLiteral("erro"), kTopCentro,
-                                             5);
+        avisoTopo(mensagemErroInsercao(item), QStringLiteral("erro"), 5);
     } else {
         CarregarItensEtiqueta();
         if (!item.aviso.isEmpty())

@@ -9,6 +9,7 @@
 #include "app/rotas.h"
 #include "core/base/paths.h"
 #include "core/session/secretstore.h"
+#include "labels/rotasetiquetas.h"
 #include "platform/inicializacaoautomatica.h"
 #include "platform/keychainsecretstore.h"
 #include "shell/aplicacao.h"
@@ -31,7 +32,10 @@ public:
         secrets_ = zk::createSystemSecretStore();
         runtime_ = std::make_unique<zk::sync::Runtime>(*secrets_);
         janela_ = std::make_unique<zk::TFrmBackGround>();
-        janela_->setRegistroRotas(zk::RegistrarRotasPrograma);
+        etiquetas_ = zk::labels::contextoDaJanela(*janela_, runtime_->Dm(), runtime_->Sessao(),
+                                                  &runtime_->Sincronizador(), nullptr);
+        janela_->setRegistroRotas(
+            [this](zk::TRouteControl& router) { zk::RegistrarRotasPrograma(router, &etiquetas_); });
     }
     ~Programa() override
     {
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<zk::ISecretStore> secrets_;
     std::unique_ptr<zk::sync::Runtime> runtime_;
     std::unique_ptr<zk::TFrmBackGround> janela_;
+    zk::labels::ContextoEtiquetas etiquetas_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/rotas.h"
 
+#include "labels/rotasetiquetas.h"
 #include "shell/frm_pai.h"
 #include "shell/route_control.h"
 #include "shell/routes.h"
@@ -35,13 +36,14 @@ void provisoria(TRouteControl& router, const char* rota)
 
 } // namespace
 
-void RegistrarRotasPrograma(TRouteControl& router)
+void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas)
 {
     for (const char* rota :
          {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO, rotas::TIPOIMPRESSAO,
           rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO, rotas::PRODUTOBUSCA, rotas::IMPRESSAO,
           rotas::COMPRASBUSCA, rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS})
-        provisoria(router, rota);
+        if (!etiquetas || !labels::registrarRotaEtiquetas(router, QString::fromLatin1(rota), *etiquetas))
+            provisoria(router, rota);
 }
 
 } // namespace zk

@@ -8,6 +8,11 @@ namespace zk {
 
 class TRouteControl;
 
-void RegistrarRotasPrograma(TRouteControl& router);
+namespace labels {
+struct ContextoEtiquetas;
+}
+
+// etiquetas: what the label screens use; without it they are stand-ins.
+void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas = nullptr);
 
 } // namespace zk

@@ -64,13 +64,18 @@ ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& ses
     return c;
 }
 
-void registrarRotasEtiquetas(TFrmBackGround& janela, const ContextoEtiquetas& contexto)
+bool registrarRotaEtiquetas(TRouteControl& router, const QString& rota, const ContextoEtiquetas& contexto)
 {
-    janela.Route().Add(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), [contexto](QWidget* owner) -> QWidget* {
-        return new TFrmInsercaoItensImpressao(contexto, owner);
-    });
-    janela.Route().Add(QLatin1String(rotas::IMPRESSAO),
-                       [contexto](QWidget* owner) -> QWidget* { return new TFrmImpressao(contexto, owner); });
+    if (rota == QLatin1String(rotas::INSERCAOITENSIMPRESSAO))
+        router.Add(rota, [contexto](QWidget* owner) -> QWidget* {
+            return new TFrmInsercaoItensImpressao(contexto, owner);
+        });
+    else if (rota == QLatin1String(rotas::IMPRESSAO))
+        router.Add(rota,
+                   [contexto](QWidget* owner) -> QWidget* { return new TFrmImpressao(contexto, owner); });
+    else
+        return false;
+    return true;
 }
 
 } // namespace zk::labels

@@ -5,7 +5,8 @@
 
 namespace zk {
 class TFrmBackGround;
-}
+class TRouteControl;
+} // namespace zk
 
 namespace zk::labels {
 
@@ -15,7 +16,8 @@ namespace zk::labels {
 ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& sessao,
                                    sync::TSincronizador* sincronizador, IDocumentSearch* buscaDocumentos);
 
-// Registers "ROUTE/INSERCAOITENSIMPRESSAO" and "ROUTE/IMPRESSAO".
-void registrarRotasEtiquetas(TFrmBackGround& janela, const ContextoEtiquetas& contexto);
+// Registers one of "ROUTE/INSERCAOITENSIMPRESSAO" and "ROUTE/IMPRESSAO";
+// false for any other route (nothing registered).
+bool registrarRotaEtiquetas(TRouteControl& router, const QString& rota, const ContextoEtiquetas& contexto);
 
 } // namespace zk::labels

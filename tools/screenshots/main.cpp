@@ -256,7 +256,8 @@ void labelScreens()
     window.ExibirMenuLateral();
     const auto contexto = zk::labels::contextoDaJanela(window, runtime.Dm(), runtime.Sessao(),
                                                        &runtime.Sincronizador(), nullptr);
-    zk::labels::registrarRotasEtiquetas(window, contexto);
+    for (const char* rota : {zk::rotas::INSERCAOITENSIMPRESSAO, zk::rotas::IMPRESSAO})
+        zk::labels::registrarRotaEtiquetas(window.Route(), QLatin1String(rota), contexto);
     zk::IRouteParams lista = zk::TRouteParams::New();
     lista->AddPair(QStringLiteral("acao"), "escolha_etiqueta")
         .AddPair(QStringLiteral("etiqueta_selecionada"), "5");

@@ -4,6 +4,7 @@
 #include "report_test_support.h"
 #include "synccheck_fixture.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace zk::test {
@@ -71,6 +72,7 @@ TEST_F(LabelcheckTest, RefusesWhatItCannotDoWithTheContractsExitCodes)
     };
     const Row rows[] = {
         {"EmptyList", {"print", "--model", "5", "--pdf", pdf}, 3},
+        {"BrokenTemplate", {"print", "--model", "-1", "--pdf", pdf}, 1},
         {"UnknownModel", {"print", "--model", "99", "--pdf", pdf}, 1},
         {"AnotherCompanysModel", {"print", "--model", "6", "--pdf", pdf}, 1},
         {"UnknownPrinter", {"print", "--model", "5", "--printer", "NoSuchPrinter"}, 1},

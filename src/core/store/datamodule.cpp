@@ -135,7 +135,6 @@ TDm::TDm() : folder_(ObterCaminhoSistema() + QStringLiteral("DatabaseEtiquetas")
                                   "ue.use_tabela_preco_idpk\n"
                                   "left outer join empresa e on e.emp_idpk = "
                                   "ue.use_empresa_idpk"));
-    qrConfig_ = std::make_unique<Query>(*conexao_, QStringLiteral("select * from config"));
     errorLog_ = std::make_shared<ErrorLog>(*conexao_);
     currentDm = this;
     setDefaultConnection(conexao_.get());
@@ -157,7 +156,6 @@ TDm::~TDm()
     TDm* self = this;
     currentDm.compare_exchange_strong(self, nullptr);
     qrUsuarioEmpresa_.reset();
-    qrConfig_.reset();
     conexao_.reset();
     errorLog_.reset();
 }
@@ -259,7 +257,6 @@ void TDm::AtivarDesativarConexao(bool ativar)
         return;
     }
     qrUsuarioEmpresa_->close();
-    qrConfig_->close();
     conexao_->close();
 }
 

@@ -185,7 +185,7 @@ TEST_F(DataModuleTest, RebuildClosesTheHubConnectionWhichThenWritesIntoTheNewTab
     EXPECT_EQ(dm.Conexao().scalar("select group_concat(pai_idpk) from pais").toString(), "2");
 }
 
-TEST_F(DataModuleTest, DesignTimeQueriesOpenAndConfigIsEditable)
+TEST_F(DataModuleTest, DesignTimeQueryOpensAndAConfigRowIsEditableThroughAQueryOfItsOwn)
 {
     zk::TDm dm;
     zk::Database& db = dm.Conexao();
@@ -206,8 +206,7 @@ TEST_F(DataModuleTest, DesignTimeQueriesOpenAndConfigIsEditable)
     EXPECT_EQ(ue.field("use_empresa_idpk").asInteger(), 5);
     EXPECT_EQ(ue.field("tap_descricao").asString(), "Varejo");
 
-    zk::Query& config = dm.QrConfig();
-    config.setSql("select * from config where empresa_idpk = :empresa");
+    zk::Query config(db, QStringLiteral("select * from config where empresa_idpk = :empresa"));
     config.setParam(":empresa", 5);
     config.open();
     config.edit();

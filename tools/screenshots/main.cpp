@@ -92,13 +92,14 @@ void mainWindow()
     window.ExibirMenuLateral();
     window.AtualizarStatusSincronizacao(false);
     window.AtualizarUltimaSincronizacao(QDateTime(QDate(2024, 5, 17), QTime(9, 42)));
-    window.pnStatusImpressaoAutomatica()->show();
-    window.lbStatusImpressaoAuto()->setText(QStringLiteral("Status impressão automática: ATIVA"));
-    window.lbUltimaImpressao()->setText(QStringLiteral("Última impressão: 17/05/2024 09:40:12"));
+    window.AtualizarStatusImpressaoAutomatica(true, true, QDateTime(QDate(2024, 5, 17), QTime(9, 40, 12)));
     window.AtualizaMenuClicado(window.svgEtiquetas(), window.svgEtiquetasClicadas(), window.lbEtiquetas());
     window.Route().Add<SampleScreen>(QStringLiteral("ROUTE/EXEMPLO"));
     window.Route().Open(QStringLiteral("ROUTE/EXEMPLO"));
     save(&window, QStringLiteral("main_window_bar_menu"));
+
+    window.AtualizarStatusImpressaoAutomatica(true, false, QDateTime(QDate(2024, 5, 17), QTime(9, 40, 12)));
+    save(&window, QStringLiteral("main_window_printing_off"));
 
     window.AtualizarStatusSincronizacao(true);
     window.ExibirAguardando(QStringLiteral("Verificando pendências de sincronização..."));

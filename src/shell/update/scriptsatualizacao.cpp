@@ -1,0 +1,269 @@
+#include "shell/update/scriptsatualizacao.h"
+
+#include "core/base/device.h"
+#include "core/base/errorsink.h"
+#include "core/base/paths.h"
+#include "core/base/screenservices.h"
+#include "core/base/textfile.h"
+#include "core/store/database.h"
+#include "core/store/transaction.h"
+#include "shell/update/pastasegura.h"
+#include "shell/update/sandboxsql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace zk::update {
+namespace {
+
+const QString kMensagemErroScript =
+    QStringLiteral("Erro ao executar SQL na atualização do Zelkoria Impressão");
+
+// "versao" as the service sends it: a whole number, or a text of digits.
+std::optional<int> versaoDaEntrada(const Json& valor)
+{
+    if (valor.is_number_integer()) {
+        const auto v = valor.get<long long>();
+        if (v >= 0 && v <= INT_MAX)
+            return static_cast<int>(v);
+        return std::nullopt;
+    }
+    if (valor.is_string()) {
+        bool ok = false;
+        const QString text = QString::fromStdString(valor.get<std::string>()).trimmed();
+        const int v = text.toInt(&ok);
+        if (ok && v >= 0 && !text.contains(QLatin1Char('+')))
+            return v;
+    }
+    return std::nullopt;
+}
+
+bool verdadeiro(const Json& entrada, const char* chave)
+{
+    const auto it = entrada.find(chave);
+    return it != entrada.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The entries of "registros"[0]."sii_json_apoio", or null.
+const Json* entradasDaResposta(const Json& resposta)
+{
+    if (!resposta.is_object())
+        return nullptr;
+    const auto registros = resposta.find("registros");
+    if (registros == resposta.end() || !registros->is_array() || registros->empty() ||
+        !(*registros)[0].is_object())
+        return nullptr;
+    const auto apoio = (*registros)[0].find("sii_json_apoio");
+    if (apoio == (*registros)[0].end() || !apoio->is_array())
+        return nullptr;
+    return &*apoio;
+}
+
+void gravarMarcador(const QString& caminho, const QString& rotulo)
+{
+    try {
+        GravarArquivoTexto(caminho, QString());
+    } catch (const std::exception& e) {
+        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EInOutError"), rotulo);
+    }
+}
+
+struct ScriptGuardado
+{
+    int versao;
+    QString caminho;
+};
+
+// The stored scripts due now, in ascending version.
+std::vector<ScriptGuardado> scriptsDevidos(const QString& pasta, int versaoPrograma)
+{
+    static const QRegularExpression nome(QStringLiteral("^sql_(\\d{1,9})\\.sql$"));
+    std::vector<ScriptGuardado> due;
+    const QStringList files = QDir(pasta).entryList({QStringLiteral("*.sql")}, QDir::Files);
+    for (const QString& file : files) {
+        const auto m = nome.match(file);
+        if (!m.hasMatch())
+            continue;
+        const int versao = m.captured(1).toInt();
+        if (versao <= versaoPrograma)
+            due.push_back({versao, pasta + QLatin1Char('/') + file});
+    }
+    std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.versao < b.versao; });
+    return due;
+}
+
+// The statement a stored line holds, or nothing when it is not a JSON string.
+std::optional<QString> instrucaoDaLinha(const QString& linha)
+{
+    const Json value = Json::parse(linha.toStdString(), nullptr, false);
+    if (!value.is_string())
+        return std::nullopt;
+    return QString::fromStdString(value.get<std::string>());
+}
+
+} // namespace
+
+std::recursive_mutex& mutexScriptsAtualizacao()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+TScriptsAtualizacao::TScriptsAtualizacao(Database& conexao, FonteSql fonte, OpcoesScripts opcoes)
+    : conexao_(conexao), fonte_(std::move(fonte)),
+      pastaSql_(opcoes.pastaSql.isEmpty() ? ObterCaminhoSistema() + QStringLiteral("sql") : opcoes.pastaSql),
+      versaoPrograma_(opcoes.versaoPrograma != 0 ? opcoes.versaoPrograma : ObterVersaoAplicativo())
+{}
+
+int TScriptsAtualizacao::versaoBanco()
+{
+    const int versao =
+        versaoParaInteiro(conexao_.scalar(QStringLiteral("select versao_bd from versao_app")).toString());
+    return std::max(versao, 0);
+}
+
+void TScriptsAtualizacao::BaixarSqlAtualizacao()
+{
+    std::lock_guard lock(mutexScriptsAtualizacao());
+    if (!Paths::ensureFolder(pastaSql_)) {
+        RegistrarExcecao(QStringLiteral("Cannot create %1").arg(pastaSql_), QStringLiteral("EInOutError"),
+                         QStringLiteral("BaixarSqlAtualizacao"));
+        return;
+    }
+    const std::optional<Json> resposta = fonte_ ? fonte_() : std::nullopt;
+    if (!resposta)
+        return;
+    const Json* entradas = entradasDaResposta(*resposta);
+    if (!entradas)
+        return;
+    const int recorded = versaoBanco();
+    for (const Json& entrada : *entradas) {
+        if (!entrada.is_object())
+            continue;
+        const auto it = entrada.find("versao");
+        const std::optional<int> versao = it == entrada.end() ? std::nullopt : versaoDaEntrada(*it);
+        // Later releases' entries wait for those releases.
+        if (versao && recorded < *versao && *versao <= versaoPrograma_)
+            guardarEntrada(entrada, *versao);
+    }
+}
+
+void TScriptsAtualizacao::guardarEntrada(const Json& entrada, int versao)
+{
+    if (verdadeiro(entrada, "refazer_bd")) {
+        gravarMarcador(pastaSql_ + QLatin1Char('/') + QLatin1String(kRefazerBd),
+                       QStringLiteral("BaixarSqlAtualizacao\\refazer_bd"));
+        return;
+    }
+    if (verdadeiro(entrada, "resetar")) {
+        gravarMarcador(pastaSql_ + QLatin1Char('/') + QLatin1String(kResetar),
+                       QStringLiteral("BaixarSqlAtualizacao\\resetar_bd"));
+        return;
+    }
+    const auto sql = entrada.find("sql");
+    if (sql == entrada.end() || !sql->is_array())
+        return;
+    QString text;
+    for (const Json& instrucao : *sql) {
+        if (!instrucao.is_string())
+            continue;
+        // One JSON string per line: line breaks inside a statement are escaped.
+        text += QString::fromStdString(instrucao.dump(-1, ' ', true)) + QLatin1Char('\n');
+    }
+    try {
+        GravarArquivoTexto(pastaSql_ + QStringLiteral("/sql_%1.sql").arg(versao), text);
+    } catch (const std::exception& e) {
+        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EInOutError"),
+                         QStringLiteral("BaixarSqlAtualizacao"));
+    }
+}
+
+void TScriptsAtualizacao::ExecutarSqlAtualizacao()
+{
+    std::lock_guard lock(mutexScriptsAtualizacao());
+    if (!QDir(pastaSql_).exists())
+        return;
+    if (const QString motivo = motivoPastaInsegura(pastaSql_); !motivo.isEmpty()) {
+        RegistrarExcecao(QStringLiteral("Scripts not run: %1").arg(motivo), QStringLiteral("Exception"),
+                         QStringLiteral("ExecutarSqlAtualizacao2"));
+        screenServices().ExibirMensagemAviso(kMensagemErroScript, QStringLiteral("erro"),
+                                             QStringLiteral("TopCentro"), 5);
+        return;
+    }
+    for (const ScriptGuardado& script : scriptsDevidos(pastaSql_, versaoPrograma_)) {
+        try {
+            executarArquivo(script.caminho);
+        } catch (const std::exception& e) {
+            RegistrarExcecao(QStringLiteral("%1: %2").arg(script.caminho, QString::fromUtf8(e.what())),
+                             QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao2"));
+            screenServices().ExibirMensagemAviso(kMensagemErroScript, QStringLiteral("erro"),
+                                                 QStringLiteral("TopCentro"), 5);
+        }
+    }
+}
+
+void TScriptsAtualizacao::executarArquivo(const QString& caminho)
+{
+    const QStringList linhas = LerArquivoTexto(caminho).split(QLatin1Char('\n'));
+    {
+        Transaction arquivo(conexao_);
+        SandboxSql sandbox(conexao_.handle());
+        for (const QString& linha : linhas) {
+            if (linha.trimmed().isEmpty())
+                continue;
+            const std::optional<QString> instrucao = instrucaoDaLinha(linha);
+            if (!instrucao) {
+                RegistrarExcecao(QStringLiteral("Not a stored statement: %1").arg(linha.left(200)),
+                                 QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao1"));
+                continue;
+            }
+            if (instrucao->trimmed().isEmpty())
+                continue;
+            try {
+                Transaction passo(conexao_); // a savepoint: a failure undoes this statement alone
+                sandbox.liberar();
+                conexao_.execute(*instrucao);
+                sandbox.fechar();
+                passo.commit();
+            } catch (const std::exception& e) {
+                sandbox.fechar();
+                QString motivo = QString::fromUtf8(e.what());
+                if (!sandbox.recusa().isEmpty())
+                    motivo += QStringLiteral(" (refused: %1)").arg(sandbox.recusa());
+                RegistrarExcecao(QStringLiteral("%1 [%2]").arg(motivo, instrucao->left(200)),
+                                 QStringLiteral("EDatabaseError"), QStringLiteral("ExecutarSqlAtualizacao1"));
+            }
+        }
+        arquivo.commit();
+    }
+    if (!QFile::remove(caminho))
+        throw std::runtime_error("the script ran but could not be deleted");
+}
+
+QString TScriptsAtualizacao::LerMarcadorAtualizacao()
+{
+    std::lock_guard lock(mutexScriptsAtualizacao());
+    QString marcador;
+    if (QFile::exists(pastaSql_ + QLatin1Char('/') + QLatin1String(kRefazerBd)))
+        marcador = QStringLiteral("refazer_bd");
+    if (QFile::exists(pastaSql_ + QLatin1Char('/') + QLatin1String(kResetar)))
+        marcador = QStringLiteral("resetar");
+    return marcador;
+}
+
+void TScriptsAtualizacao::RemoverMarcadoresAtualizacao()
+{
+    std::lock_guard lock(mutexScriptsAtualizacao());
+    for (const char* marcador : {kRefazerBd, kResetar}) {
+        const QString caminho = pastaSql_ + QLatin1Char('/') + QLatin1String(marcador);
+        if (QFile::exists(caminho))
+            QFile::remove(caminho);
+    }
+}
+
+} // namespace zk::update

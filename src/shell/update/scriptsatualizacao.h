@@ -1,0 +1,87 @@
+#pragma once
+// The database update scripts of this program: fetched from the service,
+// stored as files beside the program, run at the first start of a new
+// version, and the two markers that ask for a rebuild or a reset.
+//
+// Files, in the folder "sql" under the data root:
+// - "sql_<V>.sql": the statements of the entry for program version V, one
+//   per line, each written as a JSON string (so a statement that spans
+//   several lines stays one statement). The name is made from the integer V.
+// - "refazer_bd.txt", "resetar.txt": empty markers.
+//
+// Rules:
+// - Only entries with R < V <= the program's version are stored (R: versao_bd
+//   of versao_app); the service may already list the next release, whose
+//   scripts must wait for it. An entry asking for a rebuild or a reset
+//   stores only its marker (the rebuild makes the new schema from scratch).
+// - Scripts run in ascending V, files of later versions stay for later. Each
+//   file runs on the main connection in one transaction with a savepoint per
+//   statement: a failing statement is logged ("ExecutarSqlAtualizacao1") and
+//   undone, the others stay; the file is then deleted. A failure of the file
+//   itself (unreadable, commit, delete) is logged ("ExecutarSqlAtualizacao2")
+//   with a toast, and the file stays.
+// - Statements run inside SandboxSql (no ATTACH, no DETACH, no extensions,
+//   few pragmas) and only when the folder can be trusted (pastasegura.h).
+// - Every operation takes mutexScriptsAtualizacao(), so the update check and
+//   the start-up sequence never interleave their writes and runs; the start-up
+//   sequence may hold it across several of them (it is recursive). Files are
+//   written in one step (a reader never sees half a file).
+#include "core/base/json.h"
+
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace zk {
+class Database;
+}
+
+namespace zk::update {
+
+// The one lock of the script and marker files, process-wide.
+std::recursive_mutex& mutexScriptsAtualizacao();
+
+struct OpcoesScripts
+{
+    QString pastaSql;       // with no trailing "/"; the data root + "sql" when empty
+    int versaoPrograma = 0; // ObterVersaoAplicativo() when 0
+};
+
+class TScriptsAtualizacao
+{
+public:
+    // The service's answer to the update-script query (GetSqlAtualizacao):
+    // nothing when it did not come.
+    using FonteSql = std::function<std::optional<Json>()>;
+
+    TScriptsAtualizacao(Database& conexao, FonteSql fonte, OpcoesScripts opcoes = {});
+
+    // Fetches the script entries and stores scripts and markers.
+    void BaixarSqlAtualizacao();
+    // Runs the stored scripts that are due (see the rules above).
+    void ExecutarSqlAtualizacao();
+    // "resetar" when its marker exists, else "refazer_bd" when that one does,
+    // else empty.
+    QString LerMarcadorAtualizacao();
+    // Deletes each marker that exists.
+    void RemoverMarcadoresAtualizacao();
+
+    const QString& pastaSql() const { return pastaSql_; }
+    int versaoPrograma() const { return versaoPrograma_; }
+
+    static constexpr const char* kRefazerBd = "refazer_bd.txt";
+    static constexpr const char* kResetar = "resetar.txt";
+
+private:
+    int versaoBanco();
+    void guardarEntrada(const Json& entrada, int versao);
+    void executarArquivo(const QString& caminho);
+
+    Database& conexao_;
+    FonteSql fonte_;
+    QString pastaSql_;
+    int versaoPrograma_;
+};
+
+} // namespace zk::update

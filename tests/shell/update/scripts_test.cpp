@@ -1,0 +1,279 @@
+// The database update scripts: which entries are stored, in what form, the
+// order and the fence they run in, and the markers.
+#include "core/store/database.h"
+#include "shell/update/scriptsatualizacao.h"
+#include "support/named_rows.h"
+#include "support/recording_screen_services.h"
+#include "update_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+namespace zk::test {
+namespace {
+
+using update::TScriptsAtualizacao;
+
+constexpr int kPrograma = 130;
+
+class ScriptsFixture
+{
+protected:
+    ScriptsFixture()
+        : folder(dir.path() + QStringLiteral("/sql")), db(dir.path() + QStringLiteral("/test.db"))
+    {
+        db.execute(
+            QStringLiteral("create table versao_app (versao_bd varchar(10), ultima_alteracao datetime)"));
+        db.execute(QStringLiteral("create table t (a integer)"));
+    }
+    void setRecorded(const QString& versao)
+    {
+        db.execute(QStringLiteral("delete from versao_app"));
+        db.execute(QStringLiteral("insert into versao_app (versao_bd) values (:v)"),
+                   {{QStringLiteral("v"), versao}});
+    }
+    TScriptsAtualizacao scripts(Json entries = Json::array())
+    {
+        Json answer = {{"registros", Json::array({Json{{"sii_json_apoio", std::move(entries)}}})}};
+        return TScriptsAtualizacao(db, [answer] { return std::optional<Json>(answer); }, {folder, kPrograma});
+    }
+    // A script file as BaixarSqlAtualizacao writes it.
+    void storeScript(int versao, const std::vector<std::string>& statements)
+    {
+        Json entry = {{"versao", versao}, {"sql", statements}};
+        TScriptsAtualizacao(
+            db,
+            [entry] {
+                return std::optional<Json>(
+                    Json{{"registros", Json::array({Json{{"sii_json_apoio", Json::array({entry})}}})}});
+            },
+            {folder, 100000})
+            .BaixarSqlAtualizacao();
+    }
+    long long rows(const QString& table)
+    {
+        return db.scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    Database db;
+    ErrorRecorder errors;
+    RecordingScreenServices screen;
+};
+
+// --- storing ----------------------------------------------------------------------
+
+struct StoreCase
+{
+    std::string name;
+    std::string entries; // the "sii_json_apoio" array
+    QString recorded;    // versao_bd
+    QStringList files;   // left in the folder
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StoreCase kStoreCases[] = {
+    {"OnlyEntriesAboveTheRecordedVersion",
+     R"([{"versao":120,"sql":["select 1"]},{"versao":130,"sql":["select 2"]}])",
+     "125",
+     {"sql_130.sql"}},
+    {"EntriesOfLaterReleasesWait",
+     R"([{"versao":130,"sql":["select 1"]},{"versao":140,"sql":["select 2"]}])",
+     "125",
+     {"sql_130.sql"}},
+    {"RebuildWithStatementsWritesOnlyTheMarker",
+     R"([{"versao":130,"refazer_bd":true,"sql":["select 1"]}])",
+     "125",
+     {"refazer_bd.txt"}},
+    {"ResetWritesItsMarker", R"([{"versao":126,"resetar":true}])", "125", {"resetar.txt"}},
+    {"AMarkerOfALaterReleaseWaits", R"([{"versao":131,"resetar":true}])", "125", {}},
+    {"TheRecordedVersionItselfIsDone", R"([{"versao":125,"sql":["select 1"]}])", "125", {}},
+    {"AVersionGivenAsDigitsIsRead", R"([{"versao":"128","sql":["select 1"]}])", "1.2.5", {"sql_128.sql"}},
+    {"AnEmptyRecordedVersionIsZero", R"([{"versao":1,"sql":["select 1"]}])", "", {"sql_1.sql"}},
+    {"EntriesThatAreNotUsableAreSkipped",
+     R"([1,"x",{"sql":["select 1"]},{"versao":"abc","sql":["select 1"]},{"versao":-3,"sql":["select 1"]},{"versao":129,"sql":"select 1"}])",
+     "0",
+     {}},
+};
+
+class StoreTable : public ScriptsFixture, public ::testing::TestWithParam<StoreCase>
+{
+};
+
+TEST_P(StoreTable, StoresWhatIsDueNow)
+{
+    const StoreCase& c = GetParam();
+    setRecorded(c.recorded);
+    scripts(Json::parse(c.entries)).BaixarSqlAtualizacao();
+    EXPECT_EQ(filesIn(folder), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, StoreTable, ::testing::ValuesIn(kStoreCases), RowName{});
+
+TEST(ScriptsStore, NoAnswerFromTheServiceStoresNothing)
+{
+    QTemporaryDir dir;
+    Database db(dir.path() + QStringLiteral("/t.db"));
+    TScriptsAtualizacao(db, [] { return std::optional<Json>(); }, {dir.path() + QStringLiteral("/sql"), 5})
+        .BaixarSqlAtualizacao();
+    EXPECT_TRUE(filesIn(dir.path() + QStringLiteral("/sql")).isEmpty());
+}
+
+class Scripts : public ScriptsFixture, public ::testing::Test
+{
+};
+
+TEST_F(Scripts, AStatementOverSeveralLinesIsStoredOnOneLineAndRunsWhole)
+{
+    setRecorded(QStringLiteral("0"));
+    scripts(
+        Json::parse(
+            R"j([{"versao":2,"sql":["create table m (\n  a integer,\n  b text\n)","insert into m (a, b) values (1, 'x\ny')"]}])j"))
+        .BaixarSqlAtualizacao();
+    const QByteArray stored = readFile(folder + QStringLiteral("/sql_2.sql"));
+    EXPECT_EQ(stored.count('\n'), 2);
+
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(db.scalar(QStringLiteral("select b from m")).toString(), QStringLiteral("x\ny"));
+    EXPECT_TRUE(errors.all().empty());
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+// --- running ------------------------------------------------------------------------
+
+TEST_F(Scripts, OneBadStatementAmongThreeIsLoggedAndTheOthersRun)
+{
+    storeScript(
+        7, {"insert into t values (1)", "insert into missing values (2)", "   ", "insert into t values (3)"});
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(rows(QStringLiteral("t")), 2);
+    EXPECT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(errors.all()[0].message.contains(QStringLiteral("missing")));
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_TRUE(screen.callsOf(QStringLiteral("ExibirMensagemAviso")).empty());
+}
+
+TEST_F(Scripts, AFailingStatementLeavesNothingHalfDone)
+{
+    db.execute(QStringLiteral("create table u (a integer unique)"));
+    db.execute(QStringLiteral("insert into u values (5)"));
+    // The second statement fails on its third row: its first two rows go too.
+    storeScript(
+        7, {"insert into t values (1)",
+            "insert into u select value from (select 1 as value union all select 2 union all select 5)"});
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_EQ(rows(QStringLiteral("u")), 1);
+}
+
+TEST_F(Scripts, ScriptsRunInNumericOrderAndLaterReleasesWait)
+{
+    // By name "sql_100" comes before "sql_99"; the table is made by 99.
+    storeScript(100, {"insert into n values (100)"});
+    storeScript(99, {"create table n (v integer)"});
+    storeScript(131, {"insert into n values (131)"});
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_TRUE(errors.all().empty()) << errors.all()[0].message.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("n")), 1);
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_131.sql")});
+}
+
+TEST_F(Scripts, AFolderOthersCanWriteIsNotRunAndTheUserIsTold)
+{
+    storeScript(7, {"insert into t values (1)"});
+    ::chmod(folder.toLocal8Bit().constData(), 0777);
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(rows(QStringLiteral("t")), 0);
+    EXPECT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
+    const auto toasts = screen.callsOf(QStringLiteral("ExibirMensagemAviso"));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].args,
+              (QStringList{QStringLiteral("Erro ao executar SQL na atualização do Zelkoria Impressão"),
+                           QStringLiteral("erro"), QStringLiteral("TopCentro"), QStringLiteral("5")}));
+}
+
+TEST_F(Scripts, ALineThatIsNotAStoredStatementIsLoggedAndSkipped)
+{
+    writeFile(folder + QStringLiteral("/sql_7.sql"),
+              "insert into t values (9)\n\"insert into t values (1)\"\n");
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+}
+
+// --- the fence ---------------------------------------------------------------------
+
+struct FenceCase
+{
+    std::string name;
+    std::string statement; // "%1" is a path in the test's folder
+    bool refused;
+};
+
+void PrintTo(const FenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FenceCase kFenceCases[] = {
+    {"Attach", "attach database '%1' as x", true},
+    {"VacuumInto", "vacuum into '%1'", true},
+    {"Detach", "detach database main", true},
+    {"WritableSchema", "pragma writable_schema=1", true},
+    {"JournalMode", "PRAGMA journal_mode=DELETE", true},
+    {"LoadExtension", "select load_extension('%1')", true},
+    {"CommitOfTheScriptsTransaction", "commit", true},
+    {"Savepoint", "savepoint s", true},
+    {"TwoStatementsOnOneLine", "insert into t values (7); attach database '%1' as x", true},
+    {"TableInfo", "pragma table_info(t)", false},
+    {"AlterTable", "alter table t add column b text", false},
+    {"CreateIndex", "create index ix_t on t (a)", false},
+};
+
+class FenceTable : public ScriptsFixture, public ::testing::TestWithParam<FenceCase>
+{
+};
+
+TEST_P(FenceTable, RefusedStatementsAreLoggedAndTheRestOfTheScriptRuns)
+{
+    const FenceCase& c = GetParam();
+    const QString outside = dir.path() + QStringLiteral("/outside.db");
+    const QString statement = QString::fromStdString(c.statement).replace(QStringLiteral("%1"), outside);
+    storeScript(7, {statement.toStdString(), "insert into t (a) values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_EQ(errors.count(QStringLiteral("ExecutarSqlAtualizacao1")), c.refused ? 1 : 0);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    // The connection is its own again afterwards.
+    EXPECT_NO_THROW(db.execute(QStringLiteral("pragma journal_mode=WAL")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, FenceTable, ::testing::ValuesIn(kFenceCases), RowName{});
+
+// --- markers -----------------------------------------------------------------------
+
+TEST_F(Scripts, MarkersAreReadWithTheResetWinningAndRemovedTogether)
+{
+    auto s = scripts();
+    EXPECT_EQ(s.LerMarcadorAtualizacao(), QString());
+    writeFile(folder + QStringLiteral("/refazer_bd.txt"), {});
+    EXPECT_EQ(s.LerMarcadorAtualizacao(), QStringLiteral("refazer_bd"));
+    writeFile(folder + QStringLiteral("/resetar.txt"), {});
+    EXPECT_EQ(s.LerMarcadorAtualizacao(), QStringLiteral("resetar"));
+    s.RemoverMarcadoresAtualizacao();
+    EXPECT_EQ(s.LerMarcadorAtualizacao(), QString());
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+} // namespace
+} // namespace zk::test

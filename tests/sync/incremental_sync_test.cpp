@@ -160,10 +160,37 @@ INSTANTIATE_TEST_SUITE_P(Clock, ServiceClockTable, ::testing::ValuesIn(kClockCas
 
 // --- failures in the middle of a run ----------------------------------------------------------
 
+// Every changed table the incremental run knows, with its route.
+struct Tabela
+{
+    const char* nome;
+    const char* rota;
+};
+const Tabela kTabelas[] = {
+    {"exclusao", "Exclusao/Consultar"},
+    {"cidade", "Cidade/Cidade"},
+    {"empresa", "Empresa/Empresa"},
+    {"relatorio_empresa", "Relatorio/Modelo"},
+    {"usuario_empresa", "Usuario/Usuario"},
+    {"sistema_integrado_parametro", "SistemaIntegrado/Parametro"},
+    {"categoria", "ProdutoCategoria/Consultar"},
+    {"produto_origem", "ProdutoOrigem/ProdutoOrigem"},
+    {"produto_unidade", "ProdutoUnidade/ProdutoUnidade"},
+    {"produto", "Produto/Produto"},
+    {"produto_adicional", "ProdutoAdicional/Consultar"},
+    {"produto_adicional_item", "ProdutoAdicional/Item"},
+    {"produto_pacote_barra", "ProdutoPacoteBarra/ProdutoPacoteBarra"},
+    {"compra", "Compra/Compra"},
+    {"venda", "Venda/Venda"},
+    {"nota_fiscal", "NotaFiscal/NotaFiscal"},
+    {"financeiro_movimento_pix", "Pix/Cobranca"},
+    {"financeiro_movimento_boleto", "Boleto/Consultar"},
+};
+
 struct FaultCase
 {
-    const char* name;
-    const char* route;
+    std::string name;
+    std::string route;
     fake::Fault fault;
 };
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -173,14 +200,25 @@ void PrintTo(const FaultCase& c, std::ostream* os)
 
 class MidRunFaultTable : public IncrementalSyncTest, public ::testing::WithParamInterface<FaultCase>
 {
+protected:
+    void todasAlteradas()
+    {
+        std::vector<std::string> nomes;
+        for (const Tabela& t : kTabelas)
+            nomes.push_back(t.nome);
+        tabelasAlteradas(nomes);
+    }
 };
 
 TEST_P(MidRunFaultTable, MarkStaysAndTheNextRunLosesNothing)
 {
+    filters.notaFiscal = true;
     vendaNova();
     for (int i = 3; i <= 6; ++i)
         produtoNovo(i, 10, "Produto " + std::to_string(i));
+    // A fault of the list itself comes before the list it would answer.
     cloud.addFault(GetParam().route, GetParam().fault);
+    todasAlteradas();
 
     const sync::RunResult r = sinc().BuscarAlteracoes(QString(), false);
     EXPECT_FALSE(r);
@@ -190,26 +228,33 @@ TEST_P(MidRunFaultTable, MarkStaysAndTheNextRunLosesNothing)
     EXPECT_TRUE(screens->callsOf("MostrarErro").empty());
 
     cloud.clearFaults();
-    ASSERT_TRUE(sinc().BuscarAlteracoes(QString(), false));
+    todasAlteradas();
+    const sync::RunResult again = sinc().BuscarAlteracoes(QString(), false);
+    ASSERT_TRUE(again) << again.reason.toStdString();
     EXPECT_EQ(marca(10), kMarcaEsperada);
     EXPECT_EQ(scalar("select count(*) from produto where pro_empresa_idpk = 10").toInt(), 5);
     EXPECT_EQ(count("fila_impressao"), 1); // once, whatever the first run got
 }
 
-const FaultCase kFaultCases[] = {
-    {"ListHtmlPage", "UltimaAlteracao/Consultar", fake::Fault::nonJson(502)},
-    {"ListServerError", "UltimaAlteracao/Consultar", fake::Fault::serverError()},
-    {"ListCutConnection", "UltimaAlteracao/Consultar", fake::Fault::closeConnection().times(2)},
-    {"ProductsHtmlPage", "Produto/Produto", fake::Fault::nonJson(502)},
-    {"ProductsServerError", "Produto/Produto", fake::Fault::serverError()},
-    {"ProductsShortPage", "Produto/Produto", fake::Fault::truncatedPage()},
-    {"ProductsCutConnection", "Produto/Produto", fake::Fault::closeConnection().times(2)},
-    {"ProductsRefusedTwice", "Produto/Produto", fake::Fault::unauthorized().times(2)},
-    {"SalesHtmlPage", "Venda/Venda", fake::Fault::nonJson()},
-    {"SalesServerError", "Venda/Venda", fake::Fault::serverError()},
-    {"UsersHtmlPage", "Usuario/Usuario", fake::Fault::nonJson()},
-};
-INSTANTIATE_TEST_SUITE_P(Faults, MidRunFaultTable, ::testing::ValuesIn(kFaultCases), RowName{});
+std::vector<FaultCase> faultCases()
+{
+    std::vector<FaultCase> cases = {
+        {"ListHtmlPage", "UltimaAlteracao/Consultar", fake::Fault::nonJson(502)},
+        {"ListServerError", "UltimaAlteracao/Consultar", fake::Fault::serverError()},
+        {"ListCutConnection", "UltimaAlteracao/Consultar", fake::Fault::closeConnection().times(2)},
+        {"ProductsShortPage", "Produto/Produto", fake::Fault::truncatedPage()},
+        {"ProductsRefusedTwice", "Produto/Produto", fake::Fault::unauthorized().times(2)},
+    };
+    for (const Tabela& t : kTabelas) {
+        std::string name = t.nome;
+        std::erase(name, '_');
+        cases.push_back({name + "HtmlPage", t.rota, fake::Fault::nonJson(502)});
+        cases.push_back({name + "ServerError", t.rota, fake::Fault::serverError()});
+        cases.push_back({name + "CutConnection", t.rota, fake::Fault::closeConnection().times(2)});
+    }
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(Faults, MidRunFaultTable, ::testing::ValuesIn(faultCases()), RowName{});
 
 // --- a company the user may no longer open ---------------------------------------------------
 

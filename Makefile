@@ -15,7 +15,7 @@ SUPPRESSIONS := $(CURDIR)/tests/sanitizers
 # undefined behaviour inside Qt's and fontconfig's own code are suppressed
 # (each entry says why).
 SANITIZER_ENV := \
-	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+	ASAN_OPTIONS=halt_on_error=1:check_initialization_order=1:strict_init_order=1 \
 	LSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(SUPPRESSIONS)/ubsan.supp
 

@@ -273,31 +273,34 @@ void TFrmBackGround::AtivarInstancia()
 
 void TFrmBackGround::EncerrarServicos()
 {
-    open_->store(false);
+    handOvers_->open.store(false);
 }
 
 void TFrmBackGround::runOnMain(const std::function<void()>& step)
 {
-    if (!open_->load())
+    if (!handOvers_->open.load())
         return;
     if (isMainThread()) {
         step();
         return;
     }
-    const int now = ++pendingCalls_;
-    int seen = maxPendingCalls_.load();
-    while (now > seen && !maxPendingCalls_.compare_exchange_weak(seen, now)) {
+    // Held by this call, not read through the window: the window may be gone
+    // by the time the main thread releases this worker.
+    const std::shared_ptr<HandOvers> handOvers = handOvers_;
+    const int now = ++handOvers->pending;
+    int seen = handOvers->maxPending.load();
+    while (now > seen && !handOvers->maxPending.compare_exchange_weak(seen, now)) {
     }
     struct Done
     {
-        std::atomic<int>& counter;
-        ~Done() { --counter; }
-    } done{pendingCalls_};
+        std::shared_ptr<HandOvers> handOvers;
+        ~Done() { --handOvers->pending; }
+    } done{handOvers};
     // The step is queued to the application object: it may still be queued
     // when the window goes, so it checks on the main thread that the window
     // is still there before touching it.
-    runOnMainThreadAndWait([open = open_, step] {
-        if (open->load())
+    runOnMainThreadAndWait([handOvers, step] {
+        if (handOvers->open.load())
             step();
     });
 }
@@ -308,7 +311,7 @@ TFrmBackGround::~TFrmBackGround()
     // skipped when the main thread reaches them: a worker waiting on one is
     // released then, or by the shutdown of the background work once the
     // event loop has ended.
-    open_->store(false);
+    handOvers_->open.store(false);
     if (&screenServices() == this)
         setScreenServices(nullptr);
     delete mensagemAviso_.data();

@@ -126,8 +126,8 @@ public:
     // Calls from workers handed to the main thread and not yet back, now and
     // at most so far. Every caller waits for its own call, so this never
     // exceeds the number of calling threads.
-    int pendingCalls() const { return pendingCalls_.load(); }
-    int maxPendingCalls() const { return maxPendingCalls_.load(); }
+    int pendingCalls() const { return handOvers_->pending.load(); }
+    int maxPendingCalls() const { return handOvers_->maxPending.load(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -151,11 +151,17 @@ private:
     // when the window goes away is skipped.
     void runOnMain(const std::function<void()>& step);
 
-    // False once the services are closed; shared with queued steps so that
-    // they can tell, on the main thread, whether the window is still there.
-    std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
-    std::atomic<int> pendingCalls_{0};
-    std::atomic<int> maxPendingCalls_{0};
+    // The hand-overs' bookkeeping, shared with every worker waiting in one
+    // and with its queued step: a worker released after the window has gone
+    // still counts itself out, and a step reached on the main thread can tell
+    // whether the window is still there.
+    struct HandOvers
+    {
+        std::atomic<bool> open{true}; // false once the services are closed
+        std::atomic<int> pending{0};
+        std::atomic<int> maxPending{0};
+    };
+    std::shared_ptr<HandOvers> handOvers_ = std::make_shared<HandOvers>();
     QFrame* pnBarra_ = nullptr;
     QFrame* pnMenu_ = nullptr;
     QWidget* pnFundoFrames_ = nullptr;

@@ -18,4 +18,9 @@ struct RowName
     }
 };
 
+// False, naming each one on standard error, when a row of a parameterised
+// suite is known only by its index. The test mains refuse to run then, so a
+// row without a name fails the build's test discovery.
+bool everyRowIsNamed();
+
 } // namespace zk::test

@@ -1,5 +1,7 @@
 // GoogleTest entry point for tests that need QtGui/QtWidgets. Without a
 // display they run on the offscreen platform.
+#include "support/named_rows.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,5 +12,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!zk::test::everyRowIsNamed())
+        return EXIT_FAILURE;
     return RUN_ALL_TESTS();
 }

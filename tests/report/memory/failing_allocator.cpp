@@ -116,3 +116,12 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 {
     std::free(p);
 }
+
+// The sanitizer build's leak check is off for this executable alone: Qt is not
+// exception-safe where an allocation fails (its PDF engine, for one, keeps the
+// file and the font it was writing when QPainter::end() meets the shortage),
+// so what it would report is Qt's. Address and undefined-behaviour checks stay.
+extern "C" const char* __lsan_default_options()
+{
+    return "detect_leaks=0";
+}

@@ -14,6 +14,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-noto-core fontconfig
   poppler-utils zbar-tools xvfb xauth imagemagick
+  cups-daemon cups-client
 )
 
 missing=()

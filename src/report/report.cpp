@@ -111,7 +111,10 @@ LayoutOptions Report::layoutOptions() const
 PreparedReport Report::prepare()
 {
     const LayoutOptions options = layoutOptions();
-    return layoutReport(document_->model(), data_, diagnostics_, options);
+    PreparedReport prepared = layoutReport(document_->model(), data_, diagnostics_, options);
+    if (!jobTitle_.isEmpty())
+        prepared.title = jobTitle_;
+    return prepared;
 }
 
 int Report::exportPdf(const QString& path)
@@ -120,7 +123,7 @@ int Report::exportPdf(const QString& path)
     options.maxPageHeightMm = kPdfMaxPageHeightMm;
     const ReportTemplate& model = document_->model();
     return writePdf([&](IPageSink& sink) { layoutReport(model, data_, diagnostics_, options, sink); }, path,
-                    model.title);
+                    jobTitle_.isEmpty() ? model.title : jobTitle_);
 }
 
 int Report::print(const QString& printerName, int copies)
@@ -136,7 +139,8 @@ int Report::printTo(QPrinter& printer, int copies)
     options.maxPageHeightMm = largestPageHeightMm(printer);
     const ReportTemplate& model = document_->model();
     return printPagesTo([&](IPageSink& sink) { layoutReport(model, data_, diagnostics_, options, sink); },
-                        printer, copies > 0 ? copies : model.copies, model.title);
+                        printer, copies > 0 ? copies : model.copies,
+                        jobTitle_.isEmpty() ? model.title : jobTitle_);
 }
 
 } // namespace zk::report

@@ -68,6 +68,9 @@ public:
     // Overrides the template's own "print if empty" setting.
     void setPrintIfEmpty(std::optional<bool> value) { printIfEmpty_ = value; }
     void setLayoutLimits(LayoutLimits limits) { limits_ = limits; }
+    // The print job's and the PDF's title in place of the template's own;
+    // empty gives the template's title back.
+    void setJobTitle(const QString& title) { jobTitle_ = title; }
 
     // Every page in memory, for the preview; throws LayoutLimitError past
     // the bound on pages held.
@@ -103,6 +106,7 @@ private:
     Diagnostics diagnostics_;
     std::optional<bool> printIfEmpty_;
     LayoutLimits limits_;
+    QString jobTitle_;
 };
 
 // The XML text of a built-in template.

@@ -85,6 +85,24 @@ TEST_F(SynccheckQueue, WithoutSelectedDocumentsTheFeedersAskNothing)
     EXPECT_TRUE(cloud.requestsTo("NotaFiscal/NotaFiscal").empty());
 }
 
+TEST_F(SynccheckQueue, OpeningTheCompanyDeletesQueueRowsOlderThanAMonth)
+{
+    {
+        Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
+        const QString old =
+            QDate::currentDate().addMonths(-1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString recent = QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        db.execute(
+            QStringLiteral("insert into fila_impressao (doc_origem, doc_origem_id, empresa_idpk, imp_status, "
+                           "doc_ultima_alteracao) values (1, 'velho', 20, 3, :o), (1, 'recente', 10, 1, :r)"),
+            {{QStringLiteral("o"), old + QStringLiteral(" 23:59:59")},
+             {QStringLiteral("r"), recent + QStringLiteral(" 00:00:00")}});
+    }
+    const Outcome r = synccheck({"get", "venda"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(scalar("select group_concat(doc_origem_id, ',') from fila_impressao").toString(), "recente");
+}
+
 TEST_F(SynccheckQueue, ChangedTablesArePrintedOnePerLine)
 {
     const Outcome r =

@@ -16,7 +16,8 @@
 namespace zk::labels {
 namespace {
 
-const QString kFundo = QStringLiteral("#PnFundo { background: %1; border: 1px solid #d9dde3; border-radius: 8px; }");
+const QString kFundo =
+    QStringLiteral("#PnFundo { background: %1; border: 1px solid #d9dde3; border-radius: 8px; }");
 
 } // namespace
 
@@ -102,8 +103,8 @@ TFrmCardModeloEtiqueta::TFrmCardModeloEtiqueta(const ModeloListado& modelo, cons
     pnExcluir_->setObjectName(QStringLiteral("pnExcluirModelo"));
     auto* excluir = new QHBoxLayout(pnExcluir_);
     excluir->setContentsMargins(0, 0, 0, 0);
-    auto* botao = botaoPainel(pnExcluir_, QStringLiteral("pnBtnExcluir"), QStringLiteral("Excluir personalizado"),
-                              "#dc3545");
+    auto* botao = botaoPainel(pnExcluir_, QStringLiteral("pnBtnExcluir"),
+                              QStringLiteral("Excluir personalizado"), "#dc3545");
     pnBtnExcluir_ = botao;
     excluir->addWidget(botao);
     grade->addWidget(pnExcluir_, 0, 3, 3, 1, Qt::AlignVCenter);

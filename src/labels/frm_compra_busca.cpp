@@ -44,7 +44,6 @@ TFrmCompraBusca::TFrmCompraBusca(ContextoEtiquetas contexto, QWidget* owner)
 
     ClickablePanel* voltar = nullptr;
     QVBoxLayout* layout = corpoComTitulo(PnFundo(), QStringLiteral("Notas fiscais de compra"), &voltar);
-    voltar->setObjectName(QStringLiteral("pnBtnVoltar"));
     connect(voltar, &ClickablePanel::clicked, this, &TFrmCompraBusca::pnBtnVoltarClick);
 
     auto* filtros = new QHBoxLayout;
@@ -81,8 +80,9 @@ TFrmCompraBusca::TFrmCompraBusca(ContextoEtiquetas contexto, QWidget* owner)
     filtros->addWidget(adicionar, 0, Qt::AlignBottom);
     layout->addLayout(filtros);
 
-    auto* dica = rotulo(PnFundo(), QStringLiteral("Clique duas vezes na nota ou selecione pelas setas do teclado e "
-                                                  "pressione a tecla \"Enter\" ou clique em adicionar"));
+    auto* dica =
+        rotulo(PnFundo(), QStringLiteral("Clique duas vezes na nota ou selecione pelas setas do teclado e "
+                                         "pressione a tecla \"Enter\" ou clique em adicionar"));
     dica->setObjectName(QStringLiteral("Label6"));
     dica->setWordWrap(true);
     layout->addWidget(dica);
@@ -118,7 +118,8 @@ void TFrmCompraBusca::BuscarCompras(const QString& texto)
     } catch (const std::exception& e) {
         const QString motivo = QString::fromUtf8(e.what());
         RegistrarExcecao(motivo, QStringLiteral("Exception"), QStringLiteral("BuscarCompras"));
-        avisoTopo(QStringLiteral("Não foi possível buscar as compras!\r\n\r\n") + motivo, QStringLiteral("erro"), 5);
+        avisoTopo(QStringLiteral("Não foi possível buscar as compras!\r\n\r\n") + motivo,
+                  QStringLiteral("erro"), 5);
     }
     grid_->mostrar(mtCompras_);
 }
@@ -128,8 +129,10 @@ void TFrmCompraBusca::AdicionarItensCompra()
     const int r = grid_->linhaEscolhida();
     if (adicionando_ || r < 0)
         return;
-    const qint64 compra = mtCompras_.rowValue(r, mtCompras_.fieldIndex(QStringLiteral("com_idpk"))).toLongLong();
-    const QString numero = mtCompras_.rowValue(r, mtCompras_.fieldIndex(QStringLiteral("com_numero"))).toString();
+    const qint64 compra =
+        mtCompras_.rowValue(r, mtCompras_.fieldIndex(QStringLiteral("com_idpk"))).toLongLong();
+    const QString numero =
+        mtCompras_.rowValue(r, mtCompras_.fieldIndex(QStringLiteral("com_numero"))).toString();
     const qint64 empresa = ctx_.empresaAberta();
     Database* db = &ctx_.dm->Conexao();
     const int pausa = pausaMs_;

@@ -71,6 +71,7 @@ void TFrmModeloEtiqueta::construirTela()
     selecionada->addWidget(rotulo(pnSelecionada, QStringLiteral("Modelo de etiqueta"), 12), 0, 0);
     lbSelecionado_ = rotulo(pnSelecionada, QString(), 16, true);
     lbSelecionado_->setObjectName(QStringLiteral("LbModeloEtiquetaSelecionado"));
+    lbSelecionado_->setMinimumWidth(240);
     lbSelecionado_->setMaximumWidth(420);
     lbSelecionado_->setWordWrap(true);
     selecionada->addWidget(lbSelecionado_, 1, 0);
@@ -202,7 +203,8 @@ void TFrmModeloEtiqueta::ExcluirModeloPersonalizado(TFrmCardModeloEtiqueta* card
     if (!card || card->ModeloEtiquetaIdpk.isEmpty())
         return;
     const QString idpk = card->ModeloEtiquetaIdpk;
-    if (!ctx_.perguntar || !ctx_.perguntar(QStringLiteral("Deseja realmente excluir o modelo personalizado?")))
+    if (!ctx_.perguntar ||
+        !ctx_.perguntar(QStringLiteral("Deseja realmente excluir o modelo personalizado?")))
         return;
     sync::ExcluirModeloPersonalizado(*ctx_.dm, *ctx_.sessao, idpk);
     if (ctx_.sincronizador)
@@ -220,8 +222,9 @@ void TFrmModeloEtiqueta::PnContinuarClick()
         ctx_.sessao->Parametros().UpdateJsonValue(kModeloPadrao, FModeloEtiquetaIdpk);
         ctx_.sessao->AtualizarParametrosBd();
     }
-    ctx_.abrir(QLatin1String(rotas::INSERCAOITENSIMPRESSAO),
-               Json{{"acao", "escolha_etiqueta"}, {"etiqueta_selecionada", FModeloEtiquetaIdpk.toStdString()}});
+    ctx_.abrir(
+        QLatin1String(rotas::INSERCAOITENSIMPRESSAO),
+        Json{{"acao", "escolha_etiqueta"}, {"etiqueta_selecionada", FModeloEtiquetaIdpk.toStdString()}});
 }
 
 void TFrmModeloEtiqueta::PnBtnVoltarClick()

@@ -1,10 +1,10 @@
 #include "labels/frm_produto_busca.h"
 
 #include "core/base/errorsink.h"
+#include "core/store/datamodule.h"
 #include "labels/controlesetiqueta.h"
 #include "labels/gradebusca.h"
 #include "labels/produtosbusca.h"
-#include "core/store/datamodule.h"
 #include "shell/clickable_panel.h"
 #include "shell/routes.h"
 
@@ -78,9 +78,10 @@ TFrmProdutoBusca::TFrmProdutoBusca(ContextoEtiquetas contexto, QWidget* owner)
     busca->addWidget(adicionar);
     layout->addLayout(busca);
 
-    auto* dica = new LinhaDica(QStringLiteral("Clique duas vezes no produto ou selecione pelas setas do teclado e "
-                                              "pressione a tecla \"Enter\" ou clique em adicionar"),
-                               PnFundo(), [this] { PnBtnVoltarClick(); });
+    auto* dica =
+        new LinhaDica(QStringLiteral("Clique duas vezes no produto ou selecione pelas setas do teclado e "
+                                     "pressione a tecla \"Enter\" ou clique em adicionar"),
+                      PnFundo(), [this] { PnBtnVoltarClick(); });
     dica->setObjectName(QStringLiteral("Label2"));
     layout->addWidget(dica);
 
@@ -121,8 +122,8 @@ void TFrmProdutoBusca::BuscarProdutos(const QString& texto)
     } catch (const std::exception& e) {
         const QString motivo = QString::fromUtf8(e.what());
         RegistrarExcecao(motivo, QStringLiteral("Exception"), QStringLiteral("BuscarProdutos"));
-        avisoTopo(QStringLiteral("Não foi possível buscar os produtos!\r\n\r\n") + motivo, QStringLiteral("erro"),
-                  5);
+        avisoTopo(QStringLiteral("Não foi possível buscar os produtos!\r\n\r\n") + motivo,
+                  QStringLiteral("erro"), 5);
     }
     grid_->mostrar(mtProdutos_);
 }
@@ -136,8 +137,10 @@ void TFrmProdutoBusca::AdicionarProduto()
     }
     Json p = Json::object();
     p["acao"] = "adicionar_produto";
-    p["pro_idpk"] = mtProdutos_.rowValue(r, mtProdutos_.fieldIndex(QStringLiteral("pro_idpk"))).toString().toStdString();
-    p["pcb_idpk"] = mtProdutos_.rowValue(r, mtProdutos_.fieldIndex(QStringLiteral("pcb_idpk"))).toString().toStdString();
+    p["pro_idpk"] =
+        mtProdutos_.rowValue(r, mtProdutos_.fieldIndex(QStringLiteral("pro_idpk"))).toString().toStdString();
+    p["pcb_idpk"] =
+        mtProdutos_.rowValue(r, mtProdutos_.fieldIndex(QStringLiteral("pcb_idpk"))).toString().toStdString();
     if (!qtdeProduto_.isEmpty())
         p["qtde_produto"] = qtdeProduto_.toStdString();
     ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), p);

@@ -21,7 +21,8 @@ QRadioButton* opcao(QWidget* parent, QVBoxLayout* layout, const QString& nome, c
 {
     auto* painel = new QFrame(parent);
     painel->setObjectName(nome + QStringLiteral("Painel"));
-    painel->setStyleSheet(QStringLiteral("#%1Painel { border: 1px solid #d9dde3; border-radius: 8px; }").arg(nome));
+    painel->setStyleSheet(
+        QStringLiteral("#%1Painel { border: 1px solid #d9dde3; border-radius: 8px; }").arg(nome));
     auto* l = new QVBoxLayout(painel);
     auto* radio = new QRadioButton(titulo, painel);
     radio->setObjectName(nome);
@@ -56,22 +57,27 @@ TFrmTipoImpressao::TFrmTipoImpressao(ContextoEtiquetas contexto, QWidget* owner)
     pnSelecao_->setFixedWidth(620);
     auto* layout = new QVBoxLayout(pnSelecao_);
     layout->setSpacing(12);
-    auto* ola = rotulo(pnSelecao_, QStringLiteral("Olá! Bem vindo(a) ao gerador de etiquetas do ZelkóriaWeb"), 22, true);
+    auto* ola = rotulo(pnSelecao_, QStringLiteral("Olá! Bem vindo(a) ao gerador de etiquetas do ZelkóriaWeb"),
+                       22, true);
     ola->setWordWrap(true);
     layout->addWidget(ola);
     auto* antes = rotulo(
-        pnSelecao_, QStringLiteral("Antes de iniciar, vamos efetuar uma configuração inicial, é rapidinho..."), 14);
+        pnSelecao_,
+        QStringLiteral("Antes de iniciar, vamos efetuar uma configuração inicial, é rapidinho..."), 14);
     antes->setWordWrap(true);
     layout->addWidget(antes);
-    layout->addWidget(rotulo(pnSelecao_, QStringLiteral("Escolha o Tipo de Impressão que deseja utilizar"), 16, true));
+    layout->addWidget(
+        rotulo(pnSelecao_, QStringLiteral("Escolha o Tipo de Impressão que deseja utilizar"), 16, true));
 
-    rbBobina_ = opcao(pnSelecao_, layout, QStringLiteral("RbBobina"), QStringLiteral("Bobina"),
-                      QStringLiteral("Imprimir em papel bobina (impressoras de etiquetas e outros).\r\nNesse tipo de "
-                                     "impressão geralmente são usadas impressoras próprias para impressão de "
-                                     "etiquetas, como por exemplo: Argox, Zebra, Elgin, etc."));
-    rbA4_ = opcao(pnSelecao_, layout, QStringLiteral("rbA4"), QStringLiteral("A4 / A5"),
-                  QStringLiteral("Imprimir em papel A4 (papel de etiquetas ou papel A4 comum), usando impressora "
-                                 "de tinta ou laser."));
+    rbBobina_ =
+        opcao(pnSelecao_, layout, QStringLiteral("RbBobina"), QStringLiteral("Bobina"),
+              QStringLiteral("Imprimir em papel bobina (impressoras de etiquetas e outros).\r\nNesse tipo de "
+                             "impressão geralmente são usadas impressoras próprias para impressão de "
+                             "etiquetas, como por exemplo: Argox, Zebra, Elgin, etc."));
+    rbA4_ =
+        opcao(pnSelecao_, layout, QStringLiteral("rbA4"), QStringLiteral("A4 / A5"),
+              QStringLiteral("Imprimir em papel A4 (papel de etiquetas ou papel A4 comum), usando impressora "
+                             "de tinta ou laser."));
     // The radios sit in different panels, so each unticks the other.
     rbBobina_->setChecked(true);
     connect(rbBobina_, &QRadioButton::clicked, this, [this] {

@@ -40,8 +40,9 @@ QString sqlPorNome()
            QStringLiteral("(LOWER(%1) LIKE '%' || :l || '%' OR pro.pro_sku LIKE '%' || :l || '%')")
                .arg(ExpressaoSemAcento(QStringLiteral("pro.pro_descricao"))) +
            kColunasPacote +
-           QStringLiteral("(LOWER(pro.pro_descricao || ' ' || COALESCE(pcb.pcb_descricao, '')) LIKE '%' || :l || "
-                          "'%' OR pro.pro_sku LIKE '%' || :l || '%')");
+           QStringLiteral(
+               "(LOWER(pro.pro_descricao || ' ' || COALESCE(pcb.pcb_descricao, '')) LIKE '%' || :l || "
+               "'%' OR pro.pro_sku LIKE '%' || :l || '%')");
 }
 
 } // namespace

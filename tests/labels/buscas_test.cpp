@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProdutoCase{"PackageBarcodeFindsOnlyThePackage", "17891000315504", {"1:45:33.00"}},
         ProdutoCase{"NumericSkuContainingTheText", "9988", {"6:0:0.35"}},
         ProdutoCase{"PackageIdsAreNotSearched", "45", {}},
-        ProdutoCase{"NameFindsProductAndPackagesActiveOnly", "SABONETE", {"1:0:5.00", "1:45:33.00", "1:47:120.00"}},
+        ProdutoCase{
+            "NameFindsProductAndPackagesActiveOnly", "SABONETE", {"1:0:5.00", "1:45:33.00", "1:47:120.00"}},
         ProdutoCase{"AccentFreeTextFindsTheProductButNotItsAccentedPackage", "pao", {"7:0:0.80"}},
         ProdutoCase{"AccentedTextFindsTheProductButNotItsAccentedPackage", "francês", {"7:0:0.80"}},
         ProdutoCase{"ApostropheIsText", "d'agua", {"2:0:2.50", "2:46:2.50"}},
@@ -132,16 +133,16 @@ TEST_P(CompraBuscaTable, ListsTheOpenCompanysReleasedInvoicesOfThePeriodByKey)
     EXPECT_EQ(compras(QString::fromUtf8(GetParam().texto)), GetParam().idpks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, CompraBuscaTable,
-    ::testing::Values(CompraCase{"BlankTextListsThePeriod", "  ", {"1", "2", "6"}},
-                      CompraCase{"ANumberIsTriedAsTheInvoiceNumberFirst", "1001", {"1"}},
-                      CompraCase{"TextSearchesTheSupplierName", "ltda", {"2"}},
-                      CompraCase{"ANumberNoInvoiceHasIsSearchedInTheSupplierName", "0", {"2"}},
-                      CompraCase{"SupplierTypedWithoutAccents", "sao joao", {"1"}},
-                      CompraCase{"SupplierInCapitals", "ATACADO", {"2"}},
-                      CompraCase{"SqlTextIsOnlyText", "' or 1=1 --", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Filters, CompraBuscaTable,
+                         ::testing::Values(CompraCase{"BlankTextListsThePeriod", "  ", {"1", "2", "6"}},
+                                           CompraCase{"ANumberIsTriedAsTheInvoiceNumberFirst", "1001", {"1"}},
+                                           CompraCase{"TextSearchesTheSupplierName", "ltda", {"2"}},
+                                           CompraCase{
+                                               "ANumberNoInvoiceHasIsSearchedInTheSupplierName", "0", {"2"}},
+                                           CompraCase{"SupplierTypedWithoutAccents", "sao joao", {"1"}},
+                                           CompraCase{"SupplierInCapitals", "ATACADO", {"2"}},
+                                           CompraCase{"SqlTextIsOnlyText", "' or 1=1 --", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComprasTest, DatesInTheWrongOrderListNothing)
 {
@@ -165,14 +166,12 @@ TEST_P(ArredondamentoTable, AHalfGoesToTheEvenNeighbour)
     EXPECT_EQ(labels::quantidadeEtiquetas(GetParam().quantidade), GetParam().etiquetas);
 }
 
-INSTANTIATE_TEST_SUITE_P(Quantities, ArredondamentoTable,
-                         ::testing::Values(Arredondamento{"TwoAndAHalf", 2.5, 2},
-                                           Arredondamento{"ThreeAndAHalf", 3.5, 4},
-                                           Arredondamento{"LessThanAHalf", 0.4, 0},
-                                           Arredondamento{"ExactlyAHalf", 0.5, 0},
-                                           Arredondamento{"OneAndAHalf", 1.5, 2},
-                                           Arredondamento{"Fraction", 2.6, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Quantities, ArredondamentoTable,
+    ::testing::Values(Arredondamento{"TwoAndAHalf", 2.5, 2}, Arredondamento{"ThreeAndAHalf", 3.5, 4},
+                      Arredondamento{"LessThanAHalf", 0.4, 0}, Arredondamento{"ExactlyAHalf", 0.5, 0},
+                      Arredondamento{"OneAndAHalf", 1.5, 2}, Arredondamento{"Fraction", 2.6, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComprasTest, EveryItemBecomesALabelRowOfTheOpenCompany)
 {
@@ -194,7 +193,8 @@ TEST_F(ComprasTest, EveryItemBecomesALabelRowOfTheOpenCompany)
             cells << q.rowValue(r, c).toString();
         rows << cells.join(QLatin1Char('|'));
     }
-    EXPECT_EQ(rows, (QStringList{"Sabonete|2|5.5|1001|10|123|1|", "Avulso <b>&|4|2|1001|10|||7891000315507"}));
+    EXPECT_EQ(rows,
+              (QStringList{"Sabonete|2|5.5|1001|10|123|1|", "Avulso <b>&|4|2|1001|10|||7891000315507"}));
 }
 
 TEST_F(ComprasTest, AFailingItemKeepsTheItemsAddedBeforeIt)
@@ -215,7 +215,8 @@ protected:
     void SetUp() override
     {
         LabelsDbTest::SetUp();
-        exec("insert into relatorio_empresa (ree_caminho_url, ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, "
+        exec("insert into relatorio_empresa (ree_caminho_url, ree_idpk, ree_empresa_idpk, ree_descricao, "
+             "ree_tipo, "
              "excluido, ree_editavel) select 'http://127.0.0.1:9/m.fr3', * from (values "
              "(1, NULL, 'Bobina global', 'etiqueta bobina 1 coluna', 'N', 'N'), "
              "(2, 10, 'Bobina da empresa', 'BOBINA', 'N', 'S'), "

@@ -112,16 +112,13 @@ void TFrmCompraBusca::OnEnter()
 
 void TFrmCompraBusca::BuscarCompras(const QString& texto)
 {
-    try {
-        ListarCompras(ctx_.dm->Conexao(), ctx_.empresaAberta(), dtInicio_->date(), dtFim_->date(), texto,
-                      mtCompras_);
-    } catch (const std::exception& e) {
-        const QString motivo = QString::fromUtf8(e.what());
-        RegistrarExcecao(motivo, QStringLiteral("Exception"), QStringLiteral("BuscarCompras"));
-        avisoTopo(QStringLiteral("Não foi possível buscar as compras!\r\n\r\n") + motivo,
-                  QStringLiteral("erro"), 5);
-    }
-    grid_->mostrar(mtCompras_);
+    grid_->buscar(
+        QStringLiteral("BuscarCompras"), QStringLiteral("Não foi possível buscar as compras!"),
+        [&] {
+            ListarCompras(ctx_.dm->Conexao(), ctx_.empresaAberta(), dtInicio_->date(), dtFim_->date(), texto,
+                          mtCompras_);
+        },
+        mtCompras_);
 }
 
 void TFrmCompraBusca::AdicionarItensCompra()

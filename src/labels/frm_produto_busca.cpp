@@ -1,6 +1,5 @@
 #include "labels/frm_produto_busca.h"
 
-#include "core/base/errorsink.h"
 #include "core/store/datamodule.h"
 #include "labels/controlesetiqueta.h"
 #include "labels/gradebusca.h"
@@ -117,15 +116,10 @@ void TFrmProdutoBusca::AtualizarTela()
 
 void TFrmProdutoBusca::BuscarProdutos(const QString& texto)
 {
-    try {
-        ListarProdutosBusca(ctx_.dm->Conexao(), ctx_.empresaAberta(), texto, mtProdutos_);
-    } catch (const std::exception& e) {
-        const QString motivo = QString::fromUtf8(e.what());
-        RegistrarExcecao(motivo, QStringLiteral("Exception"), QStringLiteral("BuscarProdutos"));
-        avisoTopo(QStringLiteral("Não foi possível buscar os produtos!\r\n\r\n") + motivo,
-                  QStringLiteral("erro"), 5);
-    }
-    grid_->mostrar(mtProdutos_);
+    grid_->buscar(
+        QStringLiteral("BuscarProdutos"), QStringLiteral("Não foi possível buscar os produtos!"),
+        [&] { ListarProdutosBusca(ctx_.dm->Conexao(), ctx_.empresaAberta(), texto, mtProdutos_); },
+        mtProdutos_);
 }
 
 void TFrmProdutoBusca::AdicionarProduto()

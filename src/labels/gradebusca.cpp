@@ -1,7 +1,9 @@
 #include "labels/gradebusca.h"
 
+#include "core/base/errorsink.h"
 #include "core/store/field.h"
 #include "core/store/memtable.h"
+#include "labels/controlesetiqueta.h"
 #include "labels/itensetiqueta.h"
 
 #include <QHeaderView>
@@ -55,6 +57,19 @@ int GradeBusca::linhaEscolhida() const
         return -1;
     const int r = currentRow();
     return r >= 0 ? r : 0;
+}
+
+void GradeBusca::buscar(const QString& rotina, const QString& falha, const std::function<void()>& listar,
+                        const MemTable& tabela)
+{
+    try {
+        listar();
+    } catch (const std::exception& e) {
+        const QString motivo = QString::fromUtf8(e.what());
+        RegistrarExcecao(motivo, QStringLiteral("Exception"), rotina);
+        avisoTopo(falha + QStringLiteral("\r\n\r\n") + motivo, QStringLiteral("erro"), 5);
+    }
+    mostrar(tabela);
 }
 
 void GradeBusca::keyPressEvent(QKeyEvent* event)

@@ -33,6 +33,12 @@ public:
     // The chosen row: the current one, else the first; -1 when empty.
     int linhaEscolhida() const;
 
+    // Runs a search that refills tabela, then shows the table. A failure is
+    // logged under rotina and told as falha, a blank line and the reason;
+    // the table shows what the search left in it.
+    void buscar(const QString& rotina, const QString& falha, const std::function<void()>& listar,
+                const MemTable& tabela);
+
 signals:
     void escolher();
 

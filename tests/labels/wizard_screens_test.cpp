@@ -228,10 +228,11 @@ TEST_P(ExclusaoTable, ACustomModelIsDeletedOnlyAfterYes)
     const Params k{{":k", QString::fromLatin1(c.chave).toLongLong()}};
     Database& db = rt->Dm().Conexao();
     EXPECT_EQ(db.scalar("select count(*) from relatorio_empresa where ree_idpk = :k", k).toInt(), c.linhas);
-    if (c.linhas)
+    if (c.linhas) {
         EXPECT_EQ(db.scalar("select excluido || sincronizacao from relatorio_empresa where ree_idpk = :k", k)
                       .toString(),
                   QString::fromLatin1(c.excluido));
+    }
     EXPECT_EQ(QFile::exists(copiaLocal), c.arquivoFica);
     EXPECT_EQ(chaves(tela).contains(QLatin1String(c.chave)), c.resposta == false);
 }

@@ -1,7 +1,11 @@
 #include "labels/rotasetiquetas.h"
 
+#include "labels/frm_compra_busca.h"
 #include "labels/frm_impressao.h"
 #include "labels/frm_insercao_itens_impressao.h"
+#include "labels/frm_modelo_etiqueta.h"
+#include "labels/frm_produto_busca.h"
+#include "labels/frm_tipo_impressao.h"
 #include "report/screens/editarmodelo.h"
 #include "report/screens/preview.h"
 #include "shell/frm_background.h"
@@ -66,13 +70,21 @@ ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& ses
 
 bool registrarRotaEtiquetas(TRouteControl& router, const QString& rota, const ContextoEtiquetas& contexto)
 {
-    if (rota == QLatin1String(rotas::INSERCAOITENSIMPRESSAO))
-        router.Add(rota, [contexto](QWidget* owner) -> QWidget* {
-            return new TFrmInsercaoItensImpressao(contexto, owner);
-        });
+    const auto registrar = [&]<class Tela>() {
+        router.Add(rota, [contexto](QWidget* owner) -> QWidget* { return new Tela(contexto, owner); });
+    };
+    if (rota == QLatin1String(rotas::TIPOIMPRESSAO))
+        registrar.operator()<TFrmTipoImpressao>();
+    else if (rota == QLatin1String(rotas::MODELOETIQUETA))
+        registrar.operator()<TFrmModeloEtiqueta>();
+    else if (rota == QLatin1String(rotas::INSERCAOITENSIMPRESSAO))
+        registrar.operator()<TFrmInsercaoItensImpressao>();
+    else if (rota == QLatin1String(rotas::PRODUTOBUSCA))
+        registrar.operator()<TFrmProdutoBusca>();
     else if (rota == QLatin1String(rotas::IMPRESSAO))
-        router.Add(rota,
-                   [contexto](QWidget* owner) -> QWidget* { return new TFrmImpressao(contexto, owner); });
+        registrar.operator()<TFrmImpressao>();
+    else if (rota == QLatin1String(rotas::COMPRASBUSCA))
+        registrar.operator()<TFrmCompraBusca>();
     else
         return false;
     return true;

@@ -16,8 +16,9 @@ namespace zk::labels {
 ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& sessao,
                                    sync::TSincronizador* sincronizador, IDocumentSearch* buscaDocumentos);
 
-// Registers one of "ROUTE/INSERCAOITENSIMPRESSAO" and "ROUTE/IMPRESSAO";
-// false for any other route (nothing registered).
+// Registers one of the six label routes (paper type, model, list, product
+// search, print, purchase search); false for any other route (nothing
+// registered).
 bool registrarRotaEtiquetas(TRouteControl& router, const QString& rota, const ContextoEtiquetas& contexto);
 
 } // namespace zk::labels

@@ -1,6 +1,8 @@
 // The label records built from the list, their prices, and a print through
 // the default label read back from the PDF.
 #include "core/store/memtable.h"
+#include "labels/itensetiqueta.h"
+#include "labels/precopacote.h"
 #include "labels/registrosetiqueta.h"
 #include "labels_fixture.h"
 #include "report/datasetsource.h"
@@ -60,11 +62,74 @@ TEST_F(RecordsTest, AProductWhoseCodeGrewPastNineDigitsPrintsNoWrongBarcode)
     EXPECT_EQ(records.recordCount(), 0);
 }
 
+TEST_F(RecordsTest, ARowWhoseProductWasDeletedPrintsWithItsOwnValues)
+{
+    addItem(kEmpresa, 4242, 31, 1, 9.9, {}, QStringLiteral("Produto apagado"));
+    labels::PreencherEtiquetas(*db, kEmpresa, records);
+    EXPECT_EQ(column("descricao"), QStringList{"Produto apagado"});
+    EXPECT_EQ(column("codigo_barras"),
+              QStringList{labels::CodigoBarrasInterno(QStringLiteral("299"), QStringLiteral("31"))});
+    EXPECT_EQ(column("unidade"), QStringList{""});
+}
+
+TEST_F(RecordsTest, FiveThousandRowsAreListedAndBuiltWhole)
+{
+    {
+        auto lock = db->lock();
+        db->execute(QStringLiteral("begin"));
+        for (int i = 0; i < 5000; ++i)
+            db->execute(
+                QStringLiteral(
+                    "insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, "
+                    "produto_idpk) values (10, 'Item', 1, 1.5, :c, 1)"),
+                {{":c", i + 1}});
+        db->execute(QStringLiteral("commit"));
+    }
+    const ContagemEtiquetas c = labels::PreencherEtiquetas(*db, kEmpresa, records);
+    EXPECT_EQ(c.produtos, 5000);
+    EXPECT_EQ(records.recordCount(), 5000);
+    MemTable shown;
+    labels::CarregarItensEtiqueta(*db, kEmpresa, shown);
+    EXPECT_EQ(shown.recordCount(), 5000);
+}
+
 TEST_F(RecordsTest, ACodeThatIsNoNumberFailsClearly)
 {
     addItem(kEmpresa, 4242, QStringLiteral("12a"), 1, 1);
     EXPECT_THROW(labels::PreencherEtiquetas(*db, kEmpresa, records), std::runtime_error);
 }
+
+struct PackagePriceCase
+{
+    std::string name;
+    QVariant multiplicador;
+    QVariant tipo;
+    double valor;
+    double expected;
+};
+void PrintTo(const PackagePriceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class PackagePriceTable : public ::testing::TestWithParam<PackagePriceCase>
+{
+};
+TEST_P(PackagePriceTable, APackageIsPricedByItsRuleAndNeverAtZero)
+{
+    const PackagePriceCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(labels::PrecoPacote(5.0, c.multiplicador, c.tipo, c.valor), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Packages, PackagePriceTable,
+    ::testing::Values(PackagePriceCase{"BaseTimesMultiplier", 6, 1, 0, 30},
+                      PackagePriceCase{"IncreaseByPercent", 6, 2, 10, 33},
+                      PackagePriceCase{"DiscountByPercent", 6, 3, 10, 27},
+                      PackagePriceCase{"FixedValue", 6, 4, 12.5, 12.5},
+                      PackagePriceCase{"FixedZeroFallsBackToTheProduct", 6, 4, 0, 5},
+                      PackagePriceCase{"NullMultiplierFallsBackToTheProduct", QVariant(), 1, 0, 5},
+                      PackagePriceCase{"UnknownRuleFallsBackToTheProduct", 6, 9, 10, 5},
+                      PackagePriceCase{"NoPackageRowFallsBackToTheProduct", QVariant(), QVariant(), 0, 5}),
+    RowName{});
 
 struct PriceCase
 {

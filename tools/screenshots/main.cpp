@@ -1,11 +1,13 @@
 // Saves a picture of every screen built so far, filled with sample data:
 //   zk_screenshots [output folder]   (default: ./screenshots)
+#include "core/session/cachearquivos.h"
 #include "core/session/memorysecretstore.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
 #include "core/store/transaction.h"
 #include "labels/frm_impressao.h"
 #include "labels/frm_insercao_itens_impressao.h"
+#include "labels/frm_modelo_etiqueta.h"
 #include "labels/rotasetiquetas.h"
 #include "report/labelrecordfields.h"
 #include "report/screens/editormodelodialog.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -229,8 +232,29 @@ void labelScreens()
             "insert into usuario_logado (usuario_idpk, nome, email, empresa_aberta_idpk, sistema_idpk, "
             "autenticado, "
             "aberto) values (7, 'Ana', 'ana@mercado.test', 10, 1, 1, 1)",
-            "insert into relatorio_empresa (ree_idpk, ree_descricao, ree_tipo, ree_caminho_url) values "
-            "(5, 'Etiqueta simples 100x60', 'BOBINA', '')",
+            "insert into relatorio_empresa (ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, "
+            "ree_observacao, "
+            "ree_imagem_url, ree_editavel, ree_caminho_url) values "
+            "(5, NULL, 'Etiqueta simples 100x60', 'BOBINA', '10,0 cm x 6,0 cm', "
+            "'http://127.0.0.1:9/files/etiqueta_simples.svg', 'N', ''), "
+            "(6, NULL, 'Gôndola 2 colunas', 'BOBINA 2 COLUNAS', '11,1 cm x 3,4 cm', "
+            "'http://127.0.0.1:9/files/etiqueta_gondola.svg', 'N', ''), "
+            "(-1, 10, 'Etiqueta simples 100x60 - Personalizado & <b>nova</b>', 'BOBINA', '10,0 cm x 6,0 cm', "
+            "'http://127.0.0.1:9/files/etiqueta_simples.svg', 'S', '')",
+            "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao, pro_codigo_interno, "
+            "pro_cod_barra, "
+            "pro_preco_venda, pro_inativo) values (1, 10, 'Sabonete Erva Doce 90g', 1006, '7891000315507', "
+            "2.49, 1), "
+            "(2, 10, 'Sabonete Neutro 90g', 1007, NULL, 2.29, 1), (3, 10, 'Sabão em Barra & Cia 5un', 1008, "
+            "NULL, "
+            "9.9, 1)",
+            "insert into produto_pacote_barra (pcb_idpk, pcb_empresa_idpk, pcb_produto_idpk, "
+            "pcb_produto_unidade_idpk, pcb_multiplicador, pcb_descricao, pcb_tipo_preco, pcb_valor) values "
+            "(45, 10, 1, 1, 12, 'CX 12', 3, 5)",
+            "insert into compra (com_idpk, com_empresa_idpk, com_data, com_status, com_numero, com_serie, "
+            "com_fornecedor_razao_social, com_valor_total) values "
+            "(1, 10, date('now', 'localtime'), 'L', '1001', '1', 'Distribuidora São João Ltda', 1234.5), "
+            "(2, 10, date('now', 'localtime'), 'L', '20931', '2', 'Atacado Boa Vista & Filhos', 389.9)",
             "insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, "
             "produto_idpk, "
             "compra_numero, data_validade) values "
@@ -250,6 +274,28 @@ void labelScreens()
     parametros.LoadParams(QString::fromStdString(
         zk::MontarPropriedades(zk::Json::parse(parametros.GetJsonArr().toStdString()))->dump()));
 
+    // Model previews as the picture cache holds them after a download.
+    QDir().mkpath(zk::CacheArquivos::pastaSvgEtiquetas());
+    for (const auto& [nome, colunas] :
+         {std::pair{"etiqueta_simples.svg", 1}, std::pair{"etiqueta_gondola.svg", 2}}) {
+        QFile svg(zk::CacheArquivos::pastaSvgEtiquetas() + QLatin1String(nome));
+        if (svg.open(QIODevice::WriteOnly)) {
+            QString corpo;
+            for (int c = 0; c < colunas; ++c)
+                corpo +=
+                    QStringLiteral("<rect x='%1' y='4' width='%2' height='52' rx='4' fill='white' "
+                                   "stroke='#333'/><rect x='%3' y='34' width='%4' height='14' fill='#333'/>"
+                                   "<rect x='%3' y='12' width='%4' height='6' fill='#777'/>")
+                        .arg(4 + c * 48)
+                        .arg(colunas == 1 ? 92 : 44)
+                        .arg(10 + c * 48)
+                        .arg(colunas == 1 ? 80 : 32);
+            svg.write(QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 60'>%1</svg>")
+                          .arg(corpo)
+                          .toUtf8());
+        }
+    }
+
     zk::TFrmBackGround window;
     window.resize(1280, 800);
     window.show();
@@ -257,8 +303,27 @@ void labelScreens()
     window.ExibirMenuLateral();
     const auto contexto = zk::labels::contextoDaJanela(window, runtime.Dm(), runtime.Sessao(),
                                                        &runtime.Sincronizador(), nullptr);
-    for (const char* rota : {zk::rotas::INSERCAOITENSIMPRESSAO, zk::rotas::IMPRESSAO})
+    for (const char* rota :
+         {zk::rotas::TIPOIMPRESSAO, zk::rotas::MODELOETIQUETA, zk::rotas::INSERCAOITENSIMPRESSAO,
+          zk::rotas::PRODUTOBUSCA, zk::rotas::IMPRESSAO, zk::rotas::COMPRASBUSCA})
         zk::labels::registrarRotaEtiquetas(window.Route(), QLatin1String(rota), contexto);
+    window.Route().Open(QLatin1String(zk::rotas::TIPOIMPRESSAO));
+    save(&window, QStringLiteral("tipoimpressao"));
+    zk::IRouteParams escolher = zk::TRouteParams::New();
+    escolher->AddPair(QStringLiteral("acao"), "escolher_modelo_etiqueta");
+    window.Route().Open(QLatin1String(zk::rotas::MODELOETIQUETA), escolher);
+    settle();
+    if (auto* tela = window.findChild<zk::labels::TFrmModeloEtiqueta*>(); tela && tela->cards().size() > 1)
+        tela->SelecionarModelo(tela->cards().at(1));
+    save(&window, QStringLiteral("modeloetiqueta"));
+    zk::IRouteParams busca = zk::TRouteParams::New();
+    busca->AddPair(QStringLiteral("acao"), "produto_insercao")
+        .AddPair(QStringLiteral("parametro_busca"), "sab")
+        .AddPair(QStringLiteral("qtde_produto"), 2);
+    window.Route().Open(QLatin1String(zk::rotas::PRODUTOBUSCA), busca);
+    save(&window, QStringLiteral("produtobusca"));
+    window.Route().Open(QLatin1String(zk::rotas::COMPRASBUSCA));
+    save(&window, QStringLiteral("comprasbusca"));
     zk::IRouteParams lista = zk::TRouteParams::New();
     lista->AddPair(QStringLiteral("acao"), "escolha_etiqueta")
         .AddPair(QStringLiteral("etiqueta_selecionada"), "5");

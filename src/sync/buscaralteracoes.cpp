@@ -166,7 +166,6 @@ RunResult TSincronizador::BuscarAlteracoes(const QString& EmpresaIdpk, bool Exib
     if (!conectado(ExibirAguardando))
         return RunResult::incomplete(QString::fromUtf8(kSemConexao));
     try {
-        sessao_.OpenUsuarioEmpresa();
         const TDadosUsuario usuario = sessao_.Usuario().DadosUsuario();
         if (ExibirAguardando)
             screenServices().ExibirAguardando(QStringLiteral("Fazendo login..."), nullptr);

@@ -75,7 +75,6 @@ RunResult TSincronizador::ReceberTudo()
     if (!hub_.HaveConnection())
         return avisarSemConexao();
     try {
-        sessao_.OpenUsuarioEmpresa();
         const TDadosUsuario usuario = sessao_.Usuario().DadosUsuario();
         screenServices().ExibirAguardando(QStringLiteral("Fazendo login..."), nullptr);
         QString motivo;
@@ -97,7 +96,6 @@ RunResult TSincronizador::ReceberTudo()
         }
 
         screenServices().FecharAguardando();
-        sessao_.OpenUsuarioEmpresa();
         sessao_.ConfiguracaoEmpresa().EsquecerEmpresaAberta();
         if (hub_.Token().trimmed().isEmpty())
             screenServices().AbrirRota(QStringLiteral("ROUTE/AUTENTICAR"), Json::object());
@@ -144,7 +142,6 @@ RunResult TSincronizador::receberEmpresa(EmpresaTudo& empresa, MarcasSincronizac
     passo(&TSincronizador::ReceberUsuarios);
     passo(&TSincronizador::ReceberParametros);
     passo(&TSincronizador::ReceberProdutoAdicional);
-    sessao_.OpenUsuarioEmpresa(); // the company and user rows may have changed
 
     if (cidadesPendentes && !empresa.anterior) {
         cidadesPendentes = false;

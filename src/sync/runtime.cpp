@@ -159,7 +159,6 @@ void Runtime::AbrirEmpresa(const QString& empresaIdpk)
     ApiAutenticar();
     TUsuario& usuario = sessao_->Usuario();
     usuario.TrocarEmpresaAbertaUsuario(empresaIdpk);
-    sessao_->OpenUsuarioEmpresa();
     sessao_->ConfiguracaoEmpresa().PreencheDadosEmpresaAberta(usuario.DadosUsuario().EmpresaAbertaIdpk, true);
     hub_->setEmpresaIdpk(sessao_->ConfiguracaoEmpresa().DadosEmpresa().EmpresaIdpk);
 }

@@ -2,10 +2,11 @@
 
 #include "core/base/device.h"
 #include "core/base/errorsink.h"
-#include "core/base/screenservices.h"
 #include "core/session/deviceidsource.h"
 #include "core/session/idpk.h"
+#include "core/store/database.h"
 #include "core/store/datamodule.h"
+#include "core/store/statement.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -63,34 +64,34 @@ bool TSessao::AtualizarParametrosBd()
     return parametros_.AtualizarParametrosBd(dm_.Conexao(), empresa, devices_.GetDispositivoIdpk(empresa));
 }
 
-void TSessao::OpenUsuarioEmpresa()
+std::optional<TSessao::UsuarioEmpresa> TSessao::UsuarioEmpresaAberta()
 {
     try {
         const TDadosUsuario usuario = usuario_.DadosUsuario();
-        if (usuario.Idpk.isEmpty())
-            return;
-        Query& qr = dm_.QrUsuarioEmpresa();
-        if (qr.isActive() && !qr.eof() &&
-            qr.value(QStringLiteral("use_usuario_idpk")).toString() == usuario.Idpk &&
-            qr.value(QStringLiteral("use_empresa_idpk")).toString() == usuario.EmpresaAbertaIdpk)
-            return;
+        if (!ehIdpk(usuario.Idpk) || !ehIdpk(usuario.EmpresaAbertaIdpk))
+            return std::nullopt;
         // The open user's own link: with two users of one company on the
         // device, another user's link (and price table) is never picked.
-        qr.setSql(
-            QStringLiteral("select *, tap.tap_descricao from usuario_empresa ue "
-                           "left outer join tabela_preco tap on tap.tap_idpk = ue.use_tabela_preco_idpk "
-                           "left outer join empresa e on e.emp_idpk = ue.use_empresa_idpk "
-                           "where (ue.padrao = 'S') and (use_empresa_idpk = :empresa) "
-                           "and (ue.use_usuario_idpk = :usuario)"));
-        qr.setParam(QStringLiteral(":empresa"), exigirIdpk(usuario.EmpresaAbertaIdpk, "empresa"));
-        qr.setParam(QStringLiteral(":usuario"), exigirIdpk(usuario.Idpk, "usuário"));
-        qr.open();
-        if (qr.isEmpty())
-            qr.close();
+        Database& db = dm_.Conexao();
+        Database::Lock lock = db.lock();
+        Statement st(
+            db, QStringLiteral("select ue.use_usuario_idpk, ue.use_empresa_idpk, ue.use_tabela_preco_idpk, "
+                               "tap.tap_descricao from usuario_empresa ue "
+                               "left outer join tabela_preco tap on tap.tap_idpk = ue.use_tabela_preco_idpk "
+                               "where (ue.padrao = 'S') and (ue.use_empresa_idpk = :empresa) "
+                               "and (ue.use_usuario_idpk = :usuario)"));
+        st.bind(QStringLiteral(":empresa"), usuario.EmpresaAbertaIdpk.toLongLong());
+        st.bind(QStringLiteral(":usuario"), usuario.Idpk.toLongLong());
+        if (!st.step())
+            return std::nullopt;
+        const auto texto = [&st](int c) {
+            return st.isNull(c) ? QString() : st.columnText(c);
+        };
+        return UsuarioEmpresa{texto(0), texto(1), texto(2), texto(3)};
     } catch (const std::exception& e) {
-        screenServices().FecharAguardando();
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("Exception"),
-                         QStringLiteral("OpenUsuarioEmpresa"));
+                         QStringLiteral("UsuarioEmpresaAberta"));
+        return std::nullopt;
     }
 }
 

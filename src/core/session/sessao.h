@@ -3,7 +3,7 @@
 // signed-in user, the open company and the file caches, wired to the data
 // module's main connection. The data module sits below this layer, so the
 // operations the system reaches through it (Dm.Parametros,
-// Dm.PegarCaminhoRelatorio, Dm.OpenUsuarioEmpresa...) are reached here.
+// Dm.PegarCaminhoRelatorio, the open user's company link...) are reached here.
 //
 // One instance lives while the main window does; instance() finds it.
 #include "core/session/cachearquivos.h"
@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <mutex>
+#include <optional>
 
 namespace zk {
 
@@ -42,10 +43,18 @@ public:
     // Saves the settings document for the open company and this device.
     bool AtualizarParametrosBd();
 
-    // Reopens the data module's QrUsuarioEmpresa on the open user's default
-    // link to the open company, unless it is already on it. Failures are
-    // logged, never raised.
-    void OpenUsuarioEmpresa();
+    // The open user's default link to the open company, with its price
+    // table's name, read now with a statement of its own (no query object is
+    // shared between a worker and the main thread). Nothing without an open
+    // user or company or such a link; failures are logged, never raised.
+    struct UsuarioEmpresa
+    {
+        QString usuarioIdpk;
+        QString empresaIdpk;
+        QString tabelaPrecoIdpk;
+        QString tabelaPrecoDescricao;
+    };
+    std::optional<UsuarioEmpresa> UsuarioEmpresaAberta();
 
     // What an error record says about where it happened.
     ErrorContext contextoErro();

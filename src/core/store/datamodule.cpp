@@ -129,12 +129,6 @@ TDm::TDm() : folder_(ObterCaminhoSistema() + QStringLiteral("DatabaseEtiquetas")
         RecuperarBanco(e);
     };
     conexao_ = std::make_unique<Database>(folder_ + QStringLiteral("/database.db"), std::move(hooks));
-    qrUsuarioEmpresa_ = std::make_unique<Query>(
-        *conexao_, QStringLiteral("select *, tap.tap_descricao from usuario_empresa UE\n"
-                                  "left outer join tabela_preco tap on tap.tap_idpk = "
-                                  "ue.use_tabela_preco_idpk\n"
-                                  "left outer join empresa e on e.emp_idpk = "
-                                  "ue.use_empresa_idpk"));
     errorLog_ = std::make_shared<ErrorLog>(*conexao_);
     currentDm = this;
     setDefaultConnection(conexao_.get());
@@ -155,7 +149,6 @@ TDm::~TDm()
         setDefaultConnection(nullptr);
     TDm* self = this;
     currentDm.compare_exchange_strong(self, nullptr);
-    qrUsuarioEmpresa_.reset();
     conexao_.reset();
     errorLog_.reset();
 }
@@ -256,7 +249,6 @@ void TDm::AtivarDesativarConexao(bool ativar)
         conexao_->open();
         return;
     }
-    qrUsuarioEmpresa_->close();
     conexao_->close();
 }
 

@@ -63,13 +63,6 @@ public:
     // shows "Sem conexão com internet!" first. Never throws.
     bool TemInternet(bool MostrarAviso);
 
-    // Query "select *, tap.tap_descricao from usuario_empresa ..." (its
-    // design-time text; the session reopens it on the open user's link). The
-    // marks of table config have no shared query: a worker and the main
-    // thread would move one object under each other; each caller runs
-    // statements of its own.
-    Query& QrUsuarioEmpresa() { return *qrUsuarioEmpresa_; }
-
     // The error log (also reached through zk::RegistrarExcecao).
     void RegistrarExcecao(const QString& erro, const QString& tipoExcessao, const QString& funcao) noexcept;
     ErrorLog& LogErros() { return *errorLog_; }
@@ -86,7 +79,6 @@ private:
 
     QString folder_;
     std::unique_ptr<Database> conexao_;
-    std::unique_ptr<Query> qrUsuarioEmpresa_;
     std::shared_ptr<ErrorLog> errorLog_;
     bool restoreAfterRepair_ = false;
     std::atomic<bool> toldNoCopy_{false};

@@ -87,22 +87,21 @@ TEST_F(SessaoTest, WiresUserCompanySettingsAndErrorContext)
         1);
 }
 
-TEST_F(SessaoTest, OpenUsuarioEmpresaPicksTheOpenUsersOwnLink)
+TEST_F(SessaoTest, UsuarioEmpresaAbertaIsTheOpenUsersOwnLink)
 {
-    sessao->OpenUsuarioEmpresa(); // nobody loaded: nothing
-    EXPECT_FALSE(dm->QrUsuarioEmpresa().isActive());
+    EXPECT_FALSE(sessao->UsuarioEmpresaAberta()); // nobody loaded: nothing
 
     sessao->Usuario().PreencherDadosUsuarioAberto();
-    sessao->OpenUsuarioEmpresa();
-    zk::Query& qr = dm->QrUsuarioEmpresa();
-    ASSERT_TRUE(qr.isActive());
-    EXPECT_EQ(qr.value("use_usuario_idpk").toString(), "1");
-    EXPECT_EQ(qr.value("tap_descricao").toString(), "Varejo");
+    auto link = sessao->UsuarioEmpresaAberta();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->usuarioIdpk, "1");
+    EXPECT_EQ(link->tabelaPrecoDescricao, "Varejo");
 
     sessao->Usuario().AbrirUsuario("2");
-    sessao->OpenUsuarioEmpresa();
-    EXPECT_EQ(dm->QrUsuarioEmpresa().value("use_usuario_idpk").toString(), "2");
-    EXPECT_EQ(dm->QrUsuarioEmpresa().value("tap_descricao").toString(), "Atacado");
+    link = sessao->UsuarioEmpresaAberta();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->usuarioIdpk, "2");
+    EXPECT_EQ(link->tabelaPrecoDescricao, "Atacado");
 }
 
 TEST_F(SessaoTest, RegisteredCustomCopyIsKeptWhenItFailsToLoad)

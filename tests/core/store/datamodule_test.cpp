@@ -185,7 +185,7 @@ TEST_F(DataModuleTest, RebuildClosesTheHubConnectionWhichThenWritesIntoTheNewTab
     EXPECT_EQ(dm.Conexao().scalar("select group_concat(pai_idpk) from pais").toString(), "2");
 }
 
-TEST_F(DataModuleTest, DesignTimeQueryOpensAndAConfigRowIsEditableThroughAQueryOfItsOwn)
+TEST_F(DataModuleTest, JoinedLinkQueryOpensAndAConfigRowIsEditableThroughAQueryOfItsOwn)
 {
     zk::TDm dm;
     zk::Database& db = dm.Conexao();
@@ -199,7 +199,10 @@ TEST_F(DataModuleTest, DesignTimeQueryOpensAndAConfigRowIsEditableThroughAQueryO
     db.execute("pragma foreign_keys = on");
     db.execute("insert into config (codigo, empresa_idpk) values (1, 5)");
 
-    zk::Query& ue = dm.QrUsuarioEmpresa();
+    zk::Query ue(db,
+                 QStringLiteral("select *, tap.tap_descricao from usuario_empresa ue "
+                                "left outer join tabela_preco tap on tap.tap_idpk = ue.use_tabela_preco_idpk "
+                                "left outer join empresa e on e.emp_idpk = ue.use_empresa_idpk"));
     ue.open();
     ASSERT_EQ(ue.recordCount(), 1);
     EXPECT_EQ(ue.field("use_usuario_idpk").asInteger(), 7);

@@ -2,8 +2,10 @@
 
 #include "core/base/screenservices.h"
 #include "core/session/cachearquivos.h"
+#include "core/session/documentsearch.h"
 #include "core/session/parametros.h"
 #include "shell/clickable_panel.h"
+#include "shell/routes.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -128,6 +130,23 @@ QString textoParam(const Json& params, const char* chave)
 void avisoTopo(const QString& texto, const QString& tipo, int segundos)
 {
     screenServices().ExibirMensagemAviso(texto, tipo, QStringLiteral("TopCentro"), segundos);
+}
+
+void entrarNoAssistente(const ContextoEtiquetas& contexto)
+{
+    if (contexto.marcarMenuEtiquetas)
+        contexto.marcarMenuEtiquetas();
+    if (contexto.buscaDocumentos)
+        contexto.buscaDocumentos->AtivarDesativarBuscaDocumentos(false);
+}
+
+void escolherModeloNovamente(const ContextoEtiquetas& contexto)
+{
+    avisoTopo(QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos personalizados "
+                             "pendentes de envio."),
+              QStringLiteral("aviso"), 5);
+    if (contexto.abrir)
+        contexto.abrir(QLatin1String(rotas::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
 }
 
 QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize, bool negrito)

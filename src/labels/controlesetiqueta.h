@@ -4,6 +4,7 @@
 // the number boxes, the select-all-on-click aid, the paper-type line and the
 // label-model picture.
 #include "core/base/json.h"
+#include "labels/contextoetiquetas.h"
 
 #include <QString>
 
@@ -39,6 +40,16 @@ QString textoParam(const Json& params, const char* chave);
 
 // A toast at the top centre, as every toast of the label screens.
 void avisoTopo(const QString& texto, const QString& tipo, int segundos);
+
+// What entering a wizard screen does: "Etiquetas" highlighted in the side
+// menu, the document search off.
+void entrarNoAssistente(const ContextoEtiquetas& contexto);
+
+// What the label screens after the model choice do when a synchronization
+// brought templates or documents: the keys of custom models may have changed
+// with their upload, so the model is chosen again (toast, then the model
+// choice reloading its cards).
+void escolherModeloNovamente(const ContextoEtiquetas& contexto);
 
 // A label with plain text (names from the service never render as markup).
 QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize = 13, bool negrito = false);

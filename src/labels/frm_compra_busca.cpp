@@ -7,7 +7,6 @@
 #include "core/store/datamodule.h"
 #include "labels/comprasbusca.h"
 #include "labels/controlesetiqueta.h"
-#include "labels/frm_produto_busca.h"
 #include "labels/gradebusca.h"
 #include "shell/clickable_panel.h"
 #include "shell/routes.h"

@@ -243,11 +243,7 @@ void TFrmImpressao::aguardarModelo()
 void TFrmImpressao::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    toast("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos personalizados pendentes de envio.",
-          "aviso", 5);
-    Json p = Json::object();
-    p["acao"] = "escolher_modelo_etiqueta";
-    ctx_.abrir(QLatin1String(rotas::MODELOETIQUETA), p);
+    escolherModeloNovamente(ctx_);
 }
 
 void TFrmImpressao::OnEnter()

@@ -256,17 +256,12 @@ void TFrmInsercaoItensImpressao::mostrarModelo(const QString& idpk)
 void TFrmInsercaoItensImpressao::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    aviso(QStringLiteral(
-        "Selecione novamente o modelo de etiqueta!\r\nHaviam modelos personalizados pendentes de envio."));
-    abrirModeloEtiqueta();
+    escolherModeloNovamente(ctx_);
 }
 
 void TFrmInsercaoItensImpressao::OnEnter()
 {
-    if (ctx_.marcarMenuEtiquetas)
-        ctx_.marcarMenuEtiquetas();
-    if (ctx_.buscaDocumentos)
-        ctx_.buscaDocumentos->AtivarDesativarBuscaDocumentos(false);
+    entrarNoAssistente(ctx_);
 }
 
 void TFrmInsercaoItensImpressao::abrirModeloEtiqueta()

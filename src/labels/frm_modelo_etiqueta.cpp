@@ -4,7 +4,6 @@
 #include "core/store/datamodule.h"
 #include "labels/controlesetiqueta.h"
 #include "labels/frm_card_modelo_etiqueta.h"
-#include "labels/frm_tipo_impressao.h"
 #include "labels/modeloslistados.h"
 #include "shell/clickable_panel.h"
 #include "shell/routes.h"
@@ -128,10 +127,7 @@ void TFrmModeloEtiqueta::SetParams(const Json& params)
 void TFrmModeloEtiqueta::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    avisoTopo(QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos personalizados "
-                             "pendentes de envio."),
-              QStringLiteral("aviso"), 5);
-    ctx_.abrir(QLatin1String(rotas::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
+    escolherModeloNovamente(ctx_);
 }
 
 void TFrmModeloEtiqueta::OnEnter()

@@ -42,14 +42,6 @@ private:
 
 } // namespace
 
-void escolherModeloNovamente(const ContextoEtiquetas& contexto)
-{
-    avisoTopo(QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos personalizados "
-                             "pendentes de envio."),
-              QStringLiteral("aviso"), 5);
-    contexto.abrir(QLatin1String(rotas::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
-}
-
 TFrmProdutoBusca::TFrmProdutoBusca(ContextoEtiquetas contexto, QWidget* owner)
     : TFrmPai(owner), ctx_(std::move(contexto))
 {

@@ -46,9 +46,4 @@ private:
     GradeBusca* grid_ = nullptr;
 };
 
-// What every label screen after the model choice does when a synchronization
-// brought templates or documents: the keys of custom models may have changed
-// with their upload, so the model is chosen again.
-void escolherModeloNovamente(const ContextoEtiquetas& contexto);
-
 } // namespace zk::labels

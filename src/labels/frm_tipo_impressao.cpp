@@ -1,6 +1,5 @@
 #include "labels/frm_tipo_impressao.h"
 
-#include "core/session/documentsearch.h"
 #include "core/session/sessao.h"
 #include "labels/controlesetiqueta.h"
 #include "shell/clickable_panel.h"
@@ -39,14 +38,6 @@ QRadioButton* opcao(QWidget* parent, QVBoxLayout* layout, const QString& nome, c
 }
 
 } // namespace
-
-void entrarNoAssistente(const ContextoEtiquetas& contexto)
-{
-    if (contexto.marcarMenuEtiquetas)
-        contexto.marcarMenuEtiquetas();
-    if (contexto.buscaDocumentos)
-        contexto.buscaDocumentos->AtivarDesativarBuscaDocumentos(false);
-}
 
 TFrmTipoImpressao::TFrmTipoImpressao(ContextoEtiquetas contexto, QWidget* owner)
     : TFrmPai(owner), ctx_(std::move(contexto))

@@ -38,8 +38,4 @@ private:
     QRadioButton* rbA4_ = nullptr;
 };
 
-// What entering a wizard screen does: "Etiquetas" highlighted in the side
-// menu, the document search off.
-void entrarNoAssistente(const ContextoEtiquetas& contexto);
-
 } // namespace zk::labels

@@ -304,6 +304,46 @@ TEST_F(WizardScreensTest, AFailedProductSearchIsToldAndKeepsTheRows)
     EXPECT_TRUE(toasts().first().startsWith(QStringLiteral("Não foi possível buscar os produtos!\r\n\r\n")));
 }
 
+TEST_F(WizardScreensTest, ACorruptPreviewIsDroppedAndTheCardStillShown)
+{
+    setSetting("impressao_etiquetas.tipo_impressao", QStringLiteral("1"));
+    QDir().mkpath(CacheArquivos::pastaSvgEtiquetas());
+    const QString ruim = CacheArquivos::pastaSvgEtiquetas() + QStringLiteral("ruim.svg");
+    QFile f(ruim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg <<< not a picture");
+    f.close();
+    exec("update relatorio_empresa set ree_imagem_url = 'http://127.0.0.1:9/files/ruim.svg' where ree_idpk = "
+         "250");
+    TFrmModeloEtiqueta tela(ctx);
+    tela.SetParams(params({{"acao", "escolher_modelo_etiqueta"}}));
+    EXPECT_TRUE(card(tela, "250"));
+    EXPECT_FALSE(QFile::exists(ruim));
+}
+
+TEST_F(WizardScreensTest, FiveThousandProductsWithLongNamesAreListedAsPlainText)
+{
+    const QString longo = QStringLiteral("<b>Caf\u00e9 & P\u00e3o \U0001F600</b> ").repeated(8).left(150);
+    {
+        Database& db = rt->Dm().Conexao();
+        Transaction t(db);
+        for (int i = 0; i < 5000; ++i)
+            db.execute(QStringLiteral(
+                           "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao, "
+                           "pro_codigo_interno, pro_preco_venda, pro_inativo) values (:i, 10, :d, :i, 1, 1)"),
+                       {{":i", 1000 + i}, {":d", longo}});
+        t.commit();
+    }
+    TFrmProdutoBusca tela(ctx);
+    type(tela.EdtBuscarProduto(), QString());
+    ASSERT_EQ(tela.dbGridProdutos()->rowCount(), 5003);
+    EXPECT_EQ(tela.dbGridProdutos()->item(4000, 1)->text(), longo);
+    tela.dbGridProdutos()->setCurrentCell(4999, 0);
+    tela.AdicionarProduto();
+    ASSERT_EQ(voltas.size(), 1);
+    EXPECT_TRUE(voltas.first().contains(QStringLiteral("\"pro_idpk\":\"")));
+}
+
 class CompraScreenTest : public WizardScreensTest
 {
 protected:

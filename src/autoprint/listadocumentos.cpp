@@ -1,0 +1,218 @@
+#include "autoprint/listadocumentos.h"
+
+#include "core/base/datefmt.h"
+#include "core/base/text.h"
+#include "core/store/query.h"
+#include "core/store/storeddates.h"
+
+#include <QLocale>
+
+namespace zk::autoprint {
+namespace {
+
+// The stored type words of the type filter, after "Todos".
+const char* const kTipos[] = {"venda", "pedido", "orçamento", "bonificação", "nota fiscal"};
+// The print states of the state filter, after "Todos": Pendente, Impresso, Erro.
+const int kStatus[] = {1, 3, 2};
+
+QString semAcentoMaiusculo(const QVariant& v)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toUpper(RemoverAcentos(v.toString()));
+}
+
+QString dataTela(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    const auto data = parseDateTimeText(v.toString());
+    return data ? DateFmt::tela(*data) : QString();
+}
+
+DocumentoListado mapear(const Query& q, int r)
+{
+    const auto valor = [&](const char* campo) {
+        return q.rowValue(r, q.fieldIndex(QString::fromLatin1(campo)));
+    };
+    DocumentoListado d;
+    d.idpk = valor("idpk").toLongLong();
+    d.numero = valor("doc_numero").toString();
+    d.tipo = semAcentoMaiusculo(valor("doc_tipo"));
+    d.dataHora = dataTela(valor("doc_ultima_alteracao"));
+    d.cliente = clienteListado(valor("doc_cliente").toString());
+    d.valorTotal = valor("doc_valor_total").toDouble();
+    const int estado = valor("imp_status").toInt();
+    d.statusImpressao = estado == 2   ? QStringLiteral("ERRO")
+                        : estado == 3 ? QStringLiteral("IMPRESSO")
+                                      : QStringLiteral("PENDENTE");
+    if (estado == 3)
+        d.dataHoraImpressao = dataTela(valor("imp_data_hora"));
+    d.status = semAcentoMaiusculo(valor("doc_status"));
+    d.origem = valor("doc_origem").toLongLong();
+    d.origemId = valor("doc_origem_id").toString();
+    return d;
+}
+
+} // namespace
+
+QString clienteListado(const QString& docCliente)
+{
+    if (docCliente.isEmpty())
+        return QStringLiteral("NENHUM CLIENTE INFORMADO");
+    if (EhInteiro(docCliente))
+        return FormatarCpfCnpj(docCliente);
+    return docCliente;
+}
+
+ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
+                                            int offset)
+{
+    ConsultaDocumentos c;
+    QStringList sql{QStringLiteral("SELECT * FROM fila_impressao WHERE (empresa_idpk = :EMPRESA)")};
+    c.params.emplace_back(QStringLiteral(":EMPRESA"), empresa);
+    const QString busca = filtros.busca.trimmed();
+    if (!busca.isEmpty()) {
+        if (EhInteiro(filtros.busca)) {
+            sql << QStringLiteral("and doc_numero = :NUMERO");
+            c.params.emplace_back(QStringLiteral(":NUMERO"), busca.toLongLong());
+        } else {
+            sql << QStringLiteral("and (lower(%1) like :CLIENTE)")
+                       .arg(ExpressaoSemAcento(QStringLiteral("doc_cliente")));
+            const QString texto =
+                QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(filtros.busca));
+            c.params.emplace_back(QStringLiteral(":CLIENTE"),
+                                  QStringLiteral("%") + texto + QStringLiteral("%"));
+        }
+    }
+    if (filtros.tipo >= 1 && filtros.tipo <= 5) {
+        sql << QStringLiteral("and (doc_tipo = :TIPO)");
+        c.params.emplace_back(QStringLiteral(":TIPO"), QString::fromUtf8(kTipos[filtros.tipo - 1]));
+    }
+    if (filtros.statusImpressao >= 1 && filtros.statusImpressao <= 3) {
+        sql << QStringLiteral("and (imp_status = :STATUS)");
+        c.params.emplace_back(QStringLiteral(":STATUS"), kStatus[filtros.statusImpressao - 1]);
+    }
+    sql << QStringLiteral("order by doc_ultima_alteracao desc, idpk desc")
+        << QStringLiteral("LIMIT :LIMIT OFFSET :OFFSET");
+    c.params.emplace_back(QStringLiteral(":LIMIT"), limite);
+    c.params.emplace_back(QStringLiteral(":OFFSET"), offset);
+    c.sql = sql.join(QLatin1Char('\n'));
+    return c;
+}
+
+ListaDocumentos::ListaDocumentos(Database& db, std::function<qint64()> empresa)
+    : db_(db), empresa_(std::move(empresa))
+{}
+
+void ListaDocumentos::setLinhaAtual(int linha)
+{
+    atual_ = linhas_.empty() ? -1 : std::clamp(linha, 0, static_cast<int>(linhas_.size()) - 1);
+}
+
+void ListaDocumentos::BuscarDocumentos(const FiltrosLista& filtros)
+{
+    filtros_ = filtros;
+    offset_ = 0;
+    temMais_ = true;
+    linhas_.clear();
+    listados_.clear();
+    atual_ = -1;
+    CarregarPaginaDocumentos();
+    setLinhaAtual(0);
+}
+
+void ListaDocumentos::CarregarPaginaDocumentos()
+{
+    if (carregando_ || !temMais_)
+        return;
+    carregando_ = true;
+    struct Fim
+    {
+        bool& marca;
+        ~Fim() { marca = false; }
+    } fim{carregando_};
+    const ConsultaDocumentos c = montarConsultaDocumentos(empresa_(), filtros_, kLimite, offset_);
+    Query q(db_, c.sql);
+    q.setParams(c.params);
+    q.open();
+    for (int r = 0; r < q.recordCount(); ++r) {
+        DocumentoListado d = mapear(q, r);
+        // Rows that arrived on top since the first page shift the pages.
+        if (!listados_.contains(d.idpk)) {
+            listados_.insert(d.idpk);
+            linhas_.push_back(std::move(d));
+        }
+    }
+    if (q.recordCount() < kLimite)
+        temMais_ = false;
+    offset_ += kLimite;
+}
+
+void ListaDocumentos::RecarregarDocumentos()
+{
+    atualizando_ = true;
+    struct Fim
+    {
+        bool& marca;
+        ~Fim() { marca = false; }
+    } fim{atualizando_};
+    const int linha = atual_;
+    const size_t antes = linhas_.size();
+    offset_ = 0;
+    temMais_ = true;
+    linhas_.clear();
+    listados_.clear();
+    atual_ = -1;
+    while (temMais_ && linhas_.size() < antes)
+        CarregarPaginaDocumentos();
+    if (linha >= 0 && linha < static_cast<int>(linhas_.size()))
+        atual_ = linha;
+    else
+        setLinhaAtual(0);
+}
+
+int ListaDocumentos::CarregarNovosDocumentos()
+{
+    if (carregando_ || atualizando_)
+        return 0;
+    if (linhas_.empty()) {
+        BuscarDocumentos(filtros_);
+        return 0;
+    }
+    atualizando_ = true;
+    struct Fim
+    {
+        bool& marca;
+        ~Fim() { marca = false; }
+    } fim{atualizando_};
+    // The largest key listed, not the first row's: an older document changed
+    // again sorts first by its change time and would let newer rows be
+    // listed a second time.
+    qint64 ultimo = 0;
+    for (const auto& d : linhas_)
+        ultimo = std::max(ultimo, d.idpk);
+    Query q(db_,
+            QStringLiteral("SELECT * FROM fila_impressao WHERE empresa_idpk = :EMPRESA AND idpk > :ULTIMO_ID "
+                           "ORDER BY idpk ASC"));
+    q.setParams({{QStringLiteral(":EMPRESA"), empresa_()}, {QStringLiteral(":ULTIMO_ID"), ultimo}});
+    q.open();
+    const int n = q.recordCount();
+    std::vector<DocumentoListado> novos;
+    novos.reserve(n);
+    for (int r = n - 1; r >= 0; --r) {
+        novos.push_back(mapear(q, r));
+        listados_.insert(novos.back().idpk);
+    }
+    linhas_.insert(linhas_.begin(), novos.begin(), novos.end());
+    // The same document stays current.
+    if (atual_ >= 0)
+        atual_ += n;
+    return n;
+}
+
+bool ListaDocumentos::deveCarregarMais(int linha) const
+{
+    const int total = static_cast<int>(linhas_.size());
+    return !carregando_ && !atualizando_ && total >= kLimite && linha >= total - 10;
+}
+
+} // namespace zk::autoprint

@@ -1,0 +1,201 @@
+// The documents screen offscreen: its filters, the rows that arrive, and
+// printing and previewing through the executor's queue with the invoice
+// questions asked once per click.
+#include "autoprint/frm_impressao_automatica_documentos.h"
+#include "documentos_fixture.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <deque>
+
+namespace zk::test {
+namespace {
+
+using autoprint::PedidoImpressao;
+using autoprint::ResultadoImpressao;
+using autoprint::TFrmImpressaoAutomaticaDocumentos;
+using autoprint::TModeloImpressao;
+
+class FrmDocumentosTest : public AutoprintDbTest
+{
+public:
+    void SetUp() override
+    {
+        AutoprintDbTest::SetUp();
+        autoprint::ContextoDocumentos c;
+        c.db = db.get();
+        c.empresa = [] {
+            return kEmpresa;
+        };
+        c.pastaDocumentos = [] {
+            return QStringLiteral("/tmp/docs");
+        };
+        c.marcarMenu = [this] {
+            ++menuMarcado;
+        };
+        c.enviar = [this](PedidoImpressao p) {
+            pedidos.push_back(p);
+            auto promessa = std::make_shared<std::promise<ResultadoImpressao>>();
+            promessas.push_back(promessa);
+            return promessa->get_future();
+        };
+        c.opcoes = [this](const QString& a, const QString& b, const QString& texto) {
+            perguntas << a + QStringLiteral("|") + b + QStringLiteral("|") + texto;
+            if (respostas.empty())
+                return 0;
+            const int r = respostas.front();
+            respostas.pop_front();
+            return r;
+        };
+        c.visualizar = [this](const ResultadoImpressao&) {
+            ++visualizados;
+        };
+        tela = std::make_unique<TFrmImpressaoAutomaticaDocumentos>(c);
+        tela->resize(1100, 600);
+    }
+    void TearDown() override
+    {
+        tela.reset();
+        AutoprintDbTest::TearDown();
+    }
+    qint64 doc(const QString& tipo, const QString& numero, const QString& hora,
+               const QString& origemId = "501")
+    {
+        const qint64 id = addFila(tipo, numero, QStringLiteral("{}"), QStringLiteral("2024-05-10 ") + hora);
+        exec(QStringLiteral("update fila_impressao set doc_origem_id = :o where idpk = :i"),
+             {{":o", origemId}, {":i", id}});
+        return id;
+    }
+    void selecionarTudo() { tela->DbGridDocumentos()->selectAll(); }
+    // Ends every queued job as printed, writing the state as the executor would.
+    void concluir()
+    {
+        for (size_t i = 0; i < promessas.size(); ++i) {
+            exec(QStringLiteral("update fila_impressao set imp_status = 3 where idpk = :i"),
+                 {{":i", pedidos[i].idpk}});
+            ResultadoImpressao r;
+            r.desfecho = pedidos[i].visualizacao ? ResultadoImpressao::Desfecho::Visualizado
+                                                 : ResultadoImpressao::Desfecho::Impresso;
+            promessas[i]->set_value(r);
+        }
+        promessas.clear();
+        QTRY_VERIFY(!tela->imprimindo());
+    }
+
+    std::unique_ptr<TFrmImpressaoAutomaticaDocumentos> tela;
+    std::vector<PedidoImpressao> pedidos;
+    std::vector<std::shared_ptr<std::promise<ResultadoImpressao>>> promessas;
+    std::deque<int> respostas;
+    QStringList perguntas;
+    int menuMarcado = 0, visualizados = 0;
+};
+
+TEST_F(FrmDocumentosTest, ThreeInvoicesAndASaleAskTheModelAndChargesOnceAndReloadAfterPrinting)
+{
+    doc(QStringLiteral("nota fiscal"), QStringLiteral("1"), QStringLiteral("10:00:00"), QStringLiteral("77"));
+    doc(QStringLiteral("venda"), QStringLiteral("2"), QStringLiteral("11:00:00"));
+    doc(QStringLiteral("nota fiscal"), QStringLiteral("3"), QStringLiteral("12:00:00"), QStringLiteral("77"));
+    doc(QStringLiteral("nota fiscal"), QStringLiteral("4"), QStringLiteral("13:00:00"), QStringLiteral("77"));
+    exec(QStringLiteral(
+        "insert into financeiro_movimento_pix (fmp_idpk, fmp_empresa_idpk, fmp_origem, fmp_origem_id) "
+        "values (1, 10, 1, '77')"));
+    tela->OnEnter();
+    EXPECT_EQ(menuMarcado, 1);
+    ASSERT_EQ(tela->lista().linhas().size(), 4u);
+    selecionarTudo();
+    respostas = {2, 1};
+    tela->pnBtnImprimirClick();
+    ASSERT_EQ(perguntas.size(), 2);
+    EXPECT_EQ(perguntas[0],
+              QStringLiteral("DANFE A4|ETIQUETA POR VOLUME|Qual modelo de impressão deseja imprimir "
+                             "para a nota fiscal?"));
+    EXPECT_EQ(perguntas[1],
+              QStringLiteral("SIM|NÃO|Deseja imprimir os boletos/pix cobrança das notas fiscais?"));
+    ASSERT_EQ(pedidos.size(), 4u);
+    int notas = 0;
+    for (const auto& p : pedidos) {
+        EXPECT_FALSE(p.visualizacao);
+        EXPECT_EQ(p.empresa, kEmpresa);
+        if (p.modelo == TModeloImpressao::miNfeEtiquetaVolume) {
+            ++notas;
+            EXPECT_TRUE(p.imprimirFatura);
+        } else {
+            EXPECT_EQ(p.modelo, TModeloImpressao::miVenda);
+            EXPECT_FALSE(p.imprimirFatura);
+        }
+    }
+    EXPECT_EQ(notas, 3);
+    EXPECT_TRUE(screens.overlayShown());
+
+    // A second click while the jobs run queues nothing.
+    tela->pnBtnImprimirClick();
+    EXPECT_EQ(pedidos.size(), 4u);
+
+    concluir();
+    EXPECT_FALSE(screens.overlayShown());
+    for (const auto& d : tela->lista().linhas())
+        EXPECT_EQ(d.statusImpressao, QStringLiteral("IMPRESSO"));
+}
+
+TEST_F(FrmDocumentosTest, ClosingTheModelQuestionSkipsThatInvoice)
+{
+    doc(QStringLiteral("nota fiscal"), QStringLiteral("1"), QStringLiteral("10:00:00"));
+    doc(QStringLiteral("pedido"), QStringLiteral("2"), QStringLiteral("11:00:00"));
+    tela->OnEnter();
+    selecionarTudo();
+    tela->pnBtnImprimirClick();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].modelo, TModeloImpressao::miPedido);
+    concluir();
+}
+
+TEST_F(FrmDocumentosTest, WithNoRowSelectedPrintDoesNothingAndPreviewUsesTheCurrentRow)
+{
+    doc(QStringLiteral("orçamento"), QStringLiteral("9"), QStringLiteral("10:00:00"));
+    tela->OnEnter();
+    tela->DbGridDocumentos()->clearSelection();
+    tela->pnBtnImprimirClick();
+    EXPECT_TRUE(pedidos.empty());
+    tela->pnBtnVisualizarClick();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].modelo, TModeloImpressao::miOrcamento);
+    EXPECT_TRUE(pedidos[0].visualizacao);
+    concluir();
+    EXPECT_EQ(visualizados, 1);
+    // A preview leaves the list as it was read.
+    EXPECT_EQ(tela->lista().linhas()[0].statusImpressao, QStringLiteral("PENDENTE"));
+}
+
+TEST_F(FrmDocumentosTest, TheFiltersSearchAndNewRowsArriveWithAToast)
+{
+    doc(QStringLiteral("venda"), QStringLiteral("1"), QStringLiteral("10:00:00"));
+    doc(QStringLiteral("pedido"), QStringLiteral("2"), QStringLiteral("11:00:00"));
+    tela->OnEnter();
+    EXPECT_EQ(tela->lista().linhas().size(), 2u);
+    tela->RgTipo()->button(1)->click();
+    ASSERT_EQ(tela->lista().linhas().size(), 1u);
+    EXPECT_EQ(tela->lista().linhas()[0].numero, QStringLiteral("1"));
+    doc(QStringLiteral("pedido"), QStringLiteral("3"), QStringLiteral("12:00:00"));
+    tela->AtualizarTela();
+    // Every row above the largest key listed arrives, the one the filter
+    // had left out included.
+    ASSERT_EQ(tela->lista().linhas().size(), 3u);
+    EXPECT_EQ(tela->lista().linhas()[0].numero, QStringLiteral("3"));
+    EXPECT_EQ(tela->lista().linhas()[1].numero, QStringLiteral("2"));
+    const auto toasts = screens.callsOf(QStringLiteral("ExibirMensagemAviso"));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].args.value(0), QStringLiteral("2 novo(s) documento(s) chegaram."));
+    tela->EdtBuscarDocumentos()->setText(QStringLiteral("'"));
+    QTest::keyClick(tela->EdtBuscarDocumentos(), Qt::Key_Return);
+    EXPECT_TRUE(tela->lista().linhas().empty());
+    // A second entry keeps the list.
+    tela->OnEnter();
+    EXPECT_TRUE(tela->lista().linhas().empty());
+}
+
+} // namespace
+} // namespace zk::test

@@ -1,0 +1,232 @@
+// The documents list: searches with bound values, pages of 50, rows that
+// arrive while the list is open, and the list texts of a queue row.
+#include "autoprint/listadocumentos.h"
+#include "documentos_fixture.h"
+#include "support/named_rows.h"
+
+#include <optional>
+#include <set>
+
+namespace zk::test {
+namespace {
+
+using autoprint::FiltrosLista;
+using autoprint::ListaDocumentos;
+
+class ListaDocumentosTest : public AutoprintDbTest
+{
+public:
+    qint64 documento(const QString& tipo, const QString& numero, const QString& cliente, int status = 1,
+                     const QString& alteracao = QStringLiteral("2024-05-10 14:30:00"),
+                     qint64 empresa = kEmpresa)
+    {
+        const qint64 id =
+            addFila(tipo, numero, QStringLiteral("{}"), alteracao, QStringLiteral("Finalizada"), empresa);
+        exec(QStringLiteral("update fila_impressao set doc_cliente = :c, imp_status = :s, "
+                            "imp_data_hora = '2024-05-11 09:05:07', doc_valor_total = 12.5 where idpk = :i"),
+             {{":c", cliente}, {":s", status}, {":i", id}});
+        return id;
+    }
+    // n sales with distinct change times, the first the oldest.
+    void vendas(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            documento(QStringLiteral("venda"), QString::number(1000 + i), QStringLiteral("Cliente"), 1,
+                      QDateTime(QDate(2024, 5, 1), QTime(0, 0))
+                          .addSecs(60 * i)
+                          .toString(Qt::ISODate)
+                          .replace(QLatin1Char('T'), QLatin1Char(' ')));
+    }
+    void SetUp() override
+    {
+        AutoprintDbTest::SetUp();
+        lista.emplace(*db, [] { return kEmpresa; });
+    }
+    std::optional<ListaDocumentos> lista;
+
+    std::vector<QString> numeros() const
+    {
+        std::vector<QString> r;
+        for (const auto& d : lista->linhas())
+            r.push_back(d.numero);
+        return r;
+    }
+};
+
+struct BuscaCase
+{
+    const char* name;
+    FiltrosLista filtros;
+    std::vector<QString> numeros; // in list order
+};
+
+class BuscaTest : public ListaDocumentosTest, public ::testing::WithParamInterface<BuscaCase>
+{
+};
+
+TEST_P(BuscaTest, TheSearchFindsTheRowsOfTheOpenCompanyItAsksFor)
+{
+    documento(QStringLiteral("venda"), QStringLiteral("123"), QStringLiteral("Joao Silva"), 1,
+              "2024-05-10 10:00:00");
+    documento(QStringLiteral("pedido"), QStringLiteral("124"), QStringLiteral("JOÃO Pereira"), 3,
+              "2024-05-10 11:00:00");
+    documento(QStringLiteral("nota fiscal"), QStringLiteral("125"), QStringLiteral("joão d'Ávila"), 2,
+              "2024-05-10 12:00:00");
+    documento(QStringLiteral("orçamento"), QStringLiteral("126"), QStringLiteral("Loja 12 & Cia"), 1,
+              "2024-05-10 13:00:00");
+    documento(QStringLiteral("venda"), QStringLiteral("123"), QStringLiteral("Outra empresa"), 1,
+              "2024-05-10 14:00:00", kOutra);
+    lista->BuscarDocumentos(GetParam().filtros);
+    EXPECT_EQ(numeros(), GetParam().numeros);
+}
+
+const BuscaCase kBuscas[] = {
+    {"EverythingNewestChangeFirst", {}, {"126", "125", "124", "123"}},
+    {"ANumberFindsThatNumber", {"123"}, {"123"}},
+    {"ALeadingZeroStillAsksForTheNumber", {"0123"}, {"123"}},
+    {"ABlankAfterTheDigitsSearchesTheCustomers", {"12 "}, {"126"}},
+    {"AccentsAndCaseAreIgnoredOnBothSides", {"joão"}, {"125", "124", "123"}},
+    {"AQuoteIsPlainText", {"d'á"}, {"125"}},
+    {"AnAmpersandIsPlainText", {"& cia"}, {"126"}},
+    {"ALongTextFindsNothing", {QString(500, QLatin1Char('x'))}, {}},
+    {"TypeVenda", {{}, 1}, {"123"}},
+    {"TypeOrcamentoWithItsAccent", {{}, 3}, {"126"}},
+    {"TypeNotaFiscal", {{}, 5}, {"125"}},
+    {"StatePendente", {{}, 0, 1}, {"126", "123"}},
+    {"StateImpresso", {{}, 0, 2}, {"124"}},
+    {"StateErro", {{}, 0, 3}, {"125"}},
+    {"SearchAndFiltersTogether", {"joao", 2, 2}, {"124"}},
+};
+INSTANTIATE_TEST_SUITE_P(Buscas, BuscaTest, ::testing::ValuesIn(kBuscas), RowName{});
+
+TEST(ConsultaDocumentosTest, TheStatementTextHoldsNoTypedText)
+{
+    const auto c = autoprint::montarConsultaDocumentos(10, {QStringLiteral("x') or 1=1 --"), 1, 1}, 50, 100);
+    EXPECT_FALSE(c.sql.contains(QStringLiteral("1=1")));
+    EXPECT_FALSE(c.sql.contains(QStringLiteral("venda")));
+    EXPECT_TRUE(c.sql.endsWith(QStringLiteral("LIMIT :LIMIT OFFSET :OFFSET")));
+    const auto numero = autoprint::montarConsultaDocumentos(10, {QStringLiteral("0123")}, 50, 0);
+    const auto it = std::find_if(numero.params.begin(), numero.params.end(),
+                                 [](const auto& p) { return p.first == QLatin1String(":NUMERO"); });
+    ASSERT_NE(it, numero.params.end());
+    EXPECT_EQ(it->second.userType(), QMetaType::LongLong);
+    EXPECT_EQ(it->second.toLongLong(), 123);
+}
+
+TEST_F(ListaDocumentosTest, PagesOfFiftyLoadNearTheEndUntilNoMoreRowsExist)
+{
+    vendas(120);
+    lista->BuscarDocumentos({});
+    ASSERT_EQ(lista->linhas().size(), 50u);
+    EXPECT_EQ(lista->linhas().front().numero, QStringLiteral("1119"));
+    EXPECT_FALSE(lista->deveCarregarMais(39));
+    EXPECT_TRUE(lista->deveCarregarMais(40));
+    lista->CarregarPaginaDocumentos();
+    EXPECT_EQ(lista->linhas().size(), 100u);
+    lista->CarregarPaginaDocumentos();
+    EXPECT_EQ(lista->linhas().size(), 120u);
+    EXPECT_FALSE(lista->temMais());
+    lista->CarregarPaginaDocumentos();
+    EXPECT_EQ(lista->linhas().size(), 120u);
+    EXPECT_EQ(lista->linhas().back().numero, QStringLiteral("1000"));
+}
+
+TEST_F(ListaDocumentosTest, AFirstPageOfThirtyNeverLoadsMore)
+{
+    vendas(30);
+    lista->BuscarDocumentos({});
+    EXPECT_EQ(lista->linhas().size(), 30u);
+    EXPECT_FALSE(lista->temMais());
+    EXPECT_FALSE(lista->deveCarregarMais(29));
+}
+
+TEST_F(ListaDocumentosTest, NewRowsGoOnTopWhateverTheFiltersAndAreNeverListedTwice)
+{
+    vendas(60);
+    // An older document changed again sorts first but is not the newest.
+    exec(QStringLiteral(
+        "update fila_impressao set doc_ultima_alteracao = '2030-01-01 00:00:00' where doc_numero = '1000'"));
+    lista->BuscarDocumentos({{}, 1});
+    ASSERT_EQ(lista->linhas()[0].numero, QStringLiteral("1000"));
+    lista->setLinhaAtual(5);
+    const QString atual = lista->linhas()[5].numero;
+    documento(QStringLiteral("pedido"), QStringLiteral("P1"), QStringLiteral("A"));
+    documento(QStringLiteral("nota fiscal"), QStringLiteral("N1"), QStringLiteral("B"));
+    documento(QStringLiteral("pedido"), QStringLiteral("X"), QStringLiteral("C"), 1, "2024-05-10 14:30:00",
+              kOutra);
+    EXPECT_EQ(lista->CarregarNovosDocumentos(), 2);
+    EXPECT_EQ(lista->linhas()[0].numero, QStringLiteral("N1"));
+    EXPECT_EQ(lista->linhas()[1].numero, QStringLiteral("P1"));
+    EXPECT_EQ(lista->linhas()[lista->linhaAtual()].numero, atual);
+    EXPECT_EQ(lista->CarregarNovosDocumentos(), 0);
+    lista->CarregarPaginaDocumentos();
+    std::set<qint64> ids;
+    for (const auto& d : lista->linhas())
+        EXPECT_TRUE(ids.insert(d.idpk).second) << d.numero.toStdString();
+    EXPECT_EQ(ids.size(), 62u);
+}
+
+TEST_F(ListaDocumentosTest, AnEmptyListRunsANewSearchForNewRows)
+{
+    lista->BuscarDocumentos({});
+    documento(QStringLiteral("venda"), QStringLiteral("1"), QStringLiteral("A"));
+    EXPECT_EQ(lista->CarregarNovosDocumentos(), 0);
+    EXPECT_EQ(numeros(), std::vector<QString>{QStringLiteral("1")});
+}
+
+TEST_F(ListaDocumentosTest, AReloadShowsTheNewPrintStatesAndKeepsTheRowNumber)
+{
+    vendas(70);
+    lista->BuscarDocumentos({});
+    lista->CarregarPaginaDocumentos();
+    lista->setLinhaAtual(60);
+    exec(QStringLiteral("update fila_impressao set imp_status = 3"));
+    lista->RecarregarDocumentos();
+    EXPECT_EQ(lista->linhas().size(), 70u);
+    EXPECT_EQ(lista->linhaAtual(), 60);
+    EXPECT_EQ(lista->linhas()[60].statusImpressao, QStringLiteral("IMPRESSO"));
+    EXPECT_EQ(lista->linhas()[60].dataHoraImpressao, QStringLiteral("11/05/2024 09:05:07"));
+}
+
+TEST_F(ListaDocumentosTest, AQueueRowIsMappedToTheListTexts)
+{
+    documento(QStringLiteral("orçamento"), QStringLiteral("7"), QString(), 2);
+    exec(QStringLiteral("update fila_impressao set doc_status = 'Estornada'"));
+    lista->BuscarDocumentos({});
+    ASSERT_EQ(lista->linhas().size(), 1u);
+    const auto& d = lista->linhas()[0];
+    EXPECT_EQ(d.tipo, QStringLiteral("ORCAMENTO"));
+    EXPECT_EQ(d.status, QStringLiteral("ESTORNADA"));
+    EXPECT_EQ(d.statusImpressao, QStringLiteral("ERRO"));
+    EXPECT_EQ(d.dataHoraImpressao, QString());
+    EXPECT_EQ(d.dataHora, QStringLiteral("10/05/2024 14:30:00"));
+    EXPECT_EQ(d.cliente, QStringLiteral("NENHUM CLIENTE INFORMADO"));
+    EXPECT_DOUBLE_EQ(d.valorTotal, 12.5);
+    EXPECT_EQ(d.origemId, QStringLiteral("501"));
+}
+
+struct ClienteCase
+{
+    const char* name;
+    QString cliente;
+    QString listado;
+};
+class ClienteTest : public ::testing::TestWithParam<ClienteCase>
+{
+};
+TEST_P(ClienteTest, TheCustomerColumnShowsTheDocumentOrTheName)
+{
+    EXPECT_EQ(autoprint::clienteListado(GetParam().cliente), GetParam().listado);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Clientes, ClienteTest,
+    ::testing::Values(
+        ClienteCase{"Blank", {}, QStringLiteral("NENHUM CLIENTE INFORMADO")},
+        ClienteCase{"Cpf", QStringLiteral("12345678901"), QStringLiteral("123.456.789-01")},
+        ClienteCase{"Cnpj", QStringLiteral("12345678000199"), QStringLiteral("12.345.678/0001-99")},
+        ClienteCase{"TwelveDigitsGiveEmptyText", QStringLiteral("123456789012"), QString()},
+        ClienteCase{"MarkupStaysText", QStringLiteral("<b>Ana</b> 😀"), QStringLiteral("<b>Ana</b> 😀")}),
+    RowName{});
+
+} // namespace
+} // namespace zk::test

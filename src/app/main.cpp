@@ -2,7 +2,7 @@
 //
 // Made in this order: the start-at-login entry when missing, the data
 // module, the synchronization hub, the session (user, company, settings)
-// and the orchestrator (sync::Runtime), then the main window with the
+// and the orchestrator (sync::Runtime) with the self-update, then the main window with the
 // program's routes. Freed in the reverse order: the window (toast, overlay,
 // router and screens, which read the session), then the parts added to the
 // runtime, the orchestrator, the session, the hub and the data module.
@@ -15,6 +15,7 @@
 #include "shell/aplicacao.h"
 #include "shell/bloco_programa.h"
 #include "shell/frm_background.h"
+#include "shell/update/instalacao.h"
 #include "sync/runtime.h"
 
 #include <memory>
@@ -31,6 +32,7 @@ public:
         zk::Paths::ensureFolder(zk::ObterCaminhoSistema());
         secrets_ = zk::createSystemSecretStore();
         runtime_ = std::make_unique<zk::sync::Runtime>(*secrets_);
+        zk::update::instalarAtualizacao(*runtime_);
         janela_ = std::make_unique<zk::TFrmBackGround>();
         etiquetas_ = zk::labels::contextoDaJanela(*janela_, runtime_->Dm(), runtime_->Sessao(),
                                                   &runtime_->Sincronizador(), nullptr);

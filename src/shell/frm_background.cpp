@@ -453,31 +453,44 @@ void TFrmBackGround::MostrarErro(const QString& msg)
     });
 }
 
+namespace {
+
+QMessageBox::Icon simboloDe(IconeMensagem icone)
+{
+    switch (icone) {
+    case IconeMensagem::Informacao:
+        return QMessageBox::Information;
+    case IconeMensagem::Pergunta:
+        return QMessageBox::Question;
+    case IconeMensagem::Aviso:
+        return QMessageBox::Warning;
+    case IconeMensagem::Erro:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::Question;
+}
+
+} // namespace
+
 bool TFrmBackGround::Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone)
 {
     bool sim = false;
     runOnMain([this, &sim, texto, titulo, icone] {
-        QMessageBox::Icon simbolo = QMessageBox::Question;
-        switch (icone) {
-        case IconeMensagem::Informacao:
-            simbolo = QMessageBox::Information;
-            break;
-        case IconeMensagem::Pergunta:
-            simbolo = QMessageBox::Question;
-            break;
-        case IconeMensagem::Aviso:
-            simbolo = QMessageBox::Warning;
-            break;
-        case IconeMensagem::Erro:
-            simbolo = QMessageBox::Critical;
-            break;
-        }
-        QMessageBox box(simbolo, titulo, texto, QMessageBox::Yes | QMessageBox::No, this);
+        QMessageBox box(simboloDe(icone), titulo, texto, QMessageBox::Yes | QMessageBox::No, this);
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);
         sim = box.exec() == QMessageBox::Yes;
     });
     return sim;
+}
+
+void TFrmBackGround::Informar(const QString& texto, const QString& titulo, IconeMensagem icone)
+{
+    runOnMain([this, texto, titulo, icone] {
+        QMessageBox box(simboloDe(icone), titulo, texto, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
 }
 
 void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& params)

@@ -100,6 +100,7 @@ public:
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
     QDateTime DataHoraUltimaSincronizacao() const override;
     bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;
+    void Informar(const QString& texto, const QString& titulo, IconeMensagem icone) override;
 
     // Highlights one side-menu entry (main thread).
     void AtualizaMenuClicado(PaintedIcon* svgMenu, PaintedIcon* svgMenuClicado, QLabel* text);

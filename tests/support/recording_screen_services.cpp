@@ -92,6 +92,11 @@ void RecordingScreenServices::setDataHoraUltimaSincronizacao(const QDateTime& qu
     ultimaSincronizacao_ = quando;
 }
 
+void RecordingScreenServices::Informar(const QString& texto, const QString& titulo, IconeMensagem icone)
+{
+    record(QStringLiteral("Informar"), {texto, titulo, QString::number(static_cast<int>(icone))});
+}
+
 bool RecordingScreenServices::Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone)
 {
     record(QStringLiteral("Perguntar"), {texto, titulo, QString::number(static_cast<int>(icone))});

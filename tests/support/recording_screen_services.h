@@ -45,6 +45,7 @@ public:
     // Recorded as text, title and the icon's number; answered from the
     // script (responderPerguntas), No once it runs out.
     bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;
+    void Informar(const QString& texto, const QString& titulo, IconeMensagem icone) override;
     QDateTime DataHoraUltimaSincronizacao() const override;
 
     // The answers of the next questions, in order (true = Yes).

@@ -45,6 +45,11 @@ void IScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativ
                       << ultimaImpressao.toString(Qt::ISODate);
 }
 
+void IScreenServices::Informar(const QString& texto, const QString& titulo, IconeMensagem)
+{
+    qInfo().noquote() << "notice:" << titulo << ":" << texto;
+}
+
 void IScreenServices::setDataHoraUltimaSincronizacao(const QDateTime&) {}
 
 QDateTime IScreenServices::DataHoraUltimaSincronizacao() const

@@ -59,6 +59,9 @@ public:
     // thread, the caller waiting for the answer. True for Yes. Without a
     // screen to ask on, the answer is No, so nothing is discarded unasked.
     virtual bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone);
+    // A modal notice with an OK button (titulo: its caption) on the main
+    // thread, the caller waiting until it is closed.
+    virtual void Informar(const QString& texto, const QString& titulo, IconeMensagem icone);
     // Automatic-printing status of the top bar: hidden when automatic
     // printing is not used (visivel false); otherwise
     // "Status impressão automática: ATIVA" in green or "... DESATIVADA" in

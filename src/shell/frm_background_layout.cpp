@@ -31,7 +31,7 @@ QLabel* picture(QWidget* parent, const char* name, int size)
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFixedSize(size, size);
-    label->setScaledContents(false);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

@@ -272,7 +272,6 @@ bool TFrmBackGround::CarregaDadosEmpresa()
     runtime_->Sincronizador().VerificarPendenciasEnvio();
     AtualizarExibicaoEmpresa();
     pnSandbox_->setVisible(runtime_->Sincronizacao().Ambiente() == QLatin1String("S"));
-    runtime_->Sessao().OpenUsuarioEmpresa();
 
     LoadUserPicture();
     lbNomeUsuario_->setText(usuario.Nome);
@@ -458,7 +457,6 @@ void TFrmBackGround::menuEmpresaClick(const QString& empresaIdpk)
     if (!hold)
         return;
     sessao.Usuario().TrocarEmpresaAbertaUsuario(empresaIdpk);
-    sessao.OpenUsuarioEmpresa();
     sessao.ConfiguracaoEmpresa().PreencheDadosEmpresaAberta(sessao.Usuario().DadosUsuario().EmpresaAbertaIdpk,
                                                             true);
     AtualizarExibicaoEmpresa();

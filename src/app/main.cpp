@@ -38,6 +38,7 @@ public:
                                                   &runtime_->Sincronizador(), nullptr);
         janela_->setRegistroRotas(
             [this](zk::TRouteControl& router) { zk::RegistrarRotasPrograma(router, &etiquetas_); });
+        janela_->setRuntime(runtime_.get());
     }
     ~Programa() override
     {

@@ -2,6 +2,7 @@
 // A coloured panel that acts as a button: a click on it or on anything inside
 // it emits clicked().
 #include <QFrame>
+#include <QLabel>
 
 namespace zk {
 
@@ -21,6 +22,21 @@ protected:
 
 private:
     bool pressed_ = false;
+};
+
+// A label that acts as a button (the version label runs the manual
+// synchronization).
+class ClickableLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ClickableLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 } // namespace zk

@@ -4,6 +4,8 @@
 #include "core/base/datefmt.h"
 #include "core/base/device.h"
 #include "core/base/mythread.h"
+#include "shell/clickable_panel.h"
+#include "shell/estilo_principal.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_mensagem_aviso.h"
 #include "shell/painted_icon.h"
@@ -18,57 +20,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace zk {
+using namespace estilo;
 namespace {
-
-const QColor kAzulClaro(187, 224, 255);
-const QColor kAzulIcone(40, 70, 110);
-const QColor kAzulDestaque(0, 120, 215);
-const QColor kVerde(0, 150, 70);
-const QColor kVermelho(210, 30, 30);
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void fill(QWidget* w, const QColor& color)
-{
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, color);
-    w->setPalette(pal);
-}
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
-// A status block of the top bar: a bold status line over a plain detail line.
-QFrame* statusPanel(QWidget* parent, const char* panelName, const char* statusName, const char* detailName,
-                    QLabel*& status, QLabel*& detail)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(panelName));
-    auto* lines = new QVBoxLayout(panel);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(0);
-    status = plainLabel(QString(), panel, statusName);
-    status->setFont(fonts::fonte(12, fonts::Corte::Semibold, true));
-    detail = plainLabel(QString(), panel, detailName);
-    lines->addWidget(status);
-    lines->addWidget(detail);
-    return panel;
-}
 
 // The program's picture for the notification area: a printer on the
 // menu's blue.
@@ -130,11 +88,7 @@ TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)
     body->addWidget(pnFundoFrames_, 1);
     root->addLayout(body, 1);
 
-    pnDadosUsuario_ = new QFrame(this);
-    pnDadosUsuario_->setObjectName(QStringLiteral("pnDadosUsuario"));
-    pnDadosUsuario_->setFixedSize(185, 137);
-    fill(pnDadosUsuario_, Qt::white);
-    pnDadosUsuario_->hide();
+    construirPainelUsuario();
 
     // The side menu starts hidden; the company loading shows it.
     pnMenu_->hide();
@@ -150,8 +104,19 @@ TFrmBackGround::TFrmBackGround(QWidget* parent) : QWidget(parent)
     pnBarra_->hide();
     pnDadosUsuario_->hide();
 
+    pnAtualizar_->hide();
     lblVersao_->setText(TextoVersao(ObterVersaoAplicativo()));
     construirBandeja();
+
+    // F5 runs the manual synchronization only while the top bar (and its
+    // button) is shown: on the start screens no user or company is open.
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setObjectName(QStringLiteral("ActSincronizar"));
+    f5->setContext(Qt::WindowShortcut);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (!pnBarra_->isHidden())
+            pnBtnSincronizarClick();
+    });
 
     setScreenServices(this);
     // After the event loop no step handed to the main thread would ever run.
@@ -312,86 +277,12 @@ TFrmBackGround::~TFrmBackGround()
     // released then, or by the shutdown of the background work once the
     // event loop has ended.
     handOvers_->open.store(false);
+    setRuntime(nullptr);
     if (&screenServices() == this)
         setScreenServices(nullptr);
     delete mensagemAviso_.data();
     delete aguardando_.data();
     route_.reset();
-}
-
-void TFrmBackGround::construirBarra()
-{
-    pnBarra_ = new QFrame(this);
-    pnBarra_->setObjectName(QStringLiteral("pnBarra"));
-    pnBarra_->setFixedHeight(40);
-    fill(pnBarra_, kAzulClaro);
-
-    auto* layout = new QHBoxLayout(pnBarra_);
-    layout->setContentsMargins(12, 2, 12, 2);
-    layout->setSpacing(24);
-    layout->addStretch(1);
-
-    pnStatusImpressaoAutomatica_ =
-        statusPanel(pnBarra_, "pnStatusImpressaoAutomatica", "lbStatusImpressaoAuto", "lbUltimaImpressao",
-                    lbStatusImpressaoAuto_, lbUltimaImpressao_);
-    pnStatusImpressaoAutomatica_->hide();
-    layout->addWidget(pnStatusImpressaoAutomatica_);
-    layout->addWidget(statusPanel(pnBarra_, "pnStatusSincronizacao", "lbStatusSinc", "lbUltimaSinc",
-                                  lbStatusSinc_, lbUltimaSinc_));
-}
-
-void TFrmBackGround::construirMenu()
-{
-    pnMenu_ = new QFrame(this);
-    pnMenu_->setObjectName(QStringLiteral("pnMenu"));
-    pnMenu_->setFixedWidth(150);
-    fill(pnMenu_, kAzulClaro);
-
-    auto* layout = new QVBoxLayout(pnMenu_);
-    layout->setContentsMargins(10, 14, 10, 10);
-    layout->setSpacing(6);
-
-    auto* titulo = plainLabel(QStringLiteral("Zelkória Impressão"), pnMenu_, "lbTituloMenu");
-    titulo->setFont(fonts::fonte(14, fonts::Corte::Semibold, true));
-    titulo->setWordWrap(true);
-    titulo->setAlignment(Qt::AlignCenter);
-    layout->addWidget(titulo);
-    layout->addSpacing(16);
-
-    auto entrada = [&](const char* panelName, PaintedIcon::Shape shape, const char* normalName,
-                       const char* clicadoName, const char* labelName, const QString& text,
-                       PaintedIcon*& normal, PaintedIcon*& clicado, QLabel*& label) {
-        auto* panel = new QFrame(pnMenu_);
-        panel->setObjectName(QString::fromLatin1(panelName));
-        panel->setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(panel);
-        row->setContentsMargins(4, 4, 4, 4);
-        row->setSpacing(8);
-        normal = new PaintedIcon(shape, kAzulIcone, panel);
-        normal->setObjectName(QString::fromLatin1(normalName));
-        normal->setFixedSize(24, 24);
-        clicado = new PaintedIcon(shape, kAzulDestaque, panel);
-        clicado->setObjectName(QString::fromLatin1(clicadoName));
-        clicado->setFixedSize(24, 24);
-        clicado->hide();
-        label = plainLabel(text, panel, labelName);
-        label->setFont(fonts::fonte(14));
-        row->addWidget(normal);
-        row->addWidget(clicado);
-        row->addWidget(label, 1);
-        layout->addWidget(panel);
-    };
-    entrada("pnBtnEtiquetas", PaintedIcon::Shape::Label, "svgEtiquetas", "svgEtiquetasClicadas",
-            "lbEtiquetas", QStringLiteral("Etiquetas"), svgEtiquetas_, svgEtiquetasClicadas_, lbEtiquetas_);
-    entrada("pnBtnImpressaoAuto", PaintedIcon::Shape::Printer, "svgImpressaoAuto", "svgImpressaoAutoClicado",
-            "lbImpressaoAuto", QStringLiteral("Impressões"), svgImpressaoAuto_, svgImpressaoAutoClicado_,
-            lbImpressaoAuto_);
-
-    layout->addStretch(1);
-    lblVersao_ = plainLabel(QString(), pnMenu_, "lblVersao");
-    lblVersao_->setAlignment(Qt::AlignCenter);
-    lblVersao_->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(lblVersao_);
 }
 
 TFrmAguardando* TFrmBackGround::aguardando()

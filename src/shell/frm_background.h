@@ -14,9 +14,17 @@
 //
 // The router is made, its routes registered (by whoever called
 // setRegistroRotas) and the splash opened the first time the window is shown.
+//
+// With the program's objects (setRuntime) the window runs the company bar:
+// loading the open company (CarregaDadosEmpresa), the first and after-update
+// synchronizations, the manual synchronization (button, F5 while the bar is
+// shown, the version label), the company switch, the user panel and the
+// logoff. Each of them holds the one synchronization gate for its whole
+// sequence; a user's action that finds it taken is told so and does nothing.
 #include "core/base/application.h"
 #include "core/base/json.h"
 #include "core/base/screenservices.h"
+#include "core/session/primeiratela.h"
 #include "shell/dialogos.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_mensagem_aviso.h"
@@ -37,7 +45,13 @@ class QSystemTrayIcon;
 
 namespace zk {
 
+class ClickablePanel;
+class IDocumentSearch;
 class PaintedIcon;
+
+namespace sync {
+class Runtime;
+}
 
 class TFrmBackGround : public QWidget, public IScreenServices
 {
@@ -83,6 +97,70 @@ public:
     QMenu* popupMenu() const { return popupMenu_; }
 
     static const QString kPerguntaFechar;
+
+    // --- company bar, side menu, user panel (main thread) -----------------------
+    // The program's objects below the screens (not owned). Installs the
+    // orchestrator's company-load hook.
+    void setRuntime(sync::Runtime* runtime);
+    // The automatic document search, stopped by the logoff (not owned).
+    void setBuscaDocumentos(IDocumentSearch* busca) { buscaDocumentos_ = busca; }
+    // What the update panel's click runs (the self-update's apply step).
+    void setAtualizar(std::function<void()> atualizar) { atualizar_ = std::move(atualizar); }
+    // Shows or hides the update panel ("Atualização disponível!").
+    void ExibirAtualizacaoDisponivel(bool exibir);
+
+    // Shows the open company in the top bar and hands its key to the hub.
+    void AtualizarExibicaoEmpresa();
+    // Loads the open company: sign-in (an unreachable service is logged and
+    // the load goes on), pending uploads, the bar, the user panel, the last
+    // synchronization; then an incremental synchronization when the company
+    // was synchronized before now, and the company's first screen. Returns
+    // true when it went to another screen instead (no user or company left:
+    // sign-in; no stored password: re-authentication).
+    bool CarregaDadosEmpresa();
+    // "atualizacao": the synchronization after a program update (for every
+    // stored company when refezBD), then the company load and the first-use
+    // screen; anything else: the first full synchronization, then the load.
+    void PrimeiraSincronizacaoOuAtualizacao(const QString& tipo, bool refezBD);
+    // The manual synchronization: pending uploads, the error log, changes.
+    void pnBtnSincronizarClick();
+    void pnBtnEtiquetasClick();
+    void pnBtnImpressaoAutoClick();
+    void svgFecharMenuClick();
+    void svgAbrirMenuClick();
+    // Fills the company popup with the user's companies and pops it up
+    // below the company panel (nothing with one company).
+    void pnEmpresaClick();
+    void menuEmpresaClick(const QString& empresaIdpk);
+    void pnUsuarioClick();
+    void pnBtnDeslogarClick();
+    void pnAtualizarClick();
+    // The user's picture from its cache, downloaded in the background when
+    // missing.
+    void LoadUserPicture();
+
+    // The user picture's cache file for an address (empty when no safe name
+    // can be made).
+    static QString CaminhoFotoUsuario(const QString& url);
+
+    ClickablePanel* pnEmpresa() const { return pnEmpresa_; }
+    QLabel* imgEmpresa() const { return imgEmpresa_; }
+    PaintedIcon* ImgEmpresaDefault() const { return ImgEmpresaDefault_; }
+    QLabel* lbNomeEmpresa() const { return lbNomeEmpresa_; }
+    QLabel* lbDocumentoEmpresa() const { return lbDocumentoEmpresa_; }
+    PaintedIcon* svgEmpresaFlecha() const { return svgEmpresaFlecha_; }
+    ClickablePanel* pnBtnSincronizar() const { return pnBtnSincronizar_; }
+    ClickablePanel* pnUsuario() const { return pnUsuario_; }
+    PaintedIcon* svgFotoUsuario() const { return svgFotoUsuario_; }
+    QLabel* ImgFotoUsuario() const { return ImgFotoUsuario_; }
+    QLabel* lbNomeUsuario() const { return lbNomeUsuario_; }
+    QLabel* lbEmailUsuario() const { return lbEmailUsuario_; }
+    ClickablePanel* pnBtnDeslogar() const { return pnBtnDeslogar_; }
+    QFrame* pnSandbox() const { return pnSandbox_; }
+    ClickablePanel* pnAtualizar() const { return pnAtualizar_; }
+    PaintedIcon* svgFecharMenu() const { return svgFecharMenu_; }
+    PaintedIcon* svgAbrirMenu() const { return svgAbrirMenu_; }
+    QMenu* popupEmpresas() const { return popupEmpresas_; }
 
     // Screen services (any thread).
     void ExibirAguardando(const QString& msg, QObject* parent = nullptr) override;
@@ -143,8 +221,16 @@ private:
     // Screens on which the program may end without asking and minimizing
     // keeps the taskbar button: splash, sign-in, first use (and none yet).
     bool rotaSemPergunta() const;
+    void entradaMenu(PaintedIcon* svg, PaintedIcon* svgClicado, QLabel* texto,
+                     PrimeiraTela (*rota)(const std::function<QString(const QString&)>&));
+    void recolherMenu(bool recolher);
     void construirBarra();
+    void construirPainelUsuario();
     void construirMenu();
+    // The open company's last synchronization into DataHoraUltimaSincronizacao
+    // and lbUltimaSinc.
+    void exibirUltimaSincronizacao();
+    void carregarFotoUsuario(const QString& caminho);
     TFrmAguardando* aguardando();
 
     // Runs step on the main thread and waits for it (at once when already
@@ -173,6 +259,27 @@ private:
     QLabel* lbStatusImpressaoAuto_ = nullptr;
     QLabel* lbUltimaImpressao_ = nullptr;
     QLabel* lblVersao_ = nullptr;
+    ClickablePanel* pnEmpresa_ = nullptr;
+    QLabel* imgEmpresa_ = nullptr;
+    PaintedIcon* ImgEmpresaDefault_ = nullptr;
+    QLabel* lbNomeEmpresa_ = nullptr;
+    QLabel* lbDocumentoEmpresa_ = nullptr;
+    PaintedIcon* svgEmpresaFlecha_ = nullptr;
+    ClickablePanel* pnBtnSincronizar_ = nullptr;
+    ClickablePanel* pnUsuario_ = nullptr;
+    PaintedIcon* svgFotoUsuario_ = nullptr;
+    QLabel* ImgFotoUsuario_ = nullptr;
+    QLabel* lbNomeUsuario_ = nullptr;
+    QLabel* lbEmailUsuario_ = nullptr;
+    ClickablePanel* pnBtnDeslogar_ = nullptr;
+    QFrame* pnSandbox_ = nullptr;
+    ClickablePanel* pnAtualizar_ = nullptr;
+    PaintedIcon* svgFecharMenu_ = nullptr;
+    PaintedIcon* svgAbrirMenu_ = nullptr;
+    QMenu* popupEmpresas_ = nullptr;
+    sync::Runtime* runtime_ = nullptr;
+    IDocumentSearch* buscaDocumentos_ = nullptr;
+    std::function<void()> atualizar_;
     PaintedIcon* svgEtiquetas_ = nullptr;
     PaintedIcon* svgEtiquetasClicadas_ = nullptr;
     QLabel* lbEtiquetas_ = nullptr;

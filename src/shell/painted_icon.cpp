@@ -93,6 +93,48 @@ void PaintedIcon::paintEvent(QPaintEvent*)
         p.setBrush(Qt::white);
         p.drawRect(QRectF(8, 17, 14, 10));
         break;
+    case Shape::Company:
+        p.setPen(QPen(color_, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(5, 4, 14, 23));
+        p.drawRect(QRectF(19, 12, 7, 15));
+        for (qreal y : {8.0, 13.0, 18.0})
+            for (qreal x : {9.0, 14.0})
+                p.drawPoint(QPointF(x, y));
+        p.drawLine(QPointF(11, 27), QPointF(11, 22));
+        break;
+    case Shape::User: {
+        disc();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(15, 11.5), 5, 5);
+        QPainterPath shoulders;
+        shoulders.moveTo(6.5, 24.5);
+        shoulders.cubicTo(8, 17, 22, 17, 23.5, 24.5);
+        shoulders.closeSubpath();
+        p.drawPath(shoulders);
+        break;
+    }
+    case Shape::ChevronDown:
+    case Shape::ChevronLeft:
+    case Shape::ChevronRight: {
+        p.setPen(QPen(color_, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal turn = shape_ == Shape::ChevronDown ? 0 : shape_ == Shape::ChevronLeft ? 90 : -90;
+        p.translate(15, 15);
+        p.rotate(turn);
+        p.drawPolyline(QPolygonF({QPointF(-8, -4), QPointF(0, 4), QPointF(8, -4)}));
+        break;
+    }
+    case Shape::Sync: {
+        p.setPen(QPen(color_, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring(5, 5, 20, 20);
+        p.drawArc(ring, 30 * 16, 150 * 16);
+        p.drawArc(ring, 210 * 16, 150 * 16);
+        p.drawPolyline(QPolygonF({QPointF(19.5, 3.5), QPointF(24, 8.5), QPointF(18, 10)}));
+        p.drawPolyline(QPolygonF({QPointF(10.5, 26.5), QPointF(6, 21.5), QPointF(12, 20)}));
+        break;
+    }
     }
 }
 

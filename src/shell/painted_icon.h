@@ -1,7 +1,7 @@
 #pragma once
 // Small icons drawn with the painter: the toast kinds, the close cross and
-// the side-menu entries. Drawn rather than loaded so that they scale and need
-// no picture files.
+// the side-menu entries, the company and user buttons and the menu arrows. Drawn rather than loaded so that
+// they scale and need no picture files.
 #include <QColor>
 #include <QWidget>
 
@@ -19,7 +19,13 @@ public:
         InfoCircle,  // "i" in a circle
         Close,       // a plain cross
         Label,       // a price tag
-        Printer
+        Printer,
+        Company,      // a building
+        User,         // head and shoulders in a circle
+        ChevronDown,  // the company list's arrow
+        ChevronLeft,  // collapse the menu
+        ChevronRight, // expand the menu
+        Sync          // two arrows in a circle
     };
 
     PaintedIcon(Shape shape, QColor color, QWidget* parent = nullptr);

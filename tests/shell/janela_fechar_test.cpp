@@ -1,6 +1,8 @@
 // The main window's close request, minimize to the notification area, the
 // tray icon and the routes made at the first show.
+#include "shell/clickable_panel.h"
 #include "shell/frm_background.h"
+#include "shell/painted_icon.h"
 #include "shell/routes.h"
 #include "support/named_rows.h"
 
@@ -212,6 +214,31 @@ TEST_F(MainWindowClose, ASecondStartShowsTheWindowMaximizedAndSaysItIsOpen)
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(dialogs.told, QStringList{QStringLiteral("Informação|O Zelkória Impressão já está aberto.")});
     EXPECT_TRUE(window->trayIcon()->isVisible()); // the icon is not touched
+}
+
+TEST_F(MainWindowClose, TheMenuArrowsCollapseAndExpandTheMenu)
+{
+    showOn(rotas::MODELOETIQUETA);
+    window->ExibirMenuLateral();
+    window->svgFecharMenuClick();
+    EXPECT_EQ(window->pnMenu()->width(), 48);
+    EXPECT_TRUE(window->svgFecharMenu()->isHidden());
+    EXPECT_FALSE(window->svgAbrirMenu()->isHidden());
+    window->svgAbrirMenuClick();
+    EXPECT_EQ(window->pnMenu()->width(), 150);
+    EXPECT_FALSE(window->svgFecharMenu()->isHidden());
+    EXPECT_TRUE(window->svgAbrirMenu()->isHidden());
+}
+
+TEST_F(MainWindowClose, TheUpdatePanelIsShownOnRequestAndItsClickRunsTheHook)
+{
+    int runs = 0;
+    window->setAtualizar([&runs] { ++runs; });
+    EXPECT_TRUE(window->pnAtualizar()->isHidden());
+    window->ExibirAtualizacaoDisponivel(true);
+    EXPECT_FALSE(window->pnAtualizar()->isHidden());
+    window->pnAtualizarClick();
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

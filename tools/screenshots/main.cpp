@@ -1,5 +1,7 @@
 // Saves a picture of every screen built so far, filled with sample data:
 //   zk_screenshots [output folder]   (default: ./screenshots)
+#include "core/base/mythread.h"
+#include "core/base/paths.h"
 #include "core/session/cachearquivos.h"
 #include "core/session/memorysecretstore.h"
 #include "core/session/sessao.h"
@@ -20,8 +22,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -345,6 +350,104 @@ void labelScreens()
     save(&window, QStringLiteral("etiquetas_impressao"));
 }
 
+// A PNG picture of one colour with a letter, as a logo or a user picture.
+void writePicture(const QString& path, const QColor& color, const QString& letter)
+{
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(color);
+    QPainter p(&image);
+    QFont f;
+    f.setPixelSize(56);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(image.rect(), Qt::AlignCenter, letter);
+    p.end();
+    zk::Paths::ensureFolder(QFileInfo(path).absolutePath());
+    image.save(path, "PNG");
+}
+
+// The main window with a company loaded, its company menu and the user
+// panel. The service is a closed local port: the sign-in fails quickly and
+// is logged, and the pictures come from their caches.
+void companyBar()
+{
+    QTemporaryDir data;
+    qputenv("ZELKORIA_DATA_DIR", data.path().toUtf8());
+    qputenv("ZELKORIA_API_URL", "http://127.0.0.1:9");
+    zk::Paths::setDataRoot(QString());
+    zk::MemorySecretStore secrets;
+    zk::sync::Runtime runtime(secrets);
+    zk::Database& db = runtime.Dm().Conexao();
+    const QString logo = QStringLiteral("https://arquivos.zelkoria.test/logos/mercado_um.png");
+    const QString foto = QStringLiteral("https://arquivos.zelkoria.test/usuarios/ana.png");
+    {
+        zk::ForeignKeysOff off(db);
+        db.execute(
+            QStringLiteral("insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial, "
+                           "emp_cnpj_cpf, emp_logotipo_foto) values (10, 1, 'Mercado & Filhos Um Ltda', "
+                           "'11222333000181', :logo), (20, 1, 'Padaria <b>Dois</b> Ltda', '44555666000199', "
+                           "null)"),
+            {{":logo", logo}});
+        db.execute(
+            QStringLiteral("insert into usuario (usu_idpk, usu_nome, usu_email, usu_imagem_perfil) values "
+                           "(7, 'Ana Souza', 'ana@mercado.test', :foto)"),
+            {{":foto", foto}});
+        db.execute(
+            QStringLiteral("insert into usuario_logado (usuario_idpk, nome, email, empresa_aberta_idpk, "
+                           "sistema_idpk, autenticado, aberto) values (7, 'Ana Souza', 'ana@mercado.test', "
+                           "10, 1, 1, 1)"));
+        db.execute(
+            QStringLiteral("insert into usuario_empresa (use_idpk, use_usuario_idpk, use_empresa_idpk) "
+                           "values (1, 7, 10), (2, 7, 20)"));
+        db.execute(
+            QStringLiteral("insert into config (empresa_idpk, data_ultima_sincronizacao) values (10, :d)"),
+            {{":d", QStringLiteral("2099-05-17 09:42:00")}});
+    }
+    secrets.put(QStringLiteral("senha:7"), QStringLiteral("s3nha"));
+    runtime.CarregarUsuarioAberto();
+    writePicture(zk::CacheArquivos::pastaImagensEmpresa() + QStringLiteral("mercado_um.png"),
+                 QColor(0, 120, 215), QStringLiteral("M"));
+    writePicture(zk::TFrmBackGround::CaminhoFotoUsuario(foto), QColor(230, 120, 0), QStringLiteral("A"));
+
+    zk::TFrmBackGround window;
+    window.setRegistroRotas([](zk::TRouteControl& router) {
+        for (const char* rota : {zk::rotas::SPLASH, zk::rotas::TIPOIMPRESSAO, zk::rotas::INICIO,
+                                 zk::rotas::IMPRESSAOAUTOMATICACONFIGURACAO})
+            router.Add<SampleScreen>(QLatin1String(rota));
+    });
+    window.setRuntime(&runtime);
+    window.resize(1280, 800);
+    window.show();
+    settle();
+    window.CarregaDadosEmpresa();
+    window.AtualizaMenuClicado(window.svgEtiquetas(), window.svgEtiquetasClicadas(), window.lbEtiquetas());
+    save(&window, QStringLiteral("janela_principal_empresa"));
+
+    window.pnEmpresaClick();
+    settle();
+    QPixmap composta = window.grab();
+    {
+        QPainter p(&composta);
+        QMenu* menu = window.popupEmpresas();
+        p.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+    }
+    window.popupEmpresas()->hide();
+    const QString popup = outputFolder + QStringLiteral("/popup_empresas.png");
+    if (composta.save(popup))
+        QTextStream(stdout) << popup << '\n';
+
+    window.pnUsuarioClick();
+    save(&window, QStringLiteral("painel_usuario"));
+    window.pnUsuarioClick();
+
+    window.svgFecharMenuClick();
+    window.ExibirAtualizacaoDisponivel(true);
+    save(&window, QStringLiteral("janela_principal_menu_recolhido"));
+    zk::TMyThread::WaitForAll(5000);
+    window.setRuntime(nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -359,5 +462,6 @@ int main(int argc, char** argv)
     optionDialogs();
     templateEditor();
     labelScreens();
+    companyBar();
     return 0;
 }

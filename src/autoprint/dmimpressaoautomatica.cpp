@@ -114,6 +114,7 @@ void TDmImpressaoAutomatica::armarTimer(std::optional<int> intervaloMs)
 {
     auto aplicar = [this, intervaloMs] {
         timer_.stop();
+        timerDesejado_ = intervaloMs.has_value();
         if (intervaloMs) {
             timer_.setInterval(*intervaloMs);
             timer_.start();
@@ -123,6 +124,12 @@ void TDmImpressaoAutomatica::armarTimer(std::optional<int> intervaloMs)
         aplicar();
     else
         QMetaObject::invokeMethod(&timer_, aplicar, Qt::QueuedConnection);
+}
+
+void TDmImpressaoAutomatica::rearmarTimer()
+{
+    if (timerDesejado_ && !timer_.isActive())
+        timer_.start();
 }
 
 void TDmImpressaoAutomatica::AtivarDesativarBuscaDocumentos(bool ativar)

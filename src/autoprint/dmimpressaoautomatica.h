@@ -98,6 +98,11 @@ public:
     // What a tick runs (on the timer's thread).
     void setTick(std::function<void()> tick);
     const QTimer& timer() const { return timer_; }
+    // The cycle holds the timer while it runs (timer's thread): stopped at
+    // the tick, and started again when the cycle ends, one full interval
+    // later, only while the switch still wants it.
+    void pararTimer() { timer_.stop(); }
+    void rearmarTimer();
 
 private:
     QString parametro(const QString& path) const;
@@ -111,6 +116,7 @@ private:
     sync::TSincronizacao* hub_ = nullptr;
 
     QTimer timer_;
+    bool timerDesejado_ = false; // the switch's last word on the timer
     std::function<void()> tick_;
 
     QMutex switchMutex_; // one switch at a time, whatever the thread

@@ -1,5 +1,7 @@
 #include "autoprint/executorimpressao.h"
+#include "autoprint/relatoriodocumento.h"
 #include "documentos_fixture.h"
+#include "report/screens/previewdialog.h"
 #include "report_test_support.h"
 #include "support/named_rows.h"
 
@@ -281,6 +283,38 @@ TEST_F(ImpressaoTest, ExecutorErrorsReachTheCaller)
     auto f = executor.executar([](ImpressaoDocumento&) -> int { throw std::runtime_error("falhou"); });
     EXPECT_THROW(f.get(), std::runtime_error);
     EXPECT_EQ(executor.executar([](ImpressaoDocumento&) { return 7; }).get(), 7);
+}
+
+} // namespace
+} // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST_F(ImpressaoTest, EditorReportHoldsTheNewestDocumentOfItsKindOrPlaceholders)
+{
+    QString vazio;
+    {
+        const auto report = autoprint::novoRelatorioDocumento(*db, kEmpresa, TModeloImpressao::miPedido);
+        const auto vendas = report->dataSets().find(QStringLiteral("frxDsVenda"));
+        ASSERT_TRUE(vendas);
+        vazio = vendas->value(0, vendas->fieldNames().indexOf(QStringLiteral("ven_cliente_nome"))).toString();
+    }
+    EXPECT_EQ(vazio, QStringLiteral("ven_cliente_nome"));
+
+    addFila(QStringLiteral("pedido"), QStringLiteral("1"),
+            QString::fromStdString(venda("1", "Antigo").dump()), QStringLiteral("2024-05-10 10:00:00"));
+    addFila(QStringLiteral("pedido"), QStringLiteral("2"), QString::fromStdString(venda("2", "Novo").dump()),
+            QStringLiteral("2024-05-10 11:00:00"));
+    addFila(QStringLiteral("pedido"), QStringLiteral("3"), QString::fromStdString(venda("3", "Outra").dump()),
+            QStringLiteral("2024-05-10 12:00:00"), QStringLiteral("Aberta"), kOutra);
+    auto report = autoprint::novoRelatorioDocumento(*db, kEmpresa, TModeloImpressao::miPedido);
+    const auto vendas = report->dataSets().find(QStringLiteral("frxDsVenda"));
+    ASSERT_TRUE(vendas);
+    EXPECT_EQ(vendas->value(0, vendas->fieldNames().indexOf(QStringLiteral("ven_cliente_nome"))).toString(),
+              QStringLiteral("Novo"));
+    EXPECT_FALSE(autoprint::opcoesVisualizacaoDocumento().allowZoom);
+    EXPECT_FALSE(autoprint::opcoesVisualizacaoDocumento().print);
 }
 
 } // namespace

@@ -84,6 +84,11 @@ void RecordingScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel, b
                                       : QString()});
 }
 
+void RecordingScreenServices::AtualizarTelaAtiva(const QString& rota)
+{
+    record(QStringLiteral("AtualizarTelaAtiva"), {rota});
+}
+
 void RecordingScreenServices::setDataHoraUltimaSincronizacao(const QDateTime& quando)
 {
     record(QStringLiteral("setDataHoraUltimaSincronizacao"),

@@ -42,6 +42,7 @@ public:
     void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
                                             const QDateTime& ultimaImpressao) override;
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
+    void AtualizarTelaAtiva(const QString& rota) override;
     // Recorded as text, title and the icon's number; answered from the
     // script (responderPerguntas), No once it runs out.
     bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;

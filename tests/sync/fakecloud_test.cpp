@@ -158,8 +158,9 @@ TEST_F(FakeCloudTest, TemplateUploadsShowInListingsChangesAndDeletions)
     const long long id = answer["ree_idpk"].get<long long>();
 
     Json listed = get("/api/v1/Relatorio/Modelo?empresa_idpk=1");
-    ASSERT_EQ(listed["registros"].size(), 3u); // the two global templates and the new one
-    const std::string url = listed["registros"][2]["ree_imagem_url"].get<std::string>();
+    // the sample's global templates (two labels, six documents) and the new one, last
+    ASSERT_EQ(listed["registros"].size(), 9u);
+    const std::string url = listed["registros"].back()["ree_imagem_url"].get<std::string>();
     EXPECT_EQ(url, cloud.baseUrl() + "/files/ree_" + std::to_string(id) + ".svg");
     auto file = client->Get(url.substr(cloud.baseUrl().size()).c_str());
     ASSERT_TRUE(file);
@@ -197,6 +198,11 @@ TEST_F(FakeCloudTest, EveryFileTheSampleNamesIsServed)
             SCOPED_TRACE(member);
             ASSERT_TRUE(rec.contains(member) && rec[member].is_string());
             const std::string url = rec[member].get<std::string>();
+            // Document templates (sales, invoices) have no preview picture.
+            if (url.empty() && std::string(member) == "ree_imagem_url" &&
+                rec.value("ree_tipo", std::string()) != "BOBINA" &&
+                rec.value("ree_tipo", std::string()) != "A4")
+                continue;
             ASSERT_EQ(url.rfind(cloud.baseUrl() + "/files/", 0), 0u) << url;
             auto res = client->Get(url.substr(cloud.baseUrl().size()).c_str());
             ASSERT_TRUE(res);

@@ -1,7 +1,7 @@
 #include "labelcheck.h"
 
+#include "abertura.h"
 #include "consolescreenservices.h"
-#include "core/base/serviceaddress.h"
 #include "core/session/idpk.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
@@ -78,25 +78,6 @@ PrintArgs parsePrint(const QStringList& words)
     if (a.printer && a.printer->trimmed().isEmpty())
         fail(QStringLiteral("Nome de impressora vazio."));
     return a;
-}
-
-void checkServiceAddress()
-{
-    const QString url = qEnvironmentVariable("ZELKORIA_API_URL").trimmed();
-    if (!url.isEmpty() && !enderecoServicoAceito(url))
-        fail(QStringLiteral("ZELKORIA_API_URL recusado: \"%1\" (só https, ou http para esta máquina).")
-                 .arg(url));
-}
-
-qint64 openCompany(sync::Runtime& runtime)
-{
-    if (!runtime.CarregarUsuarioAberto())
-        fail(QStringLiteral("Nenhum usuário conectado: entre com synccheck login."));
-    const QString empresa = runtime.Sessao().Usuario().DadosUsuario().EmpresaAbertaIdpk;
-    if (!ehIdpk(empresa) || empresa == QLatin1String("0"))
-        fail(QStringLiteral("Nenhuma empresa aberta."));
-    runtime.AbrirEmpresa(empresa);
-    return empresa.toLongLong();
 }
 
 int add(sync::Runtime& runtime, qint64 empresa, const QString& text, QTextStream& out, QTextStream& err)
@@ -180,13 +161,13 @@ int run(const QStringList& words, QTextStream& out, QTextStream& err)
         std::optional<PrintArgs> printArgs;
         if (!isAdd)
             printArgs = parsePrint(words.mid(1));
-        checkServiceAddress();
+        synccheck::verificarEnderecoServico();
         synccheck::ConsoleScreenServices screens(err);
         std::unique_ptr<ISecretStore> secrets = createSystemSecretStore();
         int code = kExitError;
         {
             sync::Runtime runtime(*secrets);
-            const qint64 empresa = openCompany(runtime);
+            const qint64 empresa = synccheck::abrirEmpresaAberta(runtime);
             code = isAdd ? add(runtime, empresa, words[1], out, err)
                          : print(runtime, empresa, *printArgs, out, err);
         }

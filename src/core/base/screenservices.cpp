@@ -32,6 +32,11 @@ void IScreenServices::AtualizarUltimaSincronizacao(const QDateTime& quando)
     qInfo().noquote() << "last synchronization:" << quando.toString(Qt::ISODate);
 }
 
+void IScreenServices::AtualizarTelaAtiva(const QString& rota)
+{
+    qInfo().noquote() << "refresh active screen:" << (rota.isEmpty() ? QStringLiteral("<active>") : rota);
+}
+
 bool IScreenServices::Perguntar(const QString& texto, const QString& titulo, IconeMensagem)
 {
     qInfo().noquote() << "question (answered No):" << titulo << ":" << texto;

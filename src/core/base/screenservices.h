@@ -69,6 +69,10 @@ public:
     // DD/MM/YYYY HH:MM:SS.
     virtual void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
                                                     const QDateTime& ultimaImpressao);
+    // Refreshes the frame of a route when it is the active one (empty: the
+    // active frame, whatever its route), on the main thread; the caller does
+    // not wait.
+    virtual void AtualizarTelaAtiva(const QString& rota);
     // Last synchronization of the open company (invalid when never).
     virtual void setDataHoraUltimaSincronizacao(const QDateTime& quando);
     virtual QDateTime DataHoraUltimaSincronizacao() const;

@@ -1,0 +1,44 @@
+#pragma once
+// A private print system for the printing tests: a cupsd of its own (its own
+// folder and socket, reached through CUPS_SERVER) with one queue, "ZK_PDF",
+// whose jobs land as PDF files in a folder the test reads back.
+//
+// The queue passes each job through as it comes (Qt hands the print system
+// PDF) to a small backend that writes job-N.pdf and job-N.title. A machine
+// that cannot run cupsd fails the test with the reason: these tests never
+// skip.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zk::test {
+
+class PrivateCups
+{
+public:
+    static constexpr const char* kFila = "ZK_PDF";
+
+    // Starts cupsd and makes the queue; throws std::runtime_error with the
+    // reason when it cannot.
+    PrivateCups();
+    ~PrivateCups();
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    // The PDF files of the jobs done so far, in job order.
+    QStringList trabalhos() const;
+    // Waits until at least n jobs are done; false after timeoutMs.
+    bool aguardarTrabalhos(int n, int timeoutMs = 20000) const;
+    // The title a job was sent with.
+    QString titulo(const QString& pdf) const;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> cupsd_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+};
+
+} // namespace zk::test

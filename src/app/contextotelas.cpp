@@ -1,0 +1,33 @@
+#include "app/contextotelas.h"
+
+#include "shell/frm_background.h"
+#include "sync/runtime.h"
+
+namespace zk {
+
+ContextoTelasEntrada contextoTelasEntrada(TFrmBackGround& janela, sync::Runtime& runtime)
+{
+    ContextoTelasEntrada c;
+    TFrmBackGround* w = &janela;
+    sync::Runtime* r = &runtime;
+    c.login.entrar = [r](const QString& email, const QString& senha) {
+        const auto resultado = r->Entrar(email, senha);
+        switch (resultado.kind) {
+        case sync::Runtime::Entrada::Ok:
+            return ResultadoLogin{};
+        case sync::Runtime::Entrada::SemConexao:
+            // The screen names the state, not the transport's reason.
+            return ResultadoLogin{ResultadoLogin::Tipo::SemConexao,
+                                  QStringLiteral("Dispositivo sem conexão de internet.")};
+        case sync::Runtime::Entrada::Recusada:
+            break;
+        }
+        return ResultadoLogin{ResultadoLogin::Tipo::Recusada, resultado.mensagem};
+    };
+    c.login.exibirMenuLateral = [w](bool exibir) {
+        w->pnMenu()->setVisible(exibir);
+    };
+    return c;
+}
+
+} // namespace zk

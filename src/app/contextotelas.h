@@ -1,0 +1,23 @@
+#pragma once
+// What the start-up, sign-in, first-use and re-authentication screens use
+// of the program, made from the main window and the running program's
+// objects.
+#include "shell/frm_login.h"
+
+namespace zk {
+class TFrmBackGround;
+}
+namespace zk::sync {
+class Runtime;
+}
+
+namespace zk {
+
+struct ContextoTelasEntrada
+{
+    ContextoLogin login;
+};
+
+ContextoTelasEntrada contextoTelasEntrada(TFrmBackGround& janela, sync::Runtime& runtime);
+
+} // namespace zk

@@ -1,7 +1,18 @@
 #include "app/contextotelas.h"
 
+#include "core/base/errorsink.h"
+#include "core/session/configuracaoempresa.h"
+#include "core/session/parametros.h"
+#include "core/session/sessao.h"
+#include "core/session/usuario.h"
+#include "core/store/datamodule.h"
+#include "core/store/statement.h"
 #include "shell/frm_background.h"
+#include "shell/route_params.h"
+#include "sync/clientbase.h"
+#include "sync/hub.h"
 #include "sync/runtime.h"
+#include "sync/sincronizador.h"
 
 namespace zk {
 

@@ -43,6 +43,17 @@ bool registrarRotaEntrada(TRouteControl& router, const QString& rota, const Cont
         });
         return true;
     }
+    if (rota == QLatin1String(rotas::INICIO)) {
+        router.Add(rota,
+                   [c = contexto.inicio](QWidget* owner) -> QWidget* { return new TFrmInicio(owner, c); });
+        return true;
+    }
+    if (rota == QLatin1String(rotas::AUTENTICAR)) {
+        router.Add(rota, [c = contexto.reautenticar](QWidget* owner) -> QWidget* {
+            return new TFrmReautenticar(owner, c);
+        });
+        return true;
+    }
     return false;
 }
 

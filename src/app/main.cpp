@@ -6,6 +6,7 @@
 // program's routes. Freed in the reverse order: the window (toast, overlay,
 // router and screens, which read the session), then the parts added to the
 // runtime, the orchestrator, the session, the hub and the data module.
+#include "app/contextotelas.h"
 #include "app/rotas.h"
 #include "core/base/paths.h"
 #include "core/session/secretstore.h"
@@ -36,8 +37,10 @@ public:
         janela_ = std::make_unique<zk::TFrmBackGround>();
         etiquetas_ = zk::labels::contextoDaJanela(*janela_, runtime_->Dm(), runtime_->Sessao(),
                                                   &runtime_->Sincronizador(), nullptr);
-        janela_->setRegistroRotas(
-            [this](zk::TRouteControl& router) { zk::RegistrarRotasPrograma(router, &etiquetas_); });
+        entrada_ = zk::contextoTelasEntrada(*janela_, *runtime_);
+        janela_->setRegistroRotas([this](zk::TRouteControl& router) {
+            zk::RegistrarRotasPrograma(router, &etiquetas_, &entrada_);
+        });
         janela_->setRuntime(runtime_.get());
     }
     ~Programa() override
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<zk::sync::Runtime> runtime_;
     std::unique_ptr<zk::TFrmBackGround> janela_;
     zk::labels::ContextoEtiquetas etiquetas_;
+    zk::ContextoTelasEntrada entrada_;
 };
 
 } // namespace

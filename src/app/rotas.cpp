@@ -1,5 +1,6 @@
 #include "app/rotas.h"
 
+#include "app/contextotelas.h"
 #include "labels/rotasetiquetas.h"
 #include "shell/frm_pai.h"
 #include "shell/route_control.h"
@@ -34,16 +35,43 @@ void provisoria(TRouteControl& router, const char* rota)
     router.Add(key, [key](QWidget* owner) -> QWidget* { return new TFrmProvisoria(owner, key); });
 }
 
+bool registrarRotaEntrada(TRouteControl& router, const QString& rota, const ContextoTelasEntrada& contexto)
+{
+    if (rota == QLatin1String(rotas::SIGNIN)) {
+        router.Add(rota, [login = contexto.login](QWidget* owner) -> QWidget* {
+            return new TFrmLogin(owner, login);
+        });
+        return true;
+    }
+    if (rota == QLatin1String(rotas::INICIO)) {
+        router.Add(rota,
+                   [c = contexto.inicio](QWidget* owner) -> QWidget* { return new TFrmInicio(owner, c); });
+        return true;
+    }
+    if (rota == QLatin1String(rotas::AUTENTICAR)) {
+        router.Add(rota, [c = contexto.reautenticar](QWidget* owner) -> QWidget* {
+            return new TFrmReautenticar(owner, c);
+        });
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
-void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas)
+void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas,
+                            const ContextoTelasEntrada* entrada)
 {
-    for (const char* rota :
-         {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO, rotas::TIPOIMPRESSAO,
-          rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO, rotas::PRODUTOBUSCA, rotas::IMPRESSAO,
-          rotas::COMPRASBUSCA, rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS})
-        if (!etiquetas || !labels::registrarRotaEtiquetas(router, QString::fromLatin1(rota), *etiquetas))
+    for (const char* rota : {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO,
+                             rotas::TIPOIMPRESSAO, rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO,
+                             rotas::PRODUTOBUSCA, rotas::IMPRESSAO, rotas::COMPRASBUSCA,
+                             rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS}) {
+        const QString key = QString::fromLatin1(rota);
+        if (entrada && registrarRotaEntrada(router, key, *entrada))
+            continue;
+        if (!etiquetas || !labels::registrarRotaEtiquetas(router, key, *etiquetas))
             provisoria(router, rota);
+    }
 }
 
 } // namespace zk

@@ -7,12 +7,15 @@
 namespace zk {
 
 class TRouteControl;
+struct ContextoTelasEntrada;
 
 namespace labels {
 struct ContextoEtiquetas;
 }
 
-// etiquetas: what the label screens use; without it they are stand-ins.
-void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas = nullptr);
+// etiquetas: what the label screens use; entrada: what the sign-in screens
+// use; without them those screens are stand-ins.
+void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas = nullptr,
+                            const ContextoTelasEntrada* entrada = nullptr);
 
 } // namespace zk

@@ -6,6 +6,7 @@
 #include "synccheck_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -18,6 +19,14 @@ constexpr const char* kMarca = "2024-03-10 09:59:50"; // the service's clock les
 class SynccheckSync : public SynccheckTest
 {
 protected:
+    // The sample company's settings row (every order printed).
+    static std::string readSampleSettings()
+    {
+        QFile f(QStringLiteral(ZK_FAKECLOUD_SAMPLE_DIR "/sistema_integrado_parametro.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return "{}";
+        return fake::Json::parse(f.readAll().toStdString()).at(0).dump();
+    }
     void SetUp() override
     {
         SynccheckTest::SetUp();
@@ -77,32 +86,46 @@ TEST_F(SynccheckSync, AnIncompleteCompanyExitsWithThreeAndKeepsItsMark)
 
 TEST_F(SynccheckSync, FullKilledMidRunIsCompletedByTheNextRunWithoutDuplicates)
 {
-    login();
-    // the second company's products never answer while the first run lives
-    cloud.addFault("Produto/Produto", fake::Fault::slow(60000).after(1));
-    const QProcessEnvironment env = childEnvironment();
+    // Company 10 prints every order; one order changed after its first run.
+    fake::Json parametros = fake::Json::parse(readSampleSettings());
+    parametros["sip_empresa_idpk"] = 10;
+    cloud.setRecords("sistema_integrado_parametro", fake::Json::array({parametros}));
+    cloud.setRecords("venda", fake::Json::parse(R"([{"ven_idpk": 501, "ven_empresa_idpk": 10,
+        "ven_tipo": "pedido", "ven_status": "Aberto", "ven_numero": 501, "ven_cliente_nome": "Bia",
+        "ven_data_pedido": "12/03/2024 09:30:00", "ven_ultima_alteracao": "12/03/2024 09:30:00",
+        "itens": []}])"));
+    login({"--company", "10"});
+    ASSERT_EQ(synccheck({"full"}).code, 0); // the first run: no documents, the settings
+    ASSERT_EQ(scalar("select count(*) from fila_impressao").toInt(), 0);
+
+    // The next run waits for ever on company 10's charges, after its orders.
+    cloud.addFault("Pix/Cobranca", fake::Fault::slow(60000));
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QStringLiteral(ZK_SYNCCHECK), {"full"});
+    child.setProcessEnvironment(childEnvironment());
+    child.start(QStringLiteral(ZK_SYNCCHECK), {"--company", "10", "full"});
     ASSERT_TRUE(child.waitForStarted());
     QElapsedTimer waited;
     waited.start();
-    while (cloud.requestsTo("Produto/Produto").size() < 2 && waited.elapsed() < 60000)
+    while (cloud.requestsTo("Pix/Cobranca").empty() && waited.elapsed() < 60000)
         QThread::msleep(20);
-    ASSERT_EQ(cloud.requestsTo("Produto/Produto").size(), 2u);
+    ASSERT_EQ(cloud.requestsTo("Pix/Cobranca").size(), 1u);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished();
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(scalar("select count(*) from config where data_ultima_sincronizacao is not null").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from fila_impressao").toInt(), 1);
+    EXPECT_EQ(scalar("select data_ultima_sincronizacao from config where empresa_idpk = 10").toString(),
+              kMarca);
 
     cloud.clearFaults();
-    const Outcome r = synccheck({"full"});
+    cloud.clearLog();
+    const Outcome r = synccheck({"--company", "10", "full"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.outLines(), (QStringList{QStringLiteral("10\t") + kMarca + "\t" + kMarca,
-                                         QStringLiteral("20\t-\t") + kMarca}));
+                                         QStringLiteral("20\t") + kMarca + "\t" + kMarca}));
+    EXPECT_FALSE(cloud.requestsTo("Venda/Venda").empty()); // the same orders again
+    EXPECT_EQ(scalar("select count(*) from fila_impressao").toInt(), 1);
     EXPECT_EQ(scalar("select count(*) from config").toInt(), 2);
     EXPECT_EQ(scalar("select count(*) from produto").toInt(), 3);
-    EXPECT_EQ(scalar("select count(*) from empresa_impressao").toInt(), 2);
 }
 
 } // namespace

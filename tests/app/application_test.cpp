@@ -115,16 +115,6 @@ TEST(EndOfWork, WorkThatDoesNotEndIsLeftAfterTheBound)
 } // namespace
 } // namespace zk::test
 
-// The sanitizer build's leak check is off for this executable alone: an
-// exception that unwinds through QtWidgets' event delivery (what
-// ApplicationException catches) skips the destructors of Qt's own frames,
-// built without exceptions, so the delivered event's points stay allocated.
-// That leak is Qt's; address and undefined-behaviour checks stay.
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
-
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

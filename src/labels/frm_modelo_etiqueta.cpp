@@ -12,6 +12,7 @@
 #include "sync/sincronizador.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -24,6 +25,27 @@ namespace {
 
 const QString kTipoImpressao = QStringLiteral("impressao_etiquetas.tipo_impressao");
 const QString kModeloPadrao = QStringLiteral("impressao_etiquetas.modelo_etiqueta_padrao");
+
+// The paper pictures of the paper-type box: a label roll, a sheet of labels.
+const char kSvgBobina[] =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 48 48'><ellipse cx='14' cy='24' rx='10' ry='16' "
+    "fill='none' stroke='#3d8bfd' stroke-width='3'/><ellipse cx='14' cy='24' rx='3' ry='5' fill='#3d8bfd'/>"
+    "<path d='M14 8 H40 V40 H14' fill='none' stroke='#3d8bfd' stroke-width='3'/></svg>";
+const char kSvgFolha[] =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 48 48'><rect x='8' y='4' width='32' height='40' "
+    "rx='2' "
+    "fill='none' stroke='#3d8bfd' stroke-width='3'/><rect x='13' y='10' width='9' height='6' fill='#3d8bfd'/>"
+    "<rect x='26' y='10' width='9' height='6' fill='#3d8bfd'/><rect x='13' y='20' width='9' height='6' "
+    "fill='#3d8bfd'/><rect x='26' y='20' width='9' height='6' fill='#3d8bfd'/></svg>";
+
+QSvgWidget* figuraPapel(QWidget* parent, const QString& nome, const char* svg)
+{
+    auto* figura = new QSvgWidget(parent);
+    figura->setObjectName(nome);
+    figura->load(QByteArray(svg));
+    figura->setFixedSize(40, 40);
+    return figura;
+}
 
 QFrame* caixa(QWidget* parent, const QString& nome)
 {
@@ -53,15 +75,20 @@ void TFrmModeloEtiqueta::construirTela()
 
     auto* escolhas = new QHBoxLayout;
     QFrame* pnTipo = caixa(PnFundo(), QStringLiteral("PnTipoImpressao"));
-    auto* tipo = new QVBoxLayout(pnTipo);
-    tipo->addWidget(rotulo(pnTipo, QStringLiteral("Tipo de Impressão"), 12));
+    auto* tipo = new QGridLayout(pnTipo);
+    svgBobina_ = figuraPapel(pnTipo, QStringLiteral("svgBobina"), kSvgBobina);
+    svgFolha_ = figuraPapel(pnTipo, QStringLiteral("svgFolha"), kSvgFolha);
+    svgFolha_->hide();
+    tipo->addWidget(svgBobina_, 0, 0, 2, 1);
+    tipo->addWidget(svgFolha_, 0, 0, 2, 1);
+    tipo->addWidget(rotulo(pnTipo, QStringLiteral("Tipo de Impressão"), 12), 0, 1);
     lbTipo_ = rotulo(pnTipo, QStringLiteral("Bobina"), 16, true);
     lbTipo_->setObjectName(QStringLiteral("lbTipoImpressao"));
-    tipo->addWidget(lbTipo_);
+    tipo->addWidget(lbTipo_, 1, 1);
     auto* trocar =
         botaoPainel(pnTipo, QStringLiteral("LbTrocarTipoImpressao"), QStringLiteral("Trocar"), "#3d8bfd");
     connect(trocar, &ClickablePanel::clicked, this, &TFrmModeloEtiqueta::LbTrocarTipoImpressaoClick);
-    tipo->addWidget(trocar);
+    tipo->addWidget(trocar, 2, 0, 1, 2);
     escolhas->addWidget(pnTipo);
 
     QFrame* pnSelecionada = caixa(PnFundo(), QStringLiteral("PnModeloEtiquetaSelecionada"));
@@ -118,6 +145,8 @@ void TFrmModeloEtiqueta::SetParams(const Json& params)
     FAcao = textoParam(params, "acao");
     bobina_ = ctx_.sessao->Parametros().GetValueByProperty(kTipoImpressao) == QLatin1String("1");
     lbTipo_->setText(bobina_ ? QStringLiteral("Bobina") : QStringLiteral("Folha A4/A5"));
+    svgBobina_->setVisible(bobina_);
+    svgFolha_->setVisible(!bobina_);
     lblTitulo_->setText(bobina_ ? QStringLiteral("Escolha um modelo de etiqueta bobina")
                                 : QStringLiteral("Escolha um modelo de etiqueta A4/A5"));
     if (FAcao == QLatin1String("escolher_modelo_etiqueta"))

@@ -41,6 +41,8 @@ public:
 
     QLabel* lblTitulo() const { return lblTitulo_; }
     QLabel* lbTipoImpressao() const { return lbTipo_; }
+    QSvgWidget* svgBobina() const { return svgBobina_; }
+    QSvgWidget* svgFolha() const { return svgFolha_; }
     QWidget* PnModeloEtiquetaSelecionada() const { return pnSelecionada_; }
     QLabel* LbModeloEtiquetaSelecionado() const { return lbSelecionado_; }
     QSvgWidget* SvgEtiquetaSelecionada() const { return svgSelecionada_; }
@@ -66,6 +68,8 @@ private:
 
     QLabel* lblTitulo_ = nullptr;
     QLabel* lbTipo_ = nullptr;
+    QSvgWidget* svgBobina_ = nullptr;
+    QSvgWidget* svgFolha_ = nullptr;
     QWidget* pnSelecionada_ = nullptr;
     QLabel* lbSelecionado_ = nullptr;
     QSvgWidget* svgSelecionada_ = nullptr;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSvgWidget>
 
 namespace zk::test {
 namespace {
@@ -158,6 +159,8 @@ TEST_F(WizardScreensTest, AClickedSheetCardIsStoredAsTheDefaultAndOpensTheList)
     tela.SetParams(params({{"acao", "escolher_modelo_etiqueta"}}));
     EXPECT_EQ(tela.lblTitulo()->text(), QStringLiteral("Escolha um modelo de etiqueta A4/A5"));
     EXPECT_EQ(tela.lbTipoImpressao()->text(), QStringLiteral("Folha A4/A5"));
+    EXPECT_TRUE(tela.svgBobina()->isHidden());
+    EXPECT_FALSE(tela.svgFolha()->isHidden());
     ASSERT_EQ(chaves(tela), QStringList{"7"});
     auto* folha = card(tela, "7");
     EXPECT_EQ(folha->lbTipoImpressao()->text(), QStringLiteral("A4"));

@@ -194,6 +194,22 @@ TEST_F(WizardScreensTest, UntickingTheDefaultBoxKeepsTheStoredDefault)
             R"(ROUTE/INSERCAOITENSIMPRESSAO {"acao":"escolha_etiqueta","etiqueta_selecionada":"250"})"});
 }
 
+TEST_F(WizardScreensTest, TheKeptScreenSwapsThePaperPictureWhenThePaperTypeChanges)
+{
+    // The router keeps the frame between visits: each visit shows only the
+    // picture of the paper type stored at that moment.
+    setSetting("impressao_etiquetas.tipo_impressao", QStringLiteral("2"));
+    TFrmModeloEtiqueta tela(ctx);
+    tela.SetParams(params({{"acao", "escolher_modelo_etiqueta"}}));
+    ASSERT_TRUE(tela.svgBobina()->isHidden());
+    ASSERT_FALSE(tela.svgFolha()->isHidden());
+    setSetting("impressao_etiquetas.tipo_impressao", QStringLiteral("1"));
+    tela.SetParams(params({{"acao", "escolher_modelo_etiqueta"}}));
+    EXPECT_EQ(tela.lbTipoImpressao()->text(), QStringLiteral("Bobina"));
+    EXPECT_FALSE(tela.svgBobina()->isHidden());
+    EXPECT_TRUE(tela.svgFolha()->isHidden());
+}
+
 TEST_F(WizardScreensTest, AnotherActionOnlyShowsThePaperType)
 {
     setSetting("impressao_etiquetas.tipo_impressao", QStringLiteral("1"));

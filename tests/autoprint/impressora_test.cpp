@@ -4,10 +4,13 @@
 #include "core/base/clock.h"
 #include "cups_fixture.h"
 #include "documentos_fixture.h"
+#include "fake_cloud.h"
 #include "report_test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <fstream>
+#include <sstream>
 
 namespace zk::test {
 namespace {
@@ -94,6 +97,124 @@ TEST_F(ImpressoraTest, VolumeLabelsPrintOnePerVolume)
     const QString job = cups->trabalhos().first();
     EXPECT_EQ(pdfPageCount(job), 3);
     EXPECT_TRUE(pdfText(job).contains(QStringLiteral("3 de 3 CAIXA")));
+}
+
+// An invoice of company 10 (origin 2, key 1) whose XML and charges are
+// served by the fake service on loopback, printed on "ZK_PDF" with its
+// charges asked for by the setting.
+class FaturaImpressoraTest : public ImpressoraTest
+{
+protected:
+    void SetUp() override
+    {
+        ImpressoraTest::SetUp();
+        cloud.putFile("nfe-1201.xml", amostra("nfe-1201.xml"));
+        cloud.putFile("boleto-1201.pdf", amostra("boleto-1201.pdf"));
+        cloud.putFile("recibo-quebrado.pdf", "<html>nao sou um pdf</html>");
+        cloud.start();
+        addModelo(1, QVariant(), QStringLiteral("NFE_DANFE_A4"), QStringLiteral("danfe.fr3"));
+        definirParametros({{"impressora_documentos_A4", "ZK_PDF"},
+                           {"nota_fiscal", {{"modelo_impressao_padrao", "0"}, {"imprimir_fatura", "S"}}}});
+    }
+    void TearDown() override
+    {
+        cloud.stop();
+        ImpressoraTest::TearDown();
+    }
+    static std::string amostra(const char* nome)
+    {
+        std::ifstream in(std::string(ZK_FAKECLOUD_SAMPLE_DIR "/files/") + nome, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    QString url(const char* arquivo) const
+    {
+        return QString::fromStdString(cloud.baseUrl()) + QStringLiteral("/files/") + QLatin1String(arquivo);
+    }
+    // A queue row of the invoice whose XML is at xml.
+    qint64 addNota(const QString& numero, const QString& origemId, const QString& xml)
+    {
+        const qint64 id = addFila(QStringLiteral("nota fiscal"), numero,
+                                  QStringLiteral(R"({"nof_numero": %1, "nof_data_emissao": "04/01/2026",
+                                                    "nof_nfe_xml": "%2"})")
+                                      .arg(numero, xml));
+        exec(QStringLiteral("update fila_impressao set doc_origem = 2, doc_origem_id = :o where idpk = :i"),
+             {{":o", origemId}, {":i", id}});
+        return id;
+    }
+    void addBoleto(int idpk, const QString& origemId, const QString& link)
+    {
+        exec(QStringLiteral("insert into financeiro_movimento_boleto (fmb_idpk, fmb_origem, fmb_origem_id, "
+                            "fmb_link_url, fmb_data) values (:i, 2, :o, :l, '2026-01-04 09:35:00')"),
+             {{":i", idpk}, {":o", origemId}, {":l", link}});
+    }
+    QStringList avisos() const
+    {
+        QStringList out;
+        for (const ScreenCall& c : screens.callsOf(QStringLiteral("ExibirMensagemAviso")))
+            out << c.args.value(0);
+        return out;
+    }
+
+    fake::FakeCloud cloud;
+};
+
+TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAsAJobOfItsOwn)
+{
+    ASSERT_TRUE(cups);
+    const qint64 id = addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml"));
+    // In the order they are listed: one the service does not have, one that
+    // is not a PDF, then the real one, which must still print.
+    addBoleto(1, QStringLiteral("1"), url("nao-existe.pdf"));
+    addBoleto(2, QStringLiteral("1"), url("recibo-quebrado.pdf"));
+    addBoleto(3, QStringLiteral("1"), url("boleto-1201.pdf"));
+    addBoleto(4, QStringLiteral("99"), url("boleto-1201.pdf")); // another document's charge
+
+    ExecutorImpressao executor(ambiente());
+    const ResultadoImpressao r = executor.ImprimirDocumento(pedido(id, TModeloImpressao::miNfeRetrato));
+    ASSERT_EQ(r.desfecho, Desfecho::Impresso) << r.mensagem.toStdString();
+    EXPECT_EQ(filaValor(id, "imp_status").toInt(), 3);
+
+    ASSERT_TRUE(cups->aguardarTrabalhos(2)) << "expected the DANFE and the boleto";
+    EXPECT_FALSE(cups->aguardarTrabalhos(3, 1500)) << "only one charge can print";
+    const QStringList jobs = cups->trabalhos();
+    EXPECT_EQ(cups->titulo(jobs[0]), QStringLiteral("nota fiscal 1201"));
+    const QString danfe = pdfText(jobs[0]);
+    for (const char* esperado : {"DANFE", "Mercearia São João Ltda", "Nº 000.000.001",
+                                 "3524 0512 3456 7800 0199 5500 1000 0000 0110 0000 0010"})
+        EXPECT_TRUE(danfe.contains(QString::fromUtf8(esperado))) << esperado << "\n" << danfe.toStdString();
+    EXPECT_EQ(cups->titulo(jobs[1]), QStringLiteral("boleto-1201.pdf"));
+    EXPECT_EQ(pdfPageCount(jobs[1]),
+              pdfPageCount(QStringLiteral(ZK_FAKECLOUD_SAMPLE_DIR "/files/boleto-1201.pdf")));
+
+    // The file that is not a PDF says so; the one never downloaded is simply
+    // left out.
+    const QStringList toasts = avisos();
+    ASSERT_EQ(toasts.size(), 1) << toasts.join(" | ").toStdString();
+    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Não foi possíve abrir o PDF!\r\n\r\n")));
+    EXPECT_TRUE(toasts[0].contains(QStringLiteral("recibo-quebrado.pdf"))) << toasts[0].toStdString();
+    EXPECT_FALSE(QFile::exists(arquivo(QStringLiteral("XML12345678000195/202601/boleto/nao-existe.pdf"))));
+}
+
+TEST_F(FaturaImpressoraTest, AnInvoiceWhoseXmlCannotBeHadFailsAndNeverPrintsTheInvoiceBefore)
+{
+    ASSERT_TRUE(cups);
+    const qint64 primeira = addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml"));
+    const qint64 segunda = addNota(QStringLiteral("1202"), QStringLiteral("2"), url("nfe-1202.xml"));
+    addBoleto(5, QStringLiteral("2"), url("boleto-1201.pdf"));
+    ExecutorImpressao executor(ambiente());
+    ASSERT_EQ(executor.ImprimirDocumento(pedido(primeira, TModeloImpressao::miNfeRetrato)).desfecho,
+              Desfecho::Impresso);
+    ASSERT_TRUE(cups->aguardarTrabalhos(1));
+
+    // The same executor, whose last invoice was 1201: 1202 has no XML.
+    const ResultadoImpressao r = executor.ImprimirDocumento(pedido(segunda, TModeloImpressao::miNfeRetrato));
+    EXPECT_EQ(r.desfecho, Desfecho::Falhou);
+    EXPECT_EQ(filaValor(segunda, "imp_status").toInt(), 2);
+    EXPECT_EQ(filaValor(segunda, "imp_erro").toString(), QStringLiteral("XML da nota fiscal não encontrado"));
+    // Neither the DANFE nor its charge reaches the queue.
+    EXPECT_FALSE(cups->aguardarTrabalhos(2, 1500));
 }
 
 } // namespace

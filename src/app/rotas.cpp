@@ -1,6 +1,7 @@
 #include "app/rotas.h"
 
 #include "app/contextotelas.h"
+#include "autoprint/rotasimpressoes.h"
 #include "labels/rotasetiquetas.h"
 #include "shell/frm_pai.h"
 #include "shell/route_control.h"
@@ -60,7 +61,8 @@ bool registrarRotaEntrada(TRouteControl& router, const QString& rota, const Cont
 } // namespace
 
 void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas,
-                            const ContextoTelasEntrada* entrada)
+                            const ContextoTelasEntrada* entrada,
+                            const autoprint::ContextoImpressoes* impressoes)
 {
     for (const char* rota : {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO,
                              rotas::TIPOIMPRESSAO, rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO,
@@ -68,6 +70,8 @@ void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquet
                              rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS}) {
         const QString key = QString::fromLatin1(rota);
         if (entrada && registrarRotaEntrada(router, key, *entrada))
+            continue;
+        if (impressoes && autoprint::registrarRotaImpressoes(router, key, *impressoes))
             continue;
         if (!etiquetas || !labels::registrarRotaEtiquetas(router, key, *etiquetas))
             provisoria(router, rota);

@@ -12,10 +12,15 @@ struct ContextoTelasEntrada;
 namespace labels {
 struct ContextoEtiquetas;
 }
+namespace autoprint {
+struct ContextoImpressoes;
+}
 
 // etiquetas: what the label screens use; entrada: what the sign-in screens
-// use; without them those screens are stand-ins.
+// use; impressoes: what the automatic-printing screens use; without them
+// those screens are stand-ins.
 void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas = nullptr,
-                            const ContextoTelasEntrada* entrada = nullptr);
+                            const ContextoTelasEntrada* entrada = nullptr,
+                            const autoprint::ContextoImpressoes* impressoes = nullptr);
 
 } // namespace zk

@@ -8,6 +8,7 @@
 #include "shell/estilo_principal.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_mensagem_aviso.h"
+#include "shell/frm_pai.h"
 #include "shell/painted_icon.h"
 #include "shell/route_control.h"
 #include "shell/routes.h"
@@ -443,6 +444,29 @@ void TFrmBackGround::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa
         setTextColor(lbStatusImpressaoAuto_, ativa ? kVerde : kVermelho);
         lbUltimaImpressao_->setText(QStringLiteral("Última impressão: ") + DateFmt::tela(ultimaImpressao));
     });
+}
+
+void TFrmBackGround::AtualizarTelaAtiva(const QString& rota)
+{
+    // The caller (the printing cycle's worker) does not wait: the refresh is
+    // queued to the application object, and checks on the main thread that
+    // the window is still there and its services open before touching it.
+    const std::shared_ptr<HandOvers> handOvers = handOvers_;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !handOvers->open.load())
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [this, handOvers, rota] {
+            if (!handOvers->open.load() || !route_)
+                return;
+            const IRouteObject ativa = route_->ActiveFrame();
+            if (!ativa || (!rota.isEmpty() && ativa->getRoute() != rota))
+                return;
+            if (auto* tela = qobject_cast<TFrmPai*>(ativa->getReference()))
+                tela->AtualizarTela();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrmBackGround::setDataHoraUltimaSincronizacao(const QDateTime& quando)

@@ -175,6 +175,10 @@ public:
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
     void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
                                             const QDateTime& ultimaImpressao) override;
+    // Queued to the main thread: the active screen's AtualizarTela when its
+    // route is rota (empty: whatever it is). Nothing once the services are
+    // closed or the window is gone by then.
+    void AtualizarTelaAtiva(const QString& rota) override;
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
     QDateTime DataHoraUltimaSincronizacao() const override;
     bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;

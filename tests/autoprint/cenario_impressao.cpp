@@ -52,7 +52,23 @@ fake::Json CenarioImpressao::venda(int idpk, int minuto, int segundo, const QStr
                       {"formas_de_pagamento", fake::Json::array()}};
 }
 
-CenarioImpressao::CenarioImpressao(int intervaloSegundos)
+void CenarioImpressao::entrar(sync::Runtime& runtime)
+{
+    runtime.Sincronizador().setPausaConclusao(std::chrono::milliseconds(0));
+    const auto entrada = runtime.Entrar(QStringLiteral("ana@mercado.test"), QStringLiteral("s3nha-forte"));
+    if (!entrada)
+        throw std::runtime_error("entrada recusada: " + entrada.mensagem.toStdString());
+}
+
+void CenarioImpressao::sincronizarEAbrir(sync::Runtime& runtime)
+{
+    const auto tudo = runtime.Sincronizador().ReceberTudo();
+    if (!tudo.complete)
+        throw std::runtime_error("primeira sincronização incompleta: " + tudo.reason.toStdString());
+    runtime.AbrirEmpresa(QStringLiteral("10"));
+}
+
+CenarioImpressao::CenarioImpressao(int intervaloSegundos, Montagem montagem)
 {
     if (!dir_.isValid())
         throw std::runtime_error("pasta temporária");
@@ -89,16 +105,12 @@ CenarioImpressao::CenarioImpressao(int intervaloSegundos)
     cloud_.start();
     qputenv("ZELKORIA_API_URL", QByteArray::fromStdString(cloud_.baseUrl()));
 
+    if (montagem == Montagem::SoServicos)
+        return;
     runtime_ = std::make_unique<sync::Runtime>(secrets_);
-    runtime_->Sincronizador().setPausaConclusao(std::chrono::milliseconds(0));
-    const auto entrada = runtime_->Entrar(QStringLiteral("ana@mercado.test"), QStringLiteral("s3nha-forte"));
-    if (!entrada)
-        throw std::runtime_error("entrada recusada: " + entrada.mensagem.toStdString());
+    entrar(*runtime_);
     modulo_ = &runtime_->adicionar(std::make_unique<TDmImpressaoAutomatica>(*runtime_));
-    const auto tudo = runtime_->Sincronizador().ReceberTudo();
-    if (!tudo.complete)
-        throw std::runtime_error("primeira sincronização incompleta: " + tudo.reason.toStdString());
-    runtime_->AbrirEmpresa(QStringLiteral("10"));
+    sincronizarEAbrir(*runtime_);
     executor_ = std::make_unique<ExecutorImpressao>(AmbienteImpressao{
         runtime_->Dm().Conexao(), runtime_->Sessao().Parametros(), runtime_->Sessao().Cache()});
     estado_ = std::make_unique<EstadoDoModulo>(*modulo_);

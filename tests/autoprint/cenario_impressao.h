@@ -24,13 +24,22 @@ namespace zk::test {
 class CenarioImpressao
 {
 public:
-    explicit CenarioImpressao(int intervaloSegundos = 2);
+    enum class Montagem
+    {
+        Completa,   // the program's objects made here
+        SoServicos, // only the data root, the print system and the service
+    };
+    explicit CenarioImpressao(int intervaloSegundos = 2, Montagem montagem = Montagem::Completa);
     ~CenarioImpressao();
     CenarioImpressao(const CenarioImpressao&) = delete;
     CenarioImpressao& operator=(const CenarioImpressao&) = delete;
 
     // A sale of company 10 changed at 09:MM:SS of the scenario's day.
     static fake::Json venda(int idpk, int minuto, int segundo, const QString& cliente, int itens = 1);
+    // The scenario's user signs in on a runtime; then the first full
+    // synchronization and company 10 opened. Throw with the reason.
+    static void entrar(sync::Runtime& runtime);
+    static void sincronizarEAbrir(sync::Runtime& runtime);
 
     PrivateCups& cups() { return *cups_; }
     fake::FakeCloud& cloud() { return cloud_; }

@@ -1,0 +1,245 @@
+// The program as main builds it (app/programa.h), against the fake service
+// in this process and a private print system: the automatic printing runs
+// on its own timer and prints on "ZK_PDF", the documents screen on its route
+// switches the search on and shows what came down, the logoff switches it
+// off, a click on the update panel runs the self-update, and a cycle still
+// running when the program ends neither hangs the end nor runs on freed
+// objects.
+#include "app/programa.h"
+#include "autoprint/dmimpressaoautomatica.h"
+#include "autoprint/frm_impressao_automatica_documentos.h"
+#include "autoprint/temporizadorimpressao.h"
+#include "cenario_impressao.h"
+#include "core/base/ed25519.h"
+#include "core/base/mythread.h"
+#include "core/session/memorysecretstore.h"
+#include "report_test_support.h"
+#include "shell/clickable_panel.h"
+#include "shell/dialogos.h"
+#include "shell/frm_background.h"
+#include "shell/routes.h"
+#include "shell/update/atualizacao.h"
+#include "sync/runtime.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace zk::test {
+namespace {
+
+using namespace autoprint;
+
+// The window's own boxes (the close question) answered No.
+class DialogosNao final : public IDialogos
+{
+public:
+    bool Perguntar(QWidget*, const QString&, const QString&) override { return false; }
+    void Informar(QWidget*, const QString&, const QString&) override {}
+};
+
+// The release key of these tests' update store (a test key, nothing else
+// trusts it).
+constexpr const char* kChaveLoja = "-----BEGIN PRIVATE KEY-----\n"
+                                   "MC4CAQAwBQYDK2VwBCIEIFjhyKIozJAVQ6kPur0iAh7YAwk8nf4pHuvdGPOlSAVk\n"
+                                   "-----END PRIVATE KEY-----\n";
+
+template <class Condicao> bool aguardar(Condicao pronto, int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pronto() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pronto();
+}
+
+class ProgramaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        try {
+            cenario = std::make_unique<CenarioImpressao>(2, CenarioImpressao::Montagem::SoServicos);
+            // The update store is the fake service's files, trusted under the
+            // test key.
+            const QString chave = config.filePath(QStringLiteral("loja.pem"));
+            QFile f(chave);
+            if (!f.open(QIODevice::WriteOnly) || f.write(chavePublicaEd25519(kChaveLoja)) < 0)
+                throw std::runtime_error("chave da loja");
+            f.close();
+            qputenv("ZELKORIA_UPDATE_KEY", chave.toUtf8());
+            qputenv("ZELKORIA_UPDATE_URL", QByteArray::fromStdString(cenario->cloud().baseUrl()) + "/files");
+            programa = std::make_unique<Programa>(std::make_unique<MemorySecretStore>());
+            // As in the program, the window is on screen (its routes
+            // registered) before a company opens its first screen.
+            programa->Janela().setDialogos(&dialogos);
+            programa->Janela().setEncerrar([] {});
+            programa->Janela().show();
+            CenarioImpressao::entrar(programa->runtime());
+            CenarioImpressao::sincronizarEAbrir(programa->runtime());
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+        QObject::connect(&programa->temporizador(), &TemporizadorImpressao::cicloConcluido,
+                         [this](const ResultadoCiclo& r) { ciclos.push_back(r); });
+    }
+    void TearDown() override
+    {
+        if (programa)
+            encerrar();
+        cenario.reset();
+        qunsetenv("ZELKORIA_UPDATE_URL");
+        qunsetenv("ZELKORIA_UPDATE_KEY");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    // The program block's end once the event loop is over.
+    bool encerrar()
+    {
+        programa->PararTemporizador();
+        programa->Janela().EncerrarServicos();
+        const bool semTrabalhos = EncerrarTrabalhos(10000);
+        programa.reset();
+        TMyThread::beginShutdown(false);
+        return semTrabalhos;
+    }
+    // Opens the documents screen from the side menu's
+    // route, as the user does.
+    TFrmImpressaoAutomaticaDocumentos* abrirDocumentos()
+    {
+        TFrmBackGround& janela = programa->Janela();
+        const QString rota = QString::fromLatin1(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+        janela.Route().Open(rota);
+        aguardar([&janela, &rota] {
+            return janela.Route().ActiveFrame() && janela.Route().ActiveFrame()->getRoute() == rota;
+        });
+        const IRouteObject ativa = janela.Route().ActiveFrame();
+        return ativa ? qobject_cast<TFrmImpressaoAutomaticaDocumentos*>(ativa->getReference()) : nullptr;
+    }
+    bool buscaAtiva() const
+    {
+        return programa->modulo().BuscaDocumentosStatus() == TStatusBuscaDocumentos::sbdAtivada;
+    }
+
+    QTemporaryDir config;
+    DialogosNao dialogos;
+    std::unique_ptr<CenarioImpressao> cenario;
+    std::unique_ptr<Programa> programa;
+    std::vector<ResultadoCiclo> ciclos;
+};
+
+TEST_F(ProgramaTest, ASaleAddedOnceTheDocumentsScreenIsOpenPrintsOnTheNextCycleAndIsListed)
+{
+    ASSERT_TRUE(programa);
+    TFrmImpressaoAutomaticaDocumentos* tela = abrirDocumentos();
+    ASSERT_NE(tela, nullptr);
+    ASSERT_TRUE(buscaAtiva());
+    ASSERT_EQ(programa->modulo().ImpressaoAutomaticaStatus(), TStatusImpressaoAutomatica::siaAtivada);
+
+    cenario->cloud().addRecord("venda", CenarioImpressao::venda(501, 1, 0, QStringLiteral("Maria Souza")));
+    ASSERT_TRUE(aguardar([this] { return !ciclos.empty(); }));
+    ASSERT_EQ(ciclos[0].linhas.size(), 1u) << ciclos[0].sincronizacao.reason.toStdString();
+    EXPECT_EQ(ciclos[0].linhas[0].resultado.desfecho, ResultadoImpressao::Desfecho::Impresso)
+        << ciclos[0].linhas[0].resultado.mensagem.toStdString();
+    ASSERT_TRUE(cenario->cups().aguardarTrabalhos(1));
+    const QString texto = pdfText(cenario->cups().trabalhos().first());
+    for (const char* esperado : {"VENDA N. 501", "Maria Souza", "Arroz Tipo 1 5kg", "TOTAL R$ 36,39"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
+
+    // The cycle asked the window to refresh the documents screen.
+    EXPECT_TRUE(aguardar([tela] {
+        for (const DocumentoListado& d : tela->lista().linhas())
+            if (d.numero == QLatin1String("501"))
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(ProgramaTest, TheLogoffSwitchesTheDocumentSearchOff)
+{
+    ASSERT_TRUE(programa);
+    ASSERT_NE(abrirDocumentos(), nullptr);
+    ASSERT_TRUE(buscaAtiva());
+    programa->Janela().pnBtnDeslogarClick();
+    EXPECT_FALSE(buscaAtiva());
+    EXPECT_FALSE(programa->modulo().timer().isActive());
+}
+
+TEST_F(ProgramaTest, ACycleRunningWhenTheProgramEndsDoesNotHangTheEndAndPrintsNothing)
+{
+    ASSERT_TRUE(programa);
+    programa->modulo().AtivarDesativarBuscaDocumentos(true);
+    programa->modulo().pararTimer(); // the tick is the test's
+    cenario->cloud().addRecord("venda", CenarioImpressao::venda(502, 2, 0, QStringLiteral("João Lima")));
+    // The cycle's synchronization is still waiting for the service's answer
+    // when the program ends.
+    cenario->cloud().addFault("Venda/Venda", fake::Fault::slow(1500).always());
+    programa->temporizador().timerTimer();
+    ASSERT_TRUE(programa->temporizador().emCiclo());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // All background work ended within the program's bound.
+    EXPECT_TRUE(encerrar());
+    EXPECT_TRUE(ciclos.empty()); // the completion never ran on the freed objects
+    EXPECT_TRUE(cenario->cups().trabalhos().isEmpty());
+}
+
+TEST_F(ProgramaTest, AClickOnTheShownUpdatePanelOffersTheVerifiedNewVersion)
+{
+    ASSERT_TRUE(programa);
+    const QByteArray pacote = "a package of a later version";
+    const QByteArray versao =
+        QByteArray(R"({"version": "9.9.9.9", "sha256": {"Linux64/ZelkoriaImpressao.zip": ")") +
+        QCryptographicHash::hash(pacote, QCryptographicHash::Sha256).toHex() + "\"}}\n";
+    fake::FakeCloud& loja = cenario->cloud();
+    loja.putFile("zelkoriaImpressao/version.json", versao.toStdString());
+    loja.putFile("zelkoriaImpressao/version.json.sig",
+                 assinarEd25519(kChaveLoja, versao).toBase64().toStdString());
+    loja.putFile("zelkoriaImpressao/Linux64/ZelkoriaImpressao.zip", pacote.toStdString());
+    // The verified package is kept beside the program: here, the test's own
+    // folder, cleaned afterwards.
+    const QDir pastaPrograma(QCoreApplication::applicationDirPath());
+    const QStringList antes = pastaPrograma.entryList({QStringLiteral("*.zip")}, QDir::Files);
+
+    auto* atualizacao = programa->runtime().encontrar<update::TAtualizacao>();
+    ASSERT_NE(atualizacao, nullptr);
+    atualizacao->verificarVersao();
+    EXPECT_TRUE(atualizacao->AtualizacaoDisponivel());
+    ClickablePanel* painel = programa->Janela().pnAtualizar();
+    EXPECT_TRUE(aguardar([painel] { return !painel->isHidden(); }, 5000));
+
+    // The click runs the update, which asks first in a box on the window
+    // (or says what still waits for upload); answered No.
+    QStringList perguntas;
+    QTimer responder;
+    QObject::connect(&responder, &QTimer::timeout, [&perguntas] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            perguntas << box->windowTitle() + QLatin1Char('|') + box->text();
+            QAbstractButton* resposta = box->button(QMessageBox::No);
+            (resposta ? resposta : box->button(QMessageBox::Ok))->click();
+        }
+    });
+    responder.start(20);
+    QTest::mouseClick(painel, Qt::LeftButton);
+    responder.stop();
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_TRUE(perguntas[0].contains(QStringLiteral("|Nova versão disponível! (9999)")))
+        << perguntas[0].toStdString();
+
+    for (const QString& nome : pastaPrograma.entryList({QStringLiteral("*.zip")}, QDir::Files))
+        if (!antes.contains(nome))
+            QFile::remove(pastaPrograma.filePath(nome));
+}
+
+} // namespace
+} // namespace zk::test

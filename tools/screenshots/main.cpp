@@ -1,5 +1,6 @@
 // Saves a picture of every screen built so far, filled with sample data:
 //   zk_screenshots [output folder]   (default: ./screenshots)
+#include "autoprint/frm_impressao_automatica_documentos.h"
 #include "core/base/mythread.h"
 #include "core/base/paths.h"
 #include "core/session/cachearquivos.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -448,6 +450,85 @@ void companyBar()
     window.setRuntime(nullptr);
 }
 
+void documentsScreen()
+{
+    QTemporaryDir data;
+    qputenv("ZELKORIA_DATA_DIR", data.path().toUtf8());
+    zk::MemorySecretStore secrets;
+    zk::sync::Runtime runtime(secrets);
+    zk::Database& db = runtime.Dm().Conexao();
+    {
+        zk::ForeignKeysOff off(db);
+        db.execute(QStringLiteral("insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial) "
+                                  "values (10, 1, 'Mercado Um')"));
+        struct Linha
+        {
+            const char* tipo;
+            const char* status;
+            const char* numero;
+            const char* cliente;
+            double valor;
+            int imp;
+            const char* quando;
+        };
+        const Linha linhas[] = {
+            {"venda", "Finalizada", "1001", "Maria Souza", 152.9, 3, "2026-12-12 09:10:00"},
+            {"pedido", "Pendente", "1002", "<b>João</b> & Filhos 😀", 89.5, 1, "2026-12-12 09:20:00"},
+            {"orçamento", "Aguardando", "1003", "", 1234.56, 1, "2026-12-12 09:30:00"},
+            {"bonificação", "Finalizada", "1004", "12345678901", 10, 3, "2026-12-12 09:40:00"},
+            {"nota fiscal", "Emitida", "5501", "12345678000199", 3500, 2, "2026-12-12 09:50:00"},
+            {"nota fiscal", "Cancelada", "5502", "Atacado Boa Vista", 720, 1, "2026-12-12 10:00:00"},
+            {"venda", "Estornada", "1005", "123456789012", 45.9, 1, "2026-12-12 10:10:00"},
+        };
+        for (const Linha& l : linhas)
+            db.execute(QStringLiteral(
+                           "insert into fila_impressao (doc_origem_id, doc_origem, empresa_idpk, imp_status, "
+                           "imp_data_hora, doc_tipo, doc_status, doc_ultima_alteracao, doc_numero, "
+                           "doc_cliente, doc_valor_total) values ('1', 1, 10, :s, :q, :t, :st, :q, :n, "
+                           ":c, :v)"),
+                       {{":s", l.imp},
+                        {":q", QString::fromLatin1(l.quando)},
+                        {":t", QString::fromUtf8(l.tipo)},
+                        {":st", QString::fromUtf8(l.status)},
+                        {":n", QString::fromLatin1(l.numero)},
+                        {":c", QString::fromUtf8(l.cliente)},
+                        {":v", l.valor}});
+    }
+    // In the main window, on its route, as the side menu opens it.
+    zk::TFrmBackGround window;
+    window.resize(1280, 800);
+    window.show();
+    window.ControleBarra(true);
+    window.ExibirMenuLateral();
+    zk::autoprint::ContextoDocumentos c;
+    c.db = &db;
+    c.empresa = [] {
+        return qint64(10);
+    };
+    c.marcarMenu = [&window] {
+        window.AtualizaMenuClicado(window.svgImpressaoAuto(), window.svgImpressaoAutoClicado(),
+                                   window.lbImpressaoAuto());
+    };
+    const QString rota = QLatin1String(zk::rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+    window.Route().Add(rota, [c](QWidget* owner) -> QWidget* {
+        return new zk::autoprint::TFrmImpressaoAutomaticaDocumentos(c, owner);
+    });
+    window.Route().Open(rota);
+    settle();
+    const zk::IRouteObject ativa = window.Route().ActiveFrame();
+    auto* tela = ativa
+                     ? qobject_cast<zk::autoprint::TFrmImpressaoAutomaticaDocumentos*>(ativa->getReference())
+                     : nullptr;
+    if (!tela)
+        return;
+    tela->DbGridDocumentos()->selectRow(1);
+    tela->DbGridDocumentos()->selectionModel()->select(tela->DbGridDocumentos()->model()->index(3, 0),
+                                                       QItemSelectionModel::Select |
+                                                           QItemSelectionModel::Rows);
+    settle();
+    save(&window, QStringLiteral("impressaoautomaticadocumentos"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -463,5 +544,6 @@ int main(int argc, char** argv)
     templateEditor();
     labelScreens();
     companyBar();
+    documentsScreen();
     return 0;
 }

@@ -165,15 +165,40 @@ TEST_F(ProgramaTest, ASaleAddedOnceTheDocumentsScreenIsOpenPrintsOnTheNextCycleA
     }));
 }
 
-TEST_F(ProgramaTest, TheLogoffSwitchesTheDocumentSearchOff)
+// What the program switches the document search off with: the logoff (the
+// timer would sign the removed user in again) and the label wizard.
+struct CasoDesligamento
+{
+    const char* name;
+    void (*desligar)(TFrmBackGround& janela);
+};
+
+class BuscaDesligada : public ProgramaTest, public ::testing::WithParamInterface<CasoDesligamento>
+{
+};
+
+TEST_P(BuscaDesligada, SwitchesTheDocumentSearchAndItsTimerOff)
 {
     ASSERT_TRUE(programa);
     ASSERT_NE(abrirDocumentos(), nullptr);
     ASSERT_TRUE(buscaAtiva());
-    programa->Janela().pnBtnDeslogarClick();
-    EXPECT_FALSE(buscaAtiva());
+    ASSERT_TRUE(programa->modulo().timer().isActive());
+    GetParam().desligar(programa->Janela());
+    EXPECT_TRUE(aguardar([this] { return !buscaAtiva(); }, 5000));
     EXPECT_FALSE(programa->modulo().timer().isActive());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Programa, BuscaDesligada,
+    ::testing::Values(CasoDesligamento{"TheLogoff",
+                                       [](TFrmBackGround& janela) {
+                                           janela.pnBtnDeslogarClick();
+                                       }},
+                      CasoDesligamento{"TheLabelWizard",
+                                       [](TFrmBackGround& janela) {
+                                           janela.Route().Open(QString::fromLatin1(rotas::TIPOIMPRESSAO));
+                                       }}),
+    [](const ::testing::TestParamInfo<CasoDesligamento>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramaTest, ACycleRunningWhenTheProgramEndsDoesNotHangTheEndAndPrintsNothing)
 {

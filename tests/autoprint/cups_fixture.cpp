@@ -53,16 +53,16 @@ mv "$out.part" "$out.pdf"
 PrivateCups::PrivateCups()
 {
     const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/usr/bin"});
-    const QString lpadmin =
-        QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {"/usr/sbin", "/usr/bin"});
-    if (cupsd.isEmpty() || lpadmin.isEmpty())
+    lpadmin_ = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {"/usr/sbin", "/usr/bin"});
+    if (cupsd.isEmpty() || lpadmin_.isEmpty())
         falhar(
             QStringLiteral("cupsd ou lpadmin não instalados (scripts/install-deps.sh instala cups-daemon e "
                            "cups-client)."));
     if (!dir_.isValid())
         falhar(QStringLiteral("pasta temporária"));
     const QString d = dir_.path();
-    for (const char* sub : {"conf", "spool", "cache", "log", "run", "tmp", "out", "bin/backend"})
+    for (const char* sub :
+         {"conf", "spool", "cache", "log", "run", "tmp", "out", "out-padrao", "bin/backend"})
         QDir().mkpath(d + '/' + QLatin1String(sub));
     for (const char* sub : {"filter", "daemon", "notifier", "monitor", "cgi-bin", "driver"}) {
         const QString system = QStringLiteral("/usr/lib/cups/") + QLatin1String(sub);
@@ -106,7 +106,14 @@ PrivateCups::PrivateCups()
     hadPrevious_ = qEnvironmentVariableIsSet("CUPS_SERVER");
     previous_ = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", socket.toLocal8Bit());
-    rodar(lpadmin, {"-p", QLatin1String(kFila), "-E", "-v", "zkpdf:" + d + "/out", "-m", "raw"});
+    rodar(lpadmin_, {"-p", QLatin1String(kFila), "-E", "-v", "zkpdf:" + d + "/out", "-m", "raw"});
+}
+
+void PrivateCups::criarFilaPadrao()
+{
+    rodar(lpadmin_, {"-p", QLatin1String(kFilaPadrao), "-E", "-v", "zkpdf:" + dir_.path() + "/out-padrao",
+                     "-m", "raw"});
+    rodar(lpadmin_, {"-d", QLatin1String(kFilaPadrao)});
 }
 
 PrivateCups::~PrivateCups()
@@ -125,7 +132,27 @@ PrivateCups::~PrivateCups()
 
 QStringList PrivateCups::trabalhos() const
 {
-    QDir out(dir_.path() + QStringLiteral("/out"));
+    return trabalhosEm(QStringLiteral("out"));
+}
+
+QStringList PrivateCups::trabalhosNaPadrao() const
+{
+    return trabalhosEm(QStringLiteral("out-padrao"));
+}
+
+int PrivateCups::trabalhosAceitos() const
+{
+    const QString lpstat =
+        QStandardPaths::findExecutable(QStringLiteral("lpstat"), {"/usr/bin", "/usr/sbin"});
+    if (lpstat.isEmpty())
+        falhar(QStringLiteral("lpstat não instalado (scripts/install-deps.sh instala cups-client)."));
+    // Finished jobs stay in the job history, so "all" counts them too.
+    return static_cast<int>(rodar(lpstat, {"-W", "all", "-o"}).split('\n', Qt::SkipEmptyParts).size());
+}
+
+QStringList PrivateCups::trabalhosEm(const QString& pasta) const
+{
+    QDir out(dir_.path() + QLatin1Char('/') + pasta);
     QStringList files = out.entryList({QStringLiteral("job-*.pdf")}, QDir::Files);
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
         return a.mid(4).section('.', 0, 0).toInt() < b.mid(4).section('.', 0, 0).toInt();

@@ -19,6 +19,9 @@ class PrivateCups
 {
 public:
     static constexpr const char* kFila = "ZK_PDF";
+    // A second queue, made the print system's default by criarFilaPadrao():
+    // a job there is a job that went to the default printer.
+    static constexpr const char* kFilaPadrao = "ZK_PADRAO";
 
     // Starts cupsd and makes the queue; throws std::runtime_error with the
     // reason when it cannot.
@@ -27,15 +30,27 @@ public:
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
 
-    // The PDF files of the jobs done so far, in job order.
+    // Makes kFilaPadrao and the print system's default printer.
+    void criarFilaPadrao();
+
+    // The PDF files of the jobs done so far on kFila, in job order.
     QStringList trabalhos() const;
+    // The same on kFilaPadrao.
+    QStringList trabalhosNaPadrao() const;
+    // Every job the print system has taken on any queue, whether done,
+    // still printing or still being sent: a job counts from the moment a
+    // program starts sending it.
+    int trabalhosAceitos() const;
     // Waits until at least n jobs are done; false after timeoutMs.
     bool aguardarTrabalhos(int n, int timeoutMs = 20000) const;
     // The title a job was sent with.
     QString titulo(const QString& pdf) const;
 
 private:
+    QStringList trabalhosEm(const QString& pasta) const;
+
     QTemporaryDir dir_;
+    QString lpadmin_;
     std::unique_ptr<QProcess> cupsd_;
     QByteArray previous_;
     bool hadPrevious_ = false;

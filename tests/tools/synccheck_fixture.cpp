@@ -87,6 +87,17 @@ void SynccheckTest::login(const QStringList& more)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
 }
 
+void SynccheckTest::settings(const char* impressaoAutomatica) const
+{
+    const std::string doc = R"([{"type": "group", "configuracoes": [{"impressao_automatica": )" +
+                            std::string(impressaoAutomatica) + "}]}]";
+    Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
+    db.execute(
+        QStringLiteral("insert into sistema_integrado_parametro (sip_idpk, sip_empresa_idpk, "
+                       "sip_dispositivo_sistema_integrado_idpk, sip_dados) values (1, 10, 9817861, :d)"),
+        {{QStringLiteral("d"), QString::fromStdString(doc)}});
+}
+
 QVariant SynccheckTest::scalar(const QString& sql) const
 {
     Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));

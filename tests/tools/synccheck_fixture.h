@@ -41,6 +41,10 @@ protected:
     QProcessEnvironment childEnvironment() const;
     // Signs in with the fixture's user and expects success.
     void login(const QStringList& more = {});
+    // Company 10's automatic-printing settings (a JSON object) as the
+    // settings download leaves them: a company row that this device's row is
+    // made from when the company opens.
+    void settings(const char* impressaoAutomatica) const;
     // A value from the child's database; a statement on it.
     QVariant scalar(const QString& sql) const;
     void execute(const QString& sql) const;

@@ -47,19 +47,6 @@ protected:
         return (QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy ")) + QLatin1String(hora))
             .toStdString();
     }
-
-    // The open company's settings as the settings download leaves them: a
-    // company row that this device's row is made from when the company opens.
-    void settings(const char* impressaoAutomatica)
-    {
-        const std::string doc = R"([{"type": "group", "configuracoes": [{"impressao_automatica": )" +
-                                std::string(impressaoAutomatica) + "}]}]";
-        Database db(path(QStringLiteral("DatabaseEtiquetas/database.db")));
-        db.execute(
-            QStringLiteral("insert into sistema_integrado_parametro (sip_idpk, sip_empresa_idpk, "
-                           "sip_dispositivo_sistema_integrado_idpk, sip_dados) values (1, 10, 9817861, :d)"),
-            {{QStringLiteral("d"), QString::fromStdString(doc)}});
-    }
 };
 
 TEST_F(SynccheckQueue, FeedersFetchWhatTheOpenCompanysSettingsSelect)

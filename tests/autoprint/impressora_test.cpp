@@ -68,6 +68,7 @@ TEST_F(ImpressoraTest, AnUnknownPrinterIsAFailureAndNothingReachesAnyQueue)
     ASSERT_TRUE(cups);
     addModelo(1, QVariant(), QStringLiteral("VENDA_AUTOMATICA"), modeloVenda());
     definirParametros({{"impressora_documentos_padrao", "ZK PDF Não Instalada"}});
+    cups->criarFilaPadrao(); // a fallback to the default printer would land there
     const qint64 id =
         addFila(QStringLiteral("venda"), QStringLiteral("1001"), QString::fromStdString(venda().dump()));
     ExecutorImpressao executor(ambiente());
@@ -76,6 +77,7 @@ TEST_F(ImpressoraTest, AnUnknownPrinterIsAFailureAndNothingReachesAnyQueue)
     EXPECT_EQ(filaValor(id, "imp_status").toInt(), 2);
     EXPECT_FALSE(filaValor(id, "imp_erro").toString().isEmpty());
     EXPECT_FALSE(cups->aguardarTrabalhos(1, 1500));
+    EXPECT_TRUE(cups->trabalhosNaPadrao().isEmpty());
 }
 
 TEST_F(ImpressoraTest, VolumeLabelsPrintOnePerVolume)
@@ -110,6 +112,7 @@ protected:
         ImpressoraTest::SetUp();
         cloud.putFile("nfe-1201.xml", amostra("nfe-1201.xml"));
         cloud.putFile("boleto-1201.pdf", amostra("boleto-1201.pdf"));
+        cloud.putFile("pix-1201.pdf", amostra("boleto-1201.pdf"));
         cloud.putFile("recibo-quebrado.pdf", "<html>nao sou um pdf</html>");
         cloud.start();
         addModelo(1, QVariant(), QStringLiteral("NFE_DANFE_A4"), QStringLiteral("danfe.fr3"));
@@ -149,6 +152,12 @@ protected:
                             "fmb_link_url, fmb_data) values (:i, 2, :o, :l, '2026-01-04 09:35:00')"),
              {{":i", idpk}, {":o", origemId}, {":l", link}});
     }
+    void addPix(int idpk, const QString& origemId, const QString& link)
+    {
+        exec(QStringLiteral("insert into financeiro_movimento_pix (fmp_idpk, fmp_origem, fmp_origem_id, "
+                            "fmp_link_url, fmp_data) values (:i, 2, :o, :l, '2026-01-04 09:36:00')"),
+             {{":i", idpk}, {":o", origemId}, {":l", link}});
+    }
     QStringList avisos() const
     {
         QStringList out;
@@ -165,19 +174,21 @@ TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAs
     ASSERT_TRUE(cups);
     const qint64 id = addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml"));
     // In the order they are listed: one the service does not have, one that
-    // is not a PDF, then the real one, which must still print.
+    // is not a PDF, then the real boleto, which must still print, and the PIX
+    // charge.
     addBoleto(1, QStringLiteral("1"), url("nao-existe.pdf"));
     addBoleto(2, QStringLiteral("1"), url("recibo-quebrado.pdf"));
     addBoleto(3, QStringLiteral("1"), url("boleto-1201.pdf"));
     addBoleto(4, QStringLiteral("99"), url("boleto-1201.pdf")); // another document's charge
+    addPix(1, QStringLiteral("1"), url("pix-1201.pdf"));
 
     ExecutorImpressao executor(ambiente());
     const ResultadoImpressao r = executor.ImprimirDocumento(pedido(id, TModeloImpressao::miNfeRetrato));
     ASSERT_EQ(r.desfecho, Desfecho::Impresso) << r.mensagem.toStdString();
     EXPECT_EQ(filaValor(id, "imp_status").toInt(), 3);
 
-    ASSERT_TRUE(cups->aguardarTrabalhos(2)) << "expected the DANFE and the boleto";
-    EXPECT_FALSE(cups->aguardarTrabalhos(3, 1500)) << "only one charge can print";
+    ASSERT_TRUE(cups->aguardarTrabalhos(3)) << "expected the DANFE, the boleto and the PIX charge";
+    EXPECT_FALSE(cups->aguardarTrabalhos(4, 1500)) << "only two charges can print";
     const QStringList jobs = cups->trabalhos();
     EXPECT_EQ(cups->titulo(jobs[0]), QStringLiteral("nota fiscal 1201"));
     const QString danfe = pdfText(jobs[0]);
@@ -187,6 +198,7 @@ TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAs
     EXPECT_EQ(cups->titulo(jobs[1]), QStringLiteral("boleto-1201.pdf"));
     EXPECT_EQ(pdfPageCount(jobs[1]),
               pdfPageCount(QStringLiteral(ZK_FAKECLOUD_SAMPLE_DIR "/files/boleto-1201.pdf")));
+    EXPECT_EQ(cups->titulo(jobs[2]), QStringLiteral("pix-1201.pdf"));
 
     // The file that is not a PDF says so; the one never downloaded is simply
     // left out.
@@ -195,6 +207,7 @@ TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAs
     EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Não foi possíve abrir o PDF!\r\n\r\n")));
     EXPECT_TRUE(toasts[0].contains(QStringLiteral("recibo-quebrado.pdf"))) << toasts[0].toStdString();
     EXPECT_FALSE(QFile::exists(arquivo(QStringLiteral("XML12345678000195/202601/boleto/nao-existe.pdf"))));
+    EXPECT_TRUE(QFile::exists(arquivo(QStringLiteral("XML12345678000195/202601/pixcobranca/pix-1201.pdf"))));
 }
 
 TEST_F(FaturaImpressoraTest, AnInvoiceWhoseXmlCannotBeHadFailsAndNeverPrintsTheInvoiceBefore)

@@ -1,5 +1,6 @@
 // Saves a picture of every screen built so far, filled with sample data:
 //   zk_screenshots [output folder]   (default: ./screenshots)
+#include "autoprint/frm_impressao_automatica_configuracao.h"
 #include "autoprint/frm_impressao_automatica_documentos.h"
 #include "core/base/mythread.h"
 #include "core/base/paths.h"
@@ -224,62 +225,82 @@ void templateEditor()
 
 // The label list and the print screen in the main window, on a throw-away
 // data folder with a small catalogue and list.
-void labelScreens()
+// A runtime on a private data root with sample rows, and the settings as a
+// company opening leaves them: the defaults with some values changed.
+struct SampleRuntime
 {
     QTemporaryDir data;
-    qputenv("ZELKORIA_DATA_DIR", data.path().toUtf8());
     zk::MemorySecretStore secrets;
-    zk::sync::Runtime runtime(secrets);
-    zk::Database& db = runtime.Dm().Conexao();
+    std::unique_ptr<zk::sync::Runtime> runtime;
+
+    SampleRuntime()
     {
+        qputenv("ZELKORIA_DATA_DIR", data.path().toUtf8());
+        zk::Paths::setDataRoot(QString()); // read the folder again
+        runtime = std::make_unique<zk::sync::Runtime>(secrets);
+    }
+    void seed(std::initializer_list<const char*> statements)
+    {
+        zk::Database& db = runtime->Dm().Conexao();
         zk::ForeignKeysOff off(db);
-        const char* seed[] = {
-            "insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial) values (10, 1, 'Mercado "
-            "Um')",
-            "insert into usuario_logado (usuario_idpk, nome, email, empresa_aberta_idpk, sistema_idpk, "
-            "autenticado, "
-            "aberto) values (7, 'Ana', 'ana@mercado.test', 10, 1, 1, 1)",
-            "insert into relatorio_empresa (ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, "
-            "ree_observacao, "
-            "ree_imagem_url, ree_editavel, ree_caminho_url) values "
-            "(5, NULL, 'Etiqueta simples 100x60', 'BOBINA', '10,0 cm x 6,0 cm', "
-            "'http://127.0.0.1:9/files/etiqueta_simples.svg', 'N', ''), "
-            "(6, NULL, 'Gôndola 2 colunas', 'BOBINA 2 COLUNAS', '11,1 cm x 3,4 cm', "
-            "'http://127.0.0.1:9/files/etiqueta_gondola.svg', 'N', ''), "
-            "(-1, 10, 'Etiqueta simples 100x60 - Personalizado & <b>nova</b>', 'BOBINA', '10,0 cm x 6,0 cm', "
-            "'http://127.0.0.1:9/files/etiqueta_simples.svg', 'S', '')",
-            "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao, pro_codigo_interno, "
-            "pro_cod_barra, "
-            "pro_preco_venda, pro_inativo) values (1, 10, 'Sabonete Erva Doce 90g', 1006, '7891000315507', "
-            "2.49, 1), "
-            "(2, 10, 'Sabonete Neutro 90g', 1007, NULL, 2.29, 1), (3, 10, 'Sabão em Barra & Cia 5un', 1008, "
-            "NULL, "
-            "9.9, 1)",
-            "insert into produto_pacote_barra (pcb_idpk, pcb_empresa_idpk, pcb_produto_idpk, "
-            "pcb_produto_unidade_idpk, pcb_multiplicador, pcb_descricao, pcb_tipo_preco, pcb_valor) values "
-            "(45, 10, 1, 1, 12, 'CX 12', 3, 5)",
-            "insert into compra (com_idpk, com_empresa_idpk, com_data, com_status, com_numero, com_serie, "
-            "com_fornecedor_razao_social, com_valor_total) values "
-            "(1, 10, date('now', 'localtime'), 'L', '1001', '1', 'Distribuidora São João Ltda', 1234.5), "
-            "(2, 10, date('now', 'localtime'), 'L', '20931', '2', 'Atacado Boa Vista & Filhos', 389.9)",
-            "insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, "
-            "produto_idpk, "
-            "compra_numero, data_validade) values "
-            "(10, 'Arroz Tipo 1 5kg', 20, 27.9, 1001, 1, '1001', '31/12/2026'), "
-            "(10, 'Feijão Carioca 1kg Caixa 10', 2, 84.9, 1002, 2, NULL, NULL), "
-            "(10, 'Sabonete 90g', 6, 2.49, 1006, 6, NULL, NULL), "
-            "(10, 'Produto com código longo', 1, 9.9, 1234567890, 9, NULL, NULL)",
-        };
-        for (const char* s : seed)
+        for (const char* s : statements)
             db.execute(QString::fromUtf8(s));
     }
+    void settings(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        zk::TParametros& parametros = runtime->Sessao().Parametros();
+        parametros.LoadJsonArr(QString::fromStdString(zk::TParametros::documentoPadrao().dump()));
+        for (const auto& [path, value] : values)
+            parametros.UpdateJsonValue(QLatin1String(path), QString::fromUtf8(value));
+        parametros.LoadParams(QString::fromStdString(
+            zk::MontarPropriedades(zk::Json::parse(parametros.GetJsonArr().toStdString()))->dump()));
+    }
+};
+
+void labelScreens()
+{
+    SampleRuntime sample;
+    zk::sync::Runtime& runtime = *sample.runtime;
+    sample.seed({
+        "insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial) values (10, 1, 'Mercado "
+        "Um')",
+        "insert into usuario_logado (usuario_idpk, nome, email, empresa_aberta_idpk, sistema_idpk, "
+        "autenticado, "
+        "aberto) values (7, 'Ana', 'ana@mercado.test', 10, 1, 1, 1)",
+        "insert into relatorio_empresa (ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, "
+        "ree_observacao, "
+        "ree_imagem_url, ree_editavel, ree_caminho_url) values "
+        "(5, NULL, 'Etiqueta simples 100x60', 'BOBINA', '10,0 cm x 6,0 cm', "
+        "'http://127.0.0.1:9/files/etiqueta_simples.svg', 'N', ''), "
+        "(6, NULL, 'Gôndola 2 colunas', 'BOBINA 2 COLUNAS', '11,1 cm x 3,4 cm', "
+        "'http://127.0.0.1:9/files/etiqueta_gondola.svg', 'N', ''), "
+        "(-1, 10, 'Etiqueta simples 100x60 - Personalizado & <b>nova</b>', 'BOBINA', '10,0 cm x 6,0 cm', "
+        "'http://127.0.0.1:9/files/etiqueta_simples.svg', 'S', '')",
+        "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao, pro_codigo_interno, "
+        "pro_cod_barra, "
+        "pro_preco_venda, pro_inativo) values (1, 10, 'Sabonete Erva Doce 90g', 1006, '7891000315507', "
+        "2.49, 1), "
+        "(2, 10, 'Sabonete Neutro 90g', 1007, NULL, 2.29, 1), (3, 10, 'Sabão em Barra & Cia 5un', 1008, "
+        "NULL, "
+        "9.9, 1)",
+        "insert into produto_pacote_barra (pcb_idpk, pcb_empresa_idpk, pcb_produto_idpk, "
+        "pcb_produto_unidade_idpk, pcb_multiplicador, pcb_descricao, pcb_tipo_preco, pcb_valor) values "
+        "(45, 10, 1, 1, 12, 'CX 12', 3, 5)",
+        "insert into compra (com_idpk, com_empresa_idpk, com_data, com_status, com_numero, com_serie, "
+        "com_fornecedor_razao_social, com_valor_total) values "
+        "(1, 10, date('now', 'localtime'), 'L', '1001', '1', 'Distribuidora São João Ltda', 1234.5), "
+        "(2, 10, date('now', 'localtime'), 'L', '20931', '2', 'Atacado Boa Vista & Filhos', 389.9)",
+        "insert into produto_etiqueta (empresa_idpk, descricao, qtde, preco, codigo_interno, "
+        "produto_idpk, "
+        "compra_numero, data_validade) values "
+        "(10, 'Arroz Tipo 1 5kg', 20, 27.9, 1001, 1, '1001', '31/12/2026'), "
+        "(10, 'Feijão Carioca 1kg Caixa 10', 2, 84.9, 1002, 2, NULL, NULL), "
+        "(10, 'Sabonete 90g', 6, 2.49, 1006, 6, NULL, NULL), "
+        "(10, 'Produto com código longo', 1, 9.9, 1234567890, 9, NULL, NULL)",
+    });
     runtime.Sessao().Usuario().AbrirUsuario(QStringLiteral("7"));
-    // The settings as a company open leaves them, with the roll paper chosen.
-    zk::TParametros& parametros = runtime.Sessao().Parametros();
-    parametros.LoadJsonArr(QString::fromStdString(zk::TParametros::documentoPadrao().dump()));
-    parametros.UpdateJsonValue(QStringLiteral("impressao_etiquetas.tipo_impressao"), QStringLiteral("1"));
-    parametros.LoadParams(QString::fromStdString(
-        zk::MontarPropriedades(zk::Json::parse(parametros.GetJsonArr().toStdString()))->dump()));
+    // The roll paper chosen.
+    sample.settings({{"impressao_etiquetas.tipo_impressao", "1"}});
 
     // Model previews as the picture cache holds them after a download.
     QDir().mkpath(zk::CacheArquivos::pastaSvgEtiquetas());
@@ -452,11 +473,8 @@ void companyBar()
 
 void documentsScreen()
 {
-    QTemporaryDir data;
-    qputenv("ZELKORIA_DATA_DIR", data.path().toUtf8());
-    zk::MemorySecretStore secrets;
-    zk::sync::Runtime runtime(secrets);
-    zk::Database& db = runtime.Dm().Conexao();
+    SampleRuntime sample;
+    zk::Database& db = sample.runtime->Dm().Conexao();
     {
         zk::ForeignKeysOff off(db);
         db.execute(QStringLiteral("insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial) "
@@ -529,6 +547,51 @@ void documentsScreen()
     save(&window, QStringLiteral("impressaoautomaticadocumentos"));
 }
 
+// The automatic-printing configuration with sales from two origins, invoices
+// of two types, printers whose names carry blanks and accents, and a custom
+// sales template.
+void configurationScreen()
+{
+    SampleRuntime sample;
+    sample.seed(
+        {"insert into empresa (emp_idpk, emp_sistema_idpk, emp_nome_razaosocial) values (10, 1, 'Mercado "
+         "Um')",
+         "insert into usuario_logado (usuario_idpk, nome, email, empresa_aberta_idpk, sistema_idpk, "
+         "autenticado, aberto) values (7, 'Ana', 'ana@mercado.test', 10, 1, 1, 1)",
+         "insert into relatorio_empresa (ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, "
+         "ree_editavel, ree_caminho_url) values (-1, 10, 'Venda - Personalizado', 'VENDA_AUTOMATICA', "
+         "'S', '')"});
+    sample.runtime->Sessao().Usuario().AbrirUsuario(QStringLiteral("7"));
+    sample.settings({
+        {"impressao_automatica.usa_impressao_automatica", "S"},
+        {"impressao_automatica.impressora_documentos_padrao", "Térmica Balcão 80mm"},
+        {"impressao_automatica.impressora_documentos_A4", "HP LaserJet (Escritório)"},
+        {"impressao_automatica.venda.origem_pdv", "S"},
+        {"impressao_automatica.venda.origem_web", "S"},
+        {"impressao_automatica.venda.marcadores", "00001,00002"},
+        {"impressao_automatica.pedido.origem_todas", "S"},
+        {"impressao_automatica.nota_fiscal.tipo_venda", "S"},
+        {"impressao_automatica.nota_fiscal.tipo_devolucao", "S"},
+        {"impressao_automatica.nota_fiscal.imprimir_fatura", "S"},
+    });
+
+    zk::autoprint::ContextoConfiguracao contexto;
+    contexto.dm = &sample.runtime->Dm();
+    contexto.sessao = &sample.runtime->Sessao();
+    contexto.impressoras = [] {
+        return QStringList{QStringLiteral("Térmica Balcão 80mm"), QStringLiteral("HP LaserJet (Escritório)"),
+                           QStringLiteral("Zebra ZD220")};
+    };
+    contexto.impressoraPadrao = [] {
+        return QStringLiteral("Zebra ZD220");
+    };
+    zk::autoprint::TFrmImpressaoAutomaticaConfiguracao tela(contexto);
+    tela.resize(1280, 1000);
+    tela.show();
+    tela.OnEnter();
+    save(&tela, QStringLiteral("impressaoautomaticaconfiguracao"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -545,5 +608,6 @@ int main(int argc, char** argv)
     labelScreens();
     companyBar();
     documentsScreen();
+    configurationScreen();
     return 0;
 }

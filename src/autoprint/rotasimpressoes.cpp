@@ -2,11 +2,13 @@
 
 #include "autoprint/dmimpressaoautomatica.h"
 #include "autoprint/executorimpressao.h"
+#include "autoprint/modeloimpressao.h"
 #include "autoprint/relatoriodocumento.h"
 #include "core/base/text.h"
 #include "core/session/configuracaoempresa.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
+#include "report/screens/editarmodelo.h"
 #include "shell/frm_background.h"
 #include "shell/frm_opcoes.h"
 #include "shell/routes.h"
@@ -36,6 +38,15 @@ ContextoImpressoes contextoDaJanela(TFrmBackGround& janela, sync::Runtime& runti
     c.visualizar = [w](const ResultadoImpressao& resultado) {
         VisualizarDocumento(resultado, w);
     };
+    c.sincronizar = [w] {
+        w->pnBtnSincronizarClick();
+    };
+    c.editarModelo = [w](report::Report& relatorio, const QString& tipo) {
+        report::EditorOptions opcoes;
+        if (tipo == tipoRelatorio(TModeloImpressao::miNfeEtiquetaVolume))
+            opcoes.builtIn = report::BuiltInTemplate::VolumeLabel;
+        report::EditarModelo(relatorio, w, opcoes);
+    };
     return c;
 }
 
@@ -62,14 +73,34 @@ ContextoDocumentos contextoDocumentos(const ContextoImpressoes& contexto)
     return d;
 }
 
+ContextoConfiguracao contextoConfiguracao(const ContextoImpressoes& contexto)
+{
+    ContextoConfiguracao c;
+    c.dm = contexto.dm;
+    c.sessao = contexto.sessao;
+    c.sincronizador = contexto.sincronizador;
+    c.buscaDocumentos = contexto.modulo;
+    c.marcarMenu = contexto.marcarMenu;
+    c.sincronizar = contexto.sincronizar;
+    c.editarModelo = contexto.editarModelo;
+    return c;
+}
+
 bool registrarRotaImpressoes(TRouteControl& router, const QString& rota, const ContextoImpressoes& contexto)
 {
-    if (rota != QLatin1String(rotas::IMPRESSAOAUTOMATICADOCUMENTOS))
-        return false;
-    router.Add(rota, [contexto](QWidget* owner) -> QWidget* {
-        return new TFrmImpressaoAutomaticaDocumentos(contextoDocumentos(contexto), owner);
-    });
-    return true;
+    if (rota == QLatin1String(rotas::IMPRESSAOAUTOMATICADOCUMENTOS)) {
+        router.Add(rota, [contexto](QWidget* owner) -> QWidget* {
+            return new TFrmImpressaoAutomaticaDocumentos(contextoDocumentos(contexto), owner);
+        });
+        return true;
+    }
+    if (rota == QLatin1String(rotas::IMPRESSAOAUTOMATICACONFIGURACAO)) {
+        router.Add(rota, [contexto](QWidget* owner) -> QWidget* {
+            return new TFrmImpressaoAutomaticaConfiguracao(contextoConfiguracao(contexto), owner);
+        });
+        return true;
+    }
+    return false;
 }
 
 } // namespace zk::autoprint

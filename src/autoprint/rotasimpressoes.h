@@ -3,6 +3,7 @@
 // they use of the running program (the module, the one print executor, the
 // data module and session, a few window operations), made from the window,
 // and their routes.
+#include "autoprint/frm_impressao_automatica_configuracao.h"
 #include "autoprint/frm_impressao_automatica_documentos.h"
 
 #include <functional>
@@ -39,6 +40,11 @@ struct ContextoImpressoes
     std::function<int(const QString& opcao1, const QString& opcao2, const QString& texto)> opcoes;
     // Shows a preview job's outcome over the window.
     std::function<void(const ResultadoImpressao&)> visualizar;
+    // The window's manual synchronization ("Sincronizar (F5)").
+    std::function<void()> sincronizar;
+    // The modal template editor over the window, on a report holding a
+    // document kind's template.
+    std::function<void(report::Report&, const QString& tipo)> editarModelo;
 };
 
 ContextoImpressoes contextoDaJanela(TFrmBackGround& janela, sync::Runtime& runtime,
@@ -48,8 +54,11 @@ ContextoImpressoes contextoDaJanela(TFrmBackGround& janela, sync::Runtime& runti
 // documents folder are read when the screen asks, not when it is made.
 ContextoDocumentos contextoDocumentos(const ContextoImpressoes& contexto);
 
-// Registers the documents screen's route; false for any other route
-// (nothing registered).
+// What the configuration screen takes of it.
+ContextoConfiguracao contextoConfiguracao(const ContextoImpressoes& contexto);
+
+// Registers the documents or the configuration screen's route; false for
+// any other route (nothing registered).
 bool registrarRotaImpressoes(TRouteControl& router, const QString& rota, const ContextoImpressoes& contexto);
 
 } // namespace zk::autoprint

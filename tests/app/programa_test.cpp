@@ -7,12 +7,14 @@
 // objects.
 #include "app/programa.h"
 #include "autoprint/dmimpressaoautomatica.h"
+#include "autoprint/frm_impressao_automatica_configuracao.h"
 #include "autoprint/frm_impressao_automatica_documentos.h"
 #include "autoprint/temporizadorimpressao.h"
 #include "cenario_impressao.h"
 #include "core/base/ed25519.h"
 #include "core/base/mythread.h"
 #include "core/session/memorysecretstore.h"
+#include "core/session/sessao.h"
 #include "report_test_support.h"
 #include "shell/clickable_panel.h"
 #include "shell/dialogos.h"
@@ -23,10 +25,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,18 +117,26 @@ protected:
         TMyThread::beginShutdown(false);
         return semTrabalhos;
     }
-    // Opens the documents screen from the side menu's
-    // route, as the user does.
-    TFrmImpressaoAutomaticaDocumentos* abrirDocumentos()
+    // Opens a screen on its route, as the side menu does.
+    template <class Tela> Tela* abrir(const char* rotaTela)
     {
         TFrmBackGround& janela = programa->Janela();
-        const QString rota = QString::fromLatin1(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+        const QString rota = QString::fromLatin1(rotaTela);
         janela.Route().Open(rota);
         aguardar([&janela, &rota] {
             return janela.Route().ActiveFrame() && janela.Route().ActiveFrame()->getRoute() == rota;
         });
         const IRouteObject ativa = janela.Route().ActiveFrame();
-        return ativa ? qobject_cast<TFrmImpressaoAutomaticaDocumentos*>(ativa->getReference()) : nullptr;
+        return ativa ? qobject_cast<Tela*>(ativa->getReference()) : nullptr;
+    }
+    TFrmImpressaoAutomaticaDocumentos* abrirDocumentos()
+    {
+        return abrir<TFrmImpressaoAutomaticaDocumentos>(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+    }
+    QString rotaAtiva()
+    {
+        const IRouteObject ativa = programa->Janela().Route().ActiveFrame();
+        return ativa ? ativa->getRoute() : QString();
     }
     bool buscaAtiva() const
     {
@@ -163,6 +175,31 @@ TEST_F(ProgramaTest, ASaleAddedOnceTheDocumentsScreenIsOpenPrintsOnTheNextCycleA
                 return true;
         return false;
     }));
+}
+
+TEST_F(ProgramaTest, TheConfigurationRouteStopsTheSearchAndSalvarRestartsItOnTheDocumentsScreen)
+{
+    ASSERT_TRUE(programa);
+    programa->modulo().AtivarDesativarBuscaDocumentos(true);
+    ASSERT_TRUE(buscaAtiva());
+    auto* tela = abrir<TFrmImpressaoAutomaticaConfiguracao>(rotas::IMPRESSAOAUTOMATICACONFIGURACAO);
+    ASSERT_NE(tela, nullptr);
+    EXPECT_FALSE(buscaAtiva());
+
+    // Whatever printers this machine lists, none is required without
+    // automatic printing; the scenario's 2 s interval is below the screen's
+    // least.
+    tela->CbUsaImpressaoAutomatica()->setChecked(false);
+    tela->EdtTempoBuscaDocumento()->setText(QStringLiteral("10"));
+    tela->pnBtnConfirmarClick();
+
+    EXPECT_TRUE(buscaAtiva());
+    EXPECT_TRUE(aguardar([this] {
+        return rotaAtiva() == QLatin1String(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+    })) << rotaAtiva().toStdString();
+    EXPECT_EQ(programa->runtime().Sessao().Parametros().GetValueByProperty(
+                  QStringLiteral("impressao_automatica.usa_impressao_automatica")),
+              QStringLiteral("N"));
 }
 
 // What the program switches the document search off with: the logoff (the

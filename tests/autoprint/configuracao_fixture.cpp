@@ -45,6 +45,11 @@ void ConfiguracaoTest::SetUp()
     };
     c.editarModelo = [this](report::Report& r, const QString& tipo) {
         editados << tipo + QLatin1Char(' ') + r.fileName();
+        const auto vendas = r.dataSets().find(QStringLiteral("frxDsVenda"));
+        clientesEditados
+            << (vendas ? vendas->value(0, vendas->fieldNames().indexOf(QStringLiteral("ven_cliente_nome")))
+                             .toString()
+                       : QStringLiteral("-"));
     };
     tela = std::make_unique<autoprint::TFrmImpressaoAutomaticaConfiguracao>(c);
     tela->resize(1200, 800);

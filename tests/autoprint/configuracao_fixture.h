@@ -69,8 +69,9 @@ protected:
     QString padrao = QStringLiteral("PDF");
     int menuMarcado = 0;
     int sincronizacoes = 0;
-    // The editor's reports: kind and the template file it holds.
-    QStringList editados;
+    // The editor's reports: kind and the template file it holds; the
+    // customer of their sales table's first row ("-" without that table).
+    QStringList editados, clientesEditados;
     std::unique_ptr<autoprint::TFrmImpressaoAutomaticaConfiguracao> tela;
 };
 

@@ -68,6 +68,8 @@ TEST_F(Personalizacao, AStandardTemplateIsCopiedForTheCompanyAndTheEditorOpensOn
     EXPECT_EQ(QFileInfo(copia).absolutePath() + QLatin1Char('/'), CacheArquivos::pastaRelatorios());
     EXPECT_TRUE(QFileInfo::exists(copia));
     EXPECT_EQ(editados, QStringList{tipo(kVenda) + QLatin1Char(' ') + copia});
+    // The editor shows the sales tables; with no sale in the queue, their placeholders.
+    EXPECT_EQ(clientesEditados, QStringList{QStringLiteral("ven_cliente_nome")});
     // The captions change when the screen is entered again.
     EXPECT_EQ(tela->botaoPersonalizar(kVenda)->text(), "Criar personalizado");
     entrar();

@@ -5,10 +5,12 @@
 #include "shell/frm_inicio.h"
 #include "shell/frm_login.h"
 #include "shell/frm_reautenticar.h"
+#include "shell/frm_splash.h"
 
 namespace zk {
+class IDocumentSearch;
 class TFrmBackGround;
-}
+} // namespace zk
 namespace zk::sync {
 class Runtime;
 }
@@ -17,11 +19,15 @@ namespace zk {
 
 struct ContextoTelasEntrada
 {
+    ContextoSplash splash;
     ContextoLogin login;
     ContextoInicio inicio;
     ContextoReautenticar reautenticar;
 };
 
-ContextoTelasEntrada contextoTelasEntrada(TFrmBackGround& janela, sync::Runtime& runtime);
+// buscaDocumentos: the automatic document search, switched off on entering
+// re-authentication and by the account's disconnection; may be null.
+ContextoTelasEntrada contextoTelasEntrada(TFrmBackGround& janela, sync::Runtime& runtime,
+                                          IDocumentSearch* buscaDocumentos);
 
 } // namespace zk

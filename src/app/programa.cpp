@@ -42,7 +42,7 @@ Programa::Programa(std::unique_ptr<ISecretStore> secrets) : secrets_(std::move(s
     etiquetas_ = labels::contextoDaJanela(*janela_, runtime_->Dm(), runtime_->Sessao(),
                                           &runtime_->Sincronizador(), modulo_);
     impressoes_ = autoprint::contextoDaJanela(*janela_, *runtime_, *executor_, *modulo_);
-    entrada_ = contextoTelasEntrada(*janela_, *runtime_);
+    entrada_ = contextoTelasEntrada(*janela_, *runtime_, modulo_);
     janela_->setRegistroRotas([this](TRouteControl& router) {
         RegistrarRotasPrograma(router, &etiquetas_, &entrada_, &impressoes_);
     });

@@ -38,6 +38,11 @@ void provisoria(TRouteControl& router, const char* rota)
 
 bool registrarRotaEntrada(TRouteControl& router, const QString& rota, const ContextoTelasEntrada& contexto)
 {
+    if (rota == QLatin1String(rotas::SPLASH)) {
+        router.Add(rota,
+                   [c = contexto.splash](QWidget* owner) -> QWidget* { return new TFrmSplash(owner, c); });
+        return true;
+    }
     if (rota == QLatin1String(rotas::SIGNIN)) {
         router.Add(rota, [login = contexto.login](QWidget* owner) -> QWidget* {
             return new TFrmLogin(owner, login);

@@ -1,0 +1,306 @@
+#include "shell/frm_splash.h"
+
+#include "core/base/device.h"
+#include "core/base/errorsink.h"
+#include "core/base/mythread.h"
+#include "core/base/screenservices.h"
+#include "shell/busy_spinner.h"
+#include "shell/routes.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_fonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace zk {
+namespace {
+
+const QString kClasse = QStringLiteral("TFrmSplash");
+const QString kAtualizacao = QStringLiteral("atualizacao");
+const QString kResetar = QStringLiteral("resetar");
+const QString kRefazerBd = QStringLiteral("refazer_bd");
+
+void toast(const QString& texto)
+{
+    screenServices().ExibirMensagemAviso(texto, QStringLiteral("aviso"), QStringLiteral("TopCentro"), 5);
+}
+
+// Logs the exception being handled (call from a catch block).
+void registrarExcecaoAtual(const QString& label) noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("Exception"), label);
+    } catch (...) {
+        RegistrarExcecao(QStringLiteral("Unknown exception"), QStringLiteral("unknown"), label);
+    }
+}
+
+QString statusDe(const std::optional<Json>& resposta)
+{
+    return resposta && resposta->is_object() ? ObterValorJsonTexto(*resposta, "status") : QString();
+}
+
+// The login answer with the stored password in the place where the service
+// sends the user's: what is stored then names the password that worked.
+Json comSenhaGuardada(Json resposta, const QString& senha)
+{
+    auto& lista = resposta["usuario_empresa"];
+    if (lista.is_array() && !lista.empty() && lista[0].is_object() && lista[0].contains("usuario") &&
+        lista[0]["usuario"].is_object())
+        lista[0]["usuario"]["usu_senha"] = senha.toStdString();
+    return resposta;
+}
+
+} // namespace
+
+// The background part of one run, step by step. Screen changes go to the
+// main thread and are waited for; the frame may be gone by then (the program
+// is ending), and then they do nothing.
+class TFrmSplash::Sequencia
+{
+public:
+    Sequencia(QPointer<TFrmSplash> tela, ContextoSplash c, std::shared_ptr<Estado> estado)
+        : tela_(std::move(tela)), c_(std::move(c)), estado_(std::move(estado))
+    {}
+
+    void executar()
+    {
+        try {
+            passos();
+        } catch (...) {
+            registrarExcecaoAtual(QStringLiteral("CarregarInformacoes"));
+            parar();
+        }
+    }
+
+private:
+    void passos()
+    {
+        QThread::msleep(1000);
+        iniciarVerificacaoAtualizacao();
+        exibir(QStringLiteral("Verificando versão..."));
+        if (versaoEmDia()) {
+            concluir();
+            return;
+        }
+        exibir(QStringLiteral("Atualizando aplicativo..."));
+        QThread::msleep(100);
+        if (!c_.temInternet()) {
+            parar(QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
+            return;
+        }
+        // Cut short, the rebuild would lose the saved users: the end waits.
+        TrabalhoCritico critico;
+        const std::shared_ptr<void> scripts = c_.reservarScripts ? c_.reservarScripts() : nullptr;
+        estado_->refazerBDOuResetar = c_.aplicarScripts();
+        if (estado_->refazerBDOuResetar == kResetar)
+            resetar();
+        else if (estado_->refazerBDOuResetar == kRefazerBd && !refazer())
+            return;
+        c_.gravarVersaoBd(QString::number(c_.versaoPrograma()));
+        estado_->tipoAbertura = estado_->tipoAbertura == kResetar ? QString() : kAtualizacao;
+        concluir();
+    }
+
+    void iniciarVerificacaoAtualizacao()
+    {
+        if (c_.temInternet())
+            c_.verificarAtualizacao();
+        else
+            toast(QStringLiteral("Não foi possível verificar se existe atualização do Zelkória Impressão.\r\n"
+                                 "Sem conexão com a internet."));
+    }
+
+    // True when the database is at the program's version. A new database
+    // records the program's version and runs no script.
+    bool versaoEmDia()
+    {
+        const int programa = c_.versaoPrograma();
+        const std::optional<QString> versaoBd = c_.lerVersaoBd();
+        if (!versaoBd) {
+            c_.gravarVersaoBd(QString::number(programa));
+            return true;
+        }
+        return std::max(versaoParaInteiro(*versaoBd), 0) >= programa;
+    }
+
+    void resetar()
+    {
+        toast(QStringLiteral("Atualização necessita que seja feito um novo login!"));
+        c_.resetarBanco();
+        c_.removerMarcadores();
+        estado_->tipoAbertura = kResetar;
+    }
+
+    // False when the open user's re-login was refused (the run stops).
+    bool refazer()
+    {
+        estado_->refazerBd = true;
+        c_.refazerBanco();
+        c_.removerMarcadores();
+        exibir(QStringLiteral("Sincronizando informações..."));
+        const UsuarioGuardado aberto = c_.usuarioAberto();
+        // Without an open user (signed off before the update) there is
+        // nobody to sign in again here; the sign-in screen follows.
+        if (!aberto.idpk.isEmpty()) {
+            const std::optional<Json> resposta = c_.autenticar(aberto.email, aberto.senha);
+            if (statusDe(resposta) != QLatin1String("sucesso")) {
+                parar(QStringLiteral("Não foi possível logar no Zelkória."));
+                return false;
+            }
+            c_.salvarLogin(comSenhaGuardada(*resposta, aberto.senha), true);
+        }
+        for (const UsuarioGuardado& outro : c_.outrosUsuarios(aberto.idpk)) {
+            const std::optional<Json> resposta = c_.autenticar(outro.email, outro.senha);
+            const QString status = statusDe(resposta);
+            if (status == QLatin1String("sucesso"))
+                c_.salvarLogin(comSenhaGuardada(*resposta, outro.senha), false);
+            else if (status == QLatin1String("erro"))
+                c_.descartarCredenciais(outro.idpk);
+        }
+        return true;
+    }
+
+    void concluir()
+    {
+        naTela([](TFrmSplash& t) {
+            t.lbInfo_->setText(QStringLiteral("Carregando dados da empresa..."));
+            t.aiLoading_->hide();
+        });
+    }
+
+    void exibir(const QString& texto)
+    {
+        naTela([texto](TFrmSplash& t) { t.lbInfo_->setText(texto); });
+    }
+
+    // Stops the run: the reason (when given) and "Reabra o aplicativo...".
+    void parar(const QString& motivo = QString())
+    {
+        estado_->parado = true;
+        naTela([motivo](TFrmSplash& t) {
+            if (!motivo.isEmpty())
+                t.lbInfo_->setText(motivo);
+            t.lbErro_->show();
+        });
+    }
+
+    void naTela(const std::function<void(TFrmSplash&)>& mudanca)
+    {
+        runOnMainThreadAndWait([tela = tela_, &mudanca] {
+            if (tela)
+                mudanca(*tela);
+        });
+    }
+
+    QPointer<TFrmSplash> tela_;
+    ContextoSplash c_;
+    std::shared_ptr<Estado> estado_;
+};
+
+TFrmSplash::TFrmSplash(QWidget* owner, ContextoSplash contexto)
+    : TFrmPai(owner), contexto_(std::move(contexto))
+{
+    setObjectName(QStringLiteral("TFrmSplash"));
+
+    pnInfo_ = new QFrame(PnFundo());
+    pnInfo_->setObjectName(QStringLiteral("PnInfo"));
+    pnInfo_->setFixedSize(233, 113);
+    pnInfo_->setAutoFillBackground(true);
+    QPalette branco = pnInfo_->palette();
+    branco.setColor(QPalette::Window, Qt::white);
+    pnInfo_->setPalette(branco);
+    auto* linha = new QHBoxLayout(pnInfo_);
+    linha->setContentsMargins(10, 8, 10, 8);
+    aiLoading_ = new BusySpinner(pnInfo_);
+    aiLoading_->setObjectName(QStringLiteral("AiLoading"));
+    aiLoading_->setFixedSize(40, 40);
+    linha->addWidget(aiLoading_, 0, Qt::AlignVCenter);
+    lbInfo_ = new QLabel(pnInfo_);
+    lbInfo_->setObjectName(QStringLiteral("LbInfo"));
+    lbInfo_->setTextFormat(Qt::PlainText);
+    lbInfo_->setAlignment(Qt::AlignCenter);
+    lbInfo_->setWordWrap(true);
+    lbInfo_->setFont(fonts::fonte(16, fonts::Corte::Semibold, true));
+    linha->addWidget(lbInfo_, 1);
+
+    lbErro_ = new QLabel(QStringLiteral("Reabra o aplicativo..."), PnFundo());
+    lbErro_->setObjectName(QStringLiteral("LbErro"));
+    lbErro_->setTextFormat(Qt::PlainText);
+    lbErro_->setAlignment(Qt::AlignCenter);
+    lbErro_->setFont(fonts::fonte(16, fonts::Corte::Normal, true));
+    QPalette vermelho = lbErro_->palette();
+    vermelho.setColor(QPalette::WindowText, QColor(0xE0, 0x1E, 0x1E));
+    lbErro_->setPalette(vermelho);
+    lbErro_->hide();
+}
+
+TFrmSplash::~TFrmSplash() = default;
+
+void TFrmSplash::resizeEvent(QResizeEvent* event)
+{
+    TFrmPai::resizeEvent(event);
+    CentralizarPainel(pnInfo_, PnFundo());
+    const int altura = lbErro_->sizeHint().height() + 16;
+    lbErro_->setGeometry(0, PnFundo()->height() - altura, PnFundo()->width(), altura);
+}
+
+void TFrmSplash::OnEnter()
+{
+    CentralizarPainel(pnInfo_, PnFundo());
+    QPointer<TFrmSplash> tela(this);
+    TMyThread::Anonymous([] { QThread::msleep(300); },
+                         [tela] {
+                             if (!tela)
+                                 return;
+                             tela->lbInfo_->setText(QStringLiteral("Carregando informações..."));
+                             tela->CarregarInformacoes();
+                         });
+}
+
+void TFrmSplash::CarregarInformacoes()
+{
+    lbInfo_->setText(QStringLiteral("Verificando/Baixando dependências..."));
+    *estado_ = Estado{};
+    auto sequencia = std::make_shared<Sequencia>(QPointer<TFrmSplash>(this), contexto_, estado_);
+    QPointer<TFrmSplash> tela(this);
+    TMyThread::Anonymous([sequencia] { sequencia->executar(); },
+                         [tela] {
+                             if (tela)
+                                 tela->entregar();
+                         });
+}
+
+void TFrmSplash::entregar()
+{
+    if (estado_->parado)
+        return; // the splash stays with its message
+    try {
+        const UsuarioGuardado usuario = contexto_.usuarioAberto();
+        if (usuario.idpk.isEmpty()) {
+            contexto_.abrir(QString::fromLatin1(rotas::SIGNIN));
+            return;
+        }
+        const QDateTime ultima = contexto_.ultimaSincronizacao(usuario.empresaAbertaIdpk);
+        screenServices().setDataHoraUltimaSincronizacao(ultima);
+        if (ultima.isValid())
+            contexto_.carregaDadosEmpresa();
+        else if (estado_->tipoAbertura == kAtualizacao)
+            contexto_.primeiraSincronizacaoOuAtualizacao(kAtualizacao, estado_->refazerBd);
+        else
+            contexto_.primeiraSincronizacaoOuAtualizacao(QStringLiteral("primeira_sinc"), false);
+    } catch (...) {
+        registrarExcecaoAtual(QStringLiteral("CarregarInformacoes\\Entregar"));
+        estado_->parado = true;
+        lbErro_->show();
+    }
+}
+
+} // namespace zk

@@ -1,0 +1,418 @@
+// The start-up sequence on the splash screen, with the program's wiring of
+// it (database, update scripts, credential store, logins) against the fake
+// service. Only the hand-over's targets (company load, synchronizations,
+// routes) are recorded instead of run.
+#include "app/contextotelas.h"
+#include "core/base/errorsink.h"
+#include "core/base/mythread.h"
+#include "core/session/secretstore.h"
+#include "core/session/sessao.h"
+#include "core/store/datamodule.h"
+#include "core/store/statement.h"
+#include "shell/busy_spinner.h"
+#include "shell/frm_background.h"
+#include "shell/frm_splash.h"
+#include "shell/routes.h"
+#include "shell/update/scriptsatualizacao.h"
+#include "support/named_rows.h"
+#include "sync/runtime.h"
+#include "sync_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QThread>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <ostream>
+
+namespace zk::test {
+namespace {
+
+constexpr int kPrograma = 5000;
+const char* const kSemInternetAoIniciar =
+    "Não foi possível verificar se existe atualização do Zelkória Impressão.\r\nSem conexão com a internet.";
+
+enum class Usuarios
+{
+    Nenhum,
+    Aberto,             // Ana signed in and open, company 10 never synchronized
+    AbertoSincronizado, // and company 10 synchronized before
+    AbertoSemEmpresa,   // open, without an open company
+    AbertoRecusado,     // open, but the stored password is no longer hers
+    GuardadoNaoAberto,  // stored, signed off before the update
+    DoisUmRecusado,     // Ana open, Bia stored with a password no longer hers
+};
+
+enum class Marcador
+{
+    Nenhum,
+    Resetar,
+    RefazerBd,
+};
+
+struct CasoSplash
+{
+    std::string name;
+    std::optional<std::string> versaoBd; // nothing: no versao_app row
+    Marcador marcador;
+    Usuarios usuarios;
+    bool servicoNoAr;
+    bool falhaNoMeio; // the rebuild raises
+    // Expected:
+    std::string lbInfo;
+    bool parado;
+    std::string versaoBdDepois;
+    std::string entrega; // what the hand-over did; empty: nothing
+    std::string toast;   // a warning toast shown; empty: none expected
+};
+
+void PrintTo(const CasoSplash& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string kCarregando = "Carregando dados da empresa...";
+
+const CasoSplash kCasos[] = {
+    {"new_database_records_the_version_and_runs_the_first_synchronization", std::nullopt, Marcador::Nenhum,
+     Usuarios::Aberto, true, false, kCarregando, false, "5000", "primeira_sinc/0", ""},
+    {"new_database_without_a_user_opens_the_sign_in", std::nullopt, Marcador::Nenhum, Usuarios::Nenhum, true,
+     false, kCarregando, false, "5000", rotas::SIGNIN, ""},
+    {"stored_user_of_a_synchronized_company_loads_it", "5000", Marcador::Nenhum, Usuarios::AbertoSincronizado,
+     true, false, kCarregando, false, "5000", "CarregaDadosEmpresa", ""},
+    {"recorded_version_above_the_program_runs_no_script", "9999", Marcador::Nenhum, Usuarios::Aberto, true,
+     false, kCarregando, false, "9999", "primeira_sinc/0", ""},
+    {"dotted_version_reads_its_digits_as_equal", "5.0.0.0", Marcador::Nenhum, Usuarios::Aberto, true, false,
+     kCarregando, false, "5.0.0.0", "primeira_sinc/0", ""},
+    {"dotted_version_1_2_3_is_older_and_updates", "1.2.3", Marcador::Nenhum, Usuarios::Aberto, true, false,
+     kCarregando, false, "5000", "atualizacao/0", ""},
+    {"version_without_digits_reads_as_zero_and_updates", "abc", Marcador::Nenhum, Usuarios::Aberto, true,
+     false, kCarregando, false, "5000", "atualizacao/0", ""},
+    {"plain_update_keeps_the_synchronized_company", "100", Marcador::Nenhum, Usuarios::AbertoSincronizado,
+     true, false, kCarregando, false, "5000", "CarregaDadosEmpresa", ""},
+    {"service_down_with_scripts_due_stops_and_keeps_the_version", "100", Marcador::Nenhum, Usuarios::Aberto,
+     false, false, "Não é possível efetuar a atualização sem conexão com a internet!", true, "100", "",
+     kSemInternetAoIniciar},
+    {"service_down_when_up_to_date_still_loads_the_company", "5000", Marcador::Nenhum,
+     Usuarios::AbertoSincronizado, false, false, kCarregando, false, "5000", "CarregaDadosEmpresa",
+     kSemInternetAoIniciar},
+    {"reset_marker_empties_the_database_and_opens_the_sign_in", "100", Marcador::Resetar, Usuarios::Aberto,
+     true, false, kCarregando, false, "5000", rotas::SIGNIN,
+     "Atualização necessita que seja feito um novo login!"},
+    {"rebuild_marker_signs_in_again_and_runs_the_after_update_synchronization", "100", Marcador::RefazerBd,
+     Usuarios::AbertoSincronizado, true, false, kCarregando, false, "5000", "atualizacao/1", ""},
+    {"rebuild_marker_with_two_users_goes_on_when_the_other_is_refused", "100", Marcador::RefazerBd,
+     Usuarios::DoisUmRecusado, true, false, kCarregando, false, "5000", "atualizacao/1", ""},
+    // The rebuild made versao_app anew: the next start finds the new schema
+    // without a recorded version and records it, running nothing again.
+    {"rebuild_marker_with_the_open_user_refused_stops_without_recording_the_version", "100",
+     Marcador::RefazerBd, Usuarios::AbertoRecusado, true, false, "Não foi possível logar no Zelkória.", true,
+     "", "", ""},
+    {"rebuild_marker_without_an_open_user_goes_on_to_the_sign_in", "100", Marcador::RefazerBd,
+     Usuarios::GuardadoNaoAberto, true, false, kCarregando, false, "5000", rotas::SIGNIN, ""},
+    {"failure_mid_update_stops_without_a_hand_over", "100", Marcador::RefazerBd, Usuarios::Aberto, true, true,
+     "Atualizando aplicativo...", true, "100", "", ""},
+    {"open_user_without_an_open_company_runs_the_first_synchronization", "5000", Marcador::Nenhum,
+     Usuarios::AbertoSemEmpresa, true, false, kCarregando, false, "5000", "primeira_sinc/0", ""},
+};
+
+class SplashFixture : public SyncFixture
+{
+protected:
+    static constexpr const char* kEmailBia = "bia@mercado.test";
+    static constexpr const char* kSenhaBia = "bia-senha";
+
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        hub.reset(); // the runtime makes its own
+        // Shorter than the reuse margin: every re-login asks the service.
+        cloud.setTokenLifetime(std::chrono::seconds(60));
+        cloud.addUser(Json::parse(R"({"usu_idpk": 8, "usu_nome": "Bia", "usu_email": "bia@mercado.test",
+            "senha": "bia-senha", "usuario_empresa": [
+                {"use_idpk": 3, "use_usuario_idpk": 8, "use_empresa_idpk": 10, "padrao": "S"}]})"));
+        runtime = std::make_unique<sync::Runtime>(secrets);
+        update::OpcoesScripts opcoes;
+        opcoes.versaoPrograma = kPrograma;
+        runtime->adicionar(std::make_unique<update::TScriptsAtualizacao>(
+            runtime->Dm().Conexao(), [this] { return std::optional<Json>(respostaScripts); }, opcoes));
+        janela = std::make_unique<TFrmBackGround>();
+        setScreenServices(screens.get()); // the window took them
+        contexto = contextoTelasEntrada(*janela, *runtime, nullptr).splash;
+        contexto.verificarAtualizacao = [this] {
+            ++verificacoes;
+        };
+        contexto.carregaDadosEmpresa = [this] {
+            entregas << QStringLiteral("CarregaDadosEmpresa");
+        };
+        contexto.primeiraSincronizacaoOuAtualizacao = [this](const QString& tipo, bool refezBD) {
+            entregas << tipo + (refezBD ? QStringLiteral("/1") : QStringLiteral("/0"));
+        };
+        contexto.abrir = [this](const QString& rota) {
+            entregas << rota;
+        };
+    }
+
+    void TearDown() override
+    {
+        TMyThread::WaitForAll(20000);
+        if (registrandoErros_)
+            setErrorSink({});
+        QCoreApplication::processEvents();
+        splash.reset();
+        janela.reset();
+        runtime.reset();
+        SyncFixture::TearDown();
+    }
+
+    void entrar(const char* email, const char* senha)
+    {
+        const auto r = runtime->Entrar(QString::fromLatin1(email), QString::fromLatin1(senha));
+        ASSERT_TRUE(r) << r.mensagem.toStdString();
+    }
+
+    void prepararUsuarios(Usuarios usuarios)
+    {
+        Database& db = runtime->Dm().Conexao();
+        switch (usuarios) {
+        case Usuarios::Nenhum:
+            return;
+        case Usuarios::DoisUmRecusado:
+            entrar(kEmailBia, kSenhaBia);
+            secrets.put(chaveSenhaUsuario(QStringLiteral("8")), QStringLiteral("senha-antiga"));
+            break;
+        default:
+            break;
+        }
+        entrar(kEmail, kSenha);
+        if (usuarios == Usuarios::AbertoSincronizado)
+            db.execute(QStringLiteral("insert into config (empresa_idpk, data_ultima_sincronizacao) "
+                                      "values (10, '2026-12-01 08:00:00')"));
+        if (usuarios == Usuarios::AbertoSemEmpresa)
+            db.execute(QStringLiteral("update usuario_logado set empresa_aberta_idpk = null"));
+        if (usuarios == Usuarios::AbertoRecusado)
+            secrets.put(chaveSenhaUsuario(QStringLiteral("7")), QStringLiteral("senha-antiga"));
+        if (usuarios == Usuarios::GuardadoNaoAberto)
+            db.execute(QStringLiteral("update usuario_logado set aberto = 0"));
+    }
+
+    void prepararMarcador(Marcador marcador)
+    {
+        Json entrada = {{"versao", kPrograma},
+                        {"refazer_bd", marcador == Marcador::RefazerBd},
+                        {"resetar", marcador == Marcador::Resetar},
+                        {"sql", Json::array({"create table script_aplicado (x integer)"})}};
+        respostaScripts = {{"registros", Json::array({Json{{"sii_json_apoio", Json::array({entrada})}}})}};
+    }
+
+    void gravarVersaoBd(const std::optional<std::string>& versao)
+    {
+        if (versao)
+            runtime->Dm().Conexao().execute(
+                QStringLiteral("insert into versao_app (versao_bd, ultima_alteracao) values (:v, '2026-01-01 "
+                               "00:00:00')"),
+                {{QStringLiteral(":v"), QString::fromStdString(*versao)}});
+    }
+
+    // Runs one start-up sequence to its end, hand-over included.
+    void executar()
+    {
+        splash = std::make_unique<TFrmSplash>(nullptr, contexto);
+        splash->resize(900, 600);
+        splash->show();
+        splash->CarregarInformacoes();
+        QElapsedTimer clock;
+        clock.start();
+        while (TMyThread::runningCount() > 0 && clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+    }
+
+    QString versaoBd()
+    {
+        return runtime->Dm().Conexao().scalar(QStringLiteral("select versao_bd from versao_app")).toString();
+    }
+
+    QStringList toastsAviso() const
+    {
+        QStringList textos;
+        for (const ScreenCall& c : screens->callsOf(QStringLiteral("ExibirMensagemAviso")))
+            if (c.args.value(1) == QLatin1String("aviso") && c.args.value(2) == QLatin1String("TopCentro") &&
+                c.args.value(3) == QLatin1String("5"))
+                textos << c.args.value(0);
+        return textos;
+    }
+
+    // The error log's labels go to rotulosDeErro from now on.
+    void registrarRotulosDeErro()
+    {
+        registrandoErros_ = true;
+        setErrorSink([this](const QString&, const QString&, const QString& label) {
+            std::lock_guard lock(errosMutex_);
+            rotulosDeErro_ << label;
+        });
+    }
+    QStringList rotulosDeErro()
+    {
+        std::lock_guard lock(errosMutex_);
+        return rotulosDeErro_;
+    }
+
+    bool existe(const QString& sql) { return runtime->Dm().Conexao().scalar(sql).isValid(); }
+
+    Json respostaScripts = Json::object();
+    std::unique_ptr<sync::Runtime> runtime;
+    std::unique_ptr<TFrmBackGround> janela;
+    ContextoSplash contexto;
+    std::unique_ptr<TFrmSplash> splash;
+    std::atomic<int> verificacoes{0};
+    QStringList entregas;
+
+private:
+    bool registrandoErros_ = false;
+    std::mutex errosMutex_;
+    QStringList rotulosDeErro_;
+};
+
+class StartUpTable : public SplashFixture, public ::testing::WithParamInterface<CasoSplash>
+{
+};
+
+TEST_P(StartUpTable, EndsWithItsTextVersionAndHandOver)
+{
+    const CasoSplash& c = GetParam();
+    prepararUsuarios(c.usuarios);
+    gravarVersaoBd(c.versaoBd);
+    prepararMarcador(c.marcador);
+    if (c.falhaNoMeio) {
+        registrarRotulosDeErro();
+        contexto.refazerBanco = [] {
+            throw std::runtime_error("disco cheio");
+        };
+    }
+    if (!c.servicoNoAr)
+        cloud.stop();
+
+    executar();
+
+    EXPECT_EQ(splash->LbInfo()->text().toStdString(), c.lbInfo);
+    EXPECT_EQ(splash->Parado(), c.parado);
+    EXPECT_EQ(!splash->LbErro()->isHidden(), c.parado);
+    EXPECT_EQ(splash->LbErro()->text(), QStringLiteral("Reabra o aplicativo..."));
+    EXPECT_EQ(versaoBd().toStdString(), c.versaoBdDepois);
+    EXPECT_EQ(entregas.join(QLatin1Char(',')).toStdString(), c.entrega);
+    EXPECT_EQ(verificacoes.load(), c.servicoNoAr ? 1 : 0);
+    if (!c.toast.empty()) {
+        EXPECT_TRUE(toastsAviso().contains(QString::fromStdString(c.toast)))
+            << toastsAviso().join('|').toStdString();
+    }
+    if (!c.parado) {
+        EXPECT_TRUE(splash->AiLoading()->isHidden());
+    }
+    if (c.falhaNoMeio) {
+        EXPECT_TRUE(rotulosDeErro().contains(QStringLiteral("CarregarInformacoes")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, StartUpTable, ::testing::ValuesIn(kCasos), RowName{});
+
+TEST_F(SplashFixture, ScriptsDueRunAndLeaveNoScriptOrMarkerBehind)
+{
+    prepararUsuarios(Usuarios::AbertoSincronizado);
+    gravarVersaoBd("100");
+    prepararMarcador(Marcador::Nenhum);
+
+    executar();
+
+    EXPECT_TRUE(existe(QStringLiteral("select 1 from sqlite_master where name = 'script_aplicado'")));
+    EXPECT_TRUE(
+        QDir(runtime->encontrar<update::TScriptsAtualizacao>()->pastaSql()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SplashFixture, ARebuildStoresBothUsersAgainAndDropsOnlyTheRefusedOnesCredentials)
+{
+    prepararUsuarios(Usuarios::DoisUmRecusado);
+    gravarVersaoBd("100");
+    prepararMarcador(Marcador::RefazerBd);
+
+    executar();
+
+    ASSERT_EQ(entregas.join(QLatin1Char(',')), QStringLiteral("atualizacao/1"));
+    EXPECT_EQ(runtime->Sessao().Usuario().DadosUsuario().Idpk, QStringLiteral("7"));
+    EXPECT_EQ(secrets.get(chaveSenhaUsuario(QStringLiteral("7"))).value_or(QString()),
+              QString::fromLatin1(kSenha));
+    EXPECT_FALSE(secrets.get(chaveSenhaUsuario(QStringLiteral("8"))).has_value());
+    EXPECT_EQ(runtime->Dm()
+                  .Conexao()
+                  .scalar(QStringLiteral("select autenticado from usuario_logado where usuario_idpk = 8"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(runtime->Dm()
+                  .Conexao()
+                  .scalar(QStringLiteral("select aberto from usuario_logado where usuario_idpk = 7"))
+                  .toInt(),
+              1);
+    // Rebuilt: the marks are gone, so the after-update synchronization
+    // fetches everything again; nothing is in the clear.
+    EXPECT_FALSE(existe(QStringLiteral("select 1 from config where data_ultima_sincronizacao is not null")));
+    EXPECT_FALSE(existe(
+        QStringLiteral("select 1 from usuario_logado where senha is not null or token_auth is not null")));
+    EXPECT_TRUE(runtime->encontrar<update::TScriptsAtualizacao>()->LerMarcadorAtualizacao().isEmpty());
+}
+
+TEST_F(SplashFixture, AnotherUserWhoseLoginGetsNoUsableAnswerKeepsTheCredentials)
+{
+    prepararUsuarios(Usuarios::DoisUmRecusado);
+    secrets.put(chaveSenhaUsuario(QStringLiteral("8")), QString::fromLatin1(kSenhaBia));
+    gravarVersaoBd("100");
+    prepararMarcador(Marcador::RefazerBd);
+    // Ana's re-login goes through; Bia's meets an error page.
+    cloud.addFault("Login/Logar", fake::Fault::nonJson(502).after(1));
+
+    executar();
+
+    EXPECT_EQ(entregas.join(QLatin1Char(',')), QStringLiteral("atualizacao/1"));
+    EXPECT_EQ(secrets.get(chaveSenhaUsuario(QStringLiteral("8"))).value_or(QString()),
+              QString::fromLatin1(kSenhaBia));
+}
+
+TEST_F(SplashFixture, AResetLeavesNoUserNoCredentialAndNoMarker)
+{
+    prepararUsuarios(Usuarios::DoisUmRecusado);
+    gravarVersaoBd("100");
+    prepararMarcador(Marcador::Resetar);
+
+    executar();
+
+    EXPECT_EQ(entregas.join(QLatin1Char(',')), QString::fromLatin1(rotas::SIGNIN));
+    EXPECT_FALSE(existe(QStringLiteral("select 1 from usuario_logado")));
+    EXPECT_FALSE(existe(QStringLiteral("select 1 from empresa")));
+    EXPECT_FALSE(secrets.get(chaveSenhaUsuario(QStringLiteral("7"))).has_value());
+    EXPECT_FALSE(secrets.get(chaveSenhaUsuario(QStringLiteral("8"))).has_value());
+    EXPECT_TRUE(runtime->Sessao().Usuario().DadosUsuario().Idpk.isEmpty());
+    EXPECT_TRUE(runtime->encontrar<update::TScriptsAtualizacao>()->LerMarcadorAtualizacao().isEmpty());
+}
+
+TEST_F(SplashFixture, TheHandOverGivesTheWindowTheCompanysLastSynchronization)
+{
+    prepararUsuarios(Usuarios::AbertoSincronizado);
+    gravarVersaoBd("5000");
+
+    executar();
+
+    const auto calls = screens->callsOf(QStringLiteral("setDataHoraUltimaSincronizacao"));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().args.value(0), QStringLiteral("2026-12-01 08:00:00"));
+}
+
+} // namespace
+} // namespace zk::test

@@ -218,10 +218,12 @@ TFrmSplash::TFrmSplash(QWidget* owner, ContextoSplash contexto)
     branco.setColor(QPalette::Window, Qt::white);
     pnInfo_->setPalette(branco);
     auto* linha = new QHBoxLayout(pnInfo_);
-    linha->setContentsMargins(10, 8, 10, 8);
+    // Tight: the longest status text needs five lines in the panel's size.
+    linha->setContentsMargins(6, 4, 6, 4);
+    linha->setSpacing(4);
     aiLoading_ = new BusySpinner(pnInfo_);
     aiLoading_->setObjectName(QStringLiteral("AiLoading"));
-    aiLoading_->setFixedSize(40, 40);
+    aiLoading_->setFixedSize(32, 32);
     linha->addWidget(aiLoading_, 0, Qt::AlignVCenter);
     lbInfo_ = new QLabel(pnInfo_);
     lbInfo_->setObjectName(QStringLiteral("LbInfo"));

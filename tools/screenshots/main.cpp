@@ -17,6 +17,7 @@
 #include "report/screens/editormodelodialog.h"
 #include "shell/frm_background.h"
 #include "shell/frm_opcoes.h"
+#include "shell/frm_splash.h"
 #include "shell/painted_icon.h"
 #include "shell/routes.h"
 #include "sync/runtime.h"
@@ -143,6 +144,20 @@ void mainWindow()
     window.ExibirMensagemAviso(QStringLiteral("<b>ACME & Filhos</b> não é negrito"), QStringLiteral("info"),
                                QStringLiteral("TopDireita"), 0);
     save(&window, QStringLiteral("toast_plain_text_right"));
+}
+
+// The splash as the start-up sequence leaves it: on its way, and stopped.
+// Nothing starts: the sequence runs only when the router shows the screen.
+void splashScreen()
+{
+    zk::TFrmSplash splash(nullptr, zk::ContextoSplash{});
+    splash.resize(1280, 800);
+    splash.show();
+    splash.LbInfo()->setText(QStringLiteral("Verificando versão..."));
+    save(&splash, QStringLiteral("splash"));
+    splash.LbInfo()->setText(QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
+    splash.LbErro()->show();
+    save(&splash, QStringLiteral("splash_parado"));
 }
 
 void optionDialogs()
@@ -603,6 +618,7 @@ int main(int argc, char** argv)
         return 1;
     }
     mainWindow();
+    splashScreen();
     optionDialogs();
     templateEditor();
     labelScreens();

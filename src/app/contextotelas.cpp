@@ -131,8 +131,8 @@ void contextoSplash(ContextoSplash& c, TFrmBackGround* w, sync::Runtime* r)
             return std::nullopt; // no answer
         }
     };
-    c.salvarLogin = [r](const Json& resposta, bool aberto) {
-        r->SalvarLogin(resposta, aberto, QString());
+    c.salvarLogin = [r](const Json& resposta, bool aberto, const QString& senha) {
+        r->SalvarLogin(resposta, aberto, senha);
         if (aberto)
             r->CarregarUsuarioAberto();
     };

@@ -47,17 +47,6 @@ QString statusDe(const std::optional<Json>& resposta)
     return resposta && resposta->is_object() ? ObterValorJsonTexto(*resposta, "status") : QString();
 }
 
-// The login answer with the stored password in the place where the service
-// sends the user's: what is stored then names the password that worked.
-Json comSenhaGuardada(Json resposta, const QString& senha)
-{
-    auto& lista = resposta["usuario_empresa"];
-    if (lista.is_array() && !lista.empty() && lista[0].is_object() && lista[0].contains("usuario") &&
-        lista[0]["usuario"].is_object())
-        lista[0]["usuario"]["usu_senha"] = senha.toStdString();
-    return resposta;
-}
-
 } // namespace
 
 // The background part of one run, step by step. Screen changes go to the
@@ -78,6 +67,7 @@ public:
             registrarExcecaoAtual(QStringLiteral("CarregarInformacoes"));
             parar();
         }
+        critico_.reset();
     }
 
 private:
@@ -96,14 +86,16 @@ private:
             parar(QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
             return;
         }
-        // Cut short, the rebuild would lose the saved users: the end waits.
-        TrabalhoCritico critico;
+        // Cut short between the scripts and the rebuild, the database would
+        // be left half-updated or without its saved users: the end waits.
+        critico_.emplace();
         const std::shared_ptr<void> scripts = c_.reservarScripts ? c_.reservarScripts() : nullptr;
         estado_->refazerBDOuResetar = c_.aplicarScripts();
         if (estado_->refazerBDOuResetar == kResetar)
             resetar();
         else if (estado_->refazerBDOuResetar == kRefazerBd && !refazer())
             return;
+        critico_.reset();
         c_.gravarVersaoBd(QString::number(c_.versaoPrograma()));
         estado_->tipoAbertura = estado_->tipoAbertura == kResetar ? QString() : kAtualizacao;
         concluir();
@@ -145,6 +137,8 @@ private:
         estado_->refazerBd = true;
         c_.refazerBanco();
         c_.removerMarcadores();
+        // Rebuilt: the re-logins that follow may take long and need no wait.
+        critico_.reset();
         exibir(QStringLiteral("Sincronizando informações..."));
         const UsuarioGuardado aberto = c_.usuarioAberto();
         // Without an open user (signed off before the update) there is
@@ -155,13 +149,13 @@ private:
                 parar(QStringLiteral("Não foi possível logar no Zelkória."));
                 return false;
             }
-            c_.salvarLogin(comSenhaGuardada(*resposta, aberto.senha), true);
+            c_.salvarLogin(*resposta, true, aberto.senha);
         }
         for (const UsuarioGuardado& outro : c_.outrosUsuarios(aberto.idpk)) {
             const std::optional<Json> resposta = c_.autenticar(outro.email, outro.senha);
             const QString status = statusDe(resposta);
             if (status == QLatin1String("sucesso"))
-                c_.salvarLogin(comSenhaGuardada(*resposta, outro.senha), false);
+                c_.salvarLogin(*resposta, false, outro.senha);
             else if (status == QLatin1String("erro"))
                 c_.descartarCredenciais(outro.idpk);
         }
@@ -203,6 +197,7 @@ private:
     QPointer<TFrmSplash> tela_;
     ContextoSplash c_;
     std::shared_ptr<Estado> estado_;
+    std::optional<TrabalhoCritico> critico_;
 };
 
 TFrmSplash::TFrmSplash(QWidget* owner, ContextoSplash contexto)

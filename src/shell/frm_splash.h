@@ -25,8 +25,8 @@
 //   (an "erro" answer); no answer leaves them as they were.
 // - The script files are held for the whole update phase (fetch, run,
 //   markers, rebuild, versao_app), so the update check running beside it never
-//   writes scripts or markers in between; the update phase is also critical
-//   work that the program's end waits for.
+//   writes scripts or markers in between; the scripts and the reset or
+//   rebuild are critical work that the program's end waits for.
 // - The program's objects come in through ContextoSplash, so the screen stays
 //   free of the layers below it.
 #include "core/base/json.h"
@@ -83,8 +83,9 @@ struct ContextoSplash
     // The login with e-mail and password (a valid cached login may be reused);
     // nothing when no answer came.
     std::function<std::optional<Json>(const QString& email, const QString& senha)> autenticar;
-    // Stores a successful login answer; aberto: the user becomes the open one.
-    std::function<void(const Json& resposta, bool aberto)> salvarLogin;
+    // Stores a successful login answer with the password that was sent;
+    // aberto: the user becomes the open one.
+    std::function<void(const Json& resposta, bool aberto, const QString& senha)> salvarLogin;
     // Drops a stored user's password and token (re-authentication follows).
     std::function<void(const QString& usuarioIdpk)> descartarCredenciais;
     // The stored users other than excetoIdpk, in the database's order.

@@ -155,7 +155,8 @@ void splashScreen()
     splash.show();
     splash.LbInfo()->setText(QStringLiteral("Verificando versão..."));
     save(&splash, QStringLiteral("splash"));
-    splash.LbInfo()->setText(QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
+    splash.LbInfo()->setText(
+        QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
     splash.LbErro()->show();
     save(&splash, QStringLiteral("splash_parado"));
 }

@@ -90,6 +90,15 @@ protected:
             programa->Janela().setDialogos(&dialogos);
             programa->Janela().setEncerrar([] {});
             programa->Janela().show();
+            // The start-up sequence finds nobody signed in and hands over
+            // to the sign-in screen; the sign-in below comes after it, as
+            // the user's would.
+            TFrmBackGround& janela = programa->Janela();
+            if (!aguardar([&janela] {
+                    const IRouteObject ativa = janela.Route().ActiveFrame();
+                    return ativa && ativa->getRoute() == QLatin1String(rotas::SIGNIN);
+                }))
+                throw std::runtime_error("a abertura não chegou à tela de acesso");
             CenarioImpressao::entrar(programa->runtime());
             CenarioImpressao::sincronizarEAbrir(programa->runtime());
         } catch (const std::exception& e) {

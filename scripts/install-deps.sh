@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libpugixml-dev libzint-dev libzip-dev zlib1g-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-noto-core fontconfig
-  poppler-utils zbar-tools xvfb xauth imagemagick
+  poppler-utils zbar-tools xvfb xauth imagemagick xdotool
   cups-daemon cups-client
 )
 

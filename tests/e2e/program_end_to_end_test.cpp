@@ -1,12 +1,16 @@
 // The whole program as a shop owner meets it, on a display of the test's own:
 // the real executable against the fake service (in this process, seeded with
-// the sample company). A second start hands over to the running one, which
-// ends on SIGTERM. Each screen reached is photographed into the test's own
-// output folder (<build>/tests/e2e/output/<test name>).
+// the sample company), printing on a private print queue. It signs in by
+// typing into the window, synchronizes, prints a new sale, starts again
+// without a sign-in and ends on SIGTERM; a second start hands over to the
+// running one. Each screen reached is photographed into the test's own output
+// folder (<build>/tests/e2e/output/<test name>).
 #include "bounded_wait.h"
+#include "cups_fixture.h"
 #include "fake_cloud.h"
 #include "program_process.h"
 #include "readonly_database.h"
+#include "report_test_support.h"
 #include "virtual_display.h"
 
 #include <QDateTime>
@@ -24,6 +28,14 @@ using namespace std::chrono_literals;
 
 constexpr const char* kWindowTitle = "Zelkória Impressão";
 constexpr const char* kBoxTitle = "Informação";
+constexpr const char* kEmail = "demo@zelkoria.test";
+constexpr const char* kPassword = "demo1234";
+constexpr long long kCompany = 1; // the sample user's default company
+// The sign-in screen's "Acessar" button (160 x 40) in the screens' button
+// blue: no screen before it draws this colour, so seeing it means the
+// sign-in screen is up and its e-mail field has the focus.
+constexpr QRgb kButtonBlue = qRgb(0x00, 0xAC, 0xFA);
+constexpr int kSignInButtonPixels = 4000;
 
 class ProgramEndToEnd : public ::testing::Test
 {
@@ -41,6 +53,7 @@ protected:
         QDir(output_).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(output_));
         try {
+            cups_ = std::make_unique<PrivateCups>();
             display_ = std::make_unique<VirtualDisplay>();
             seedService();
         } catch (const std::exception& e) {
@@ -125,6 +138,28 @@ protected:
                          });
     }
 
+    std::optional<long long> scalar(const char* sql) const
+    {
+        return readInteger(databaseFile(), QString::fromUtf8(sql));
+    }
+
+    // Requests of company `kCompany` that asked for what changed since a
+    // moment: the incremental synchronization.
+    int incrementalRequests() const
+    {
+        int n = 0;
+        for (const auto& r : cloud_.requests())
+            if (r.param("ultima_alteracao") && r.param("empresa_idpk") == std::to_string(kCompany))
+                ++n;
+        return n;
+    }
+
+    // Each cycle of the document search starts by asking what changed.
+    int cyclesBegun() const
+    {
+        return static_cast<int>(cloud_.requestsTo("UltimaAlteracao/Consultar").size());
+    }
+
     std::string requestLog() const
     {
         std::string log;
@@ -133,7 +168,109 @@ protected:
         return log;
     }
 
+    // A sale of the sample company, changed a few minutes from now: newer
+    // than the moment the program switched its document search on, whenever
+    // in this run that happened.
+    fake::Json newSale() const
+    {
+        fake::Json sale = cloud_.records("venda").at(0);
+        const QString when =
+            QDateTime::currentDateTime().addSecs(300).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        sale["ven_idpk"] = 9001;
+        sale["ven_numero"] = 9001;
+        sale["ven_tipo"] = "venda";
+        sale["ven_cliente_nome"] = "Joana Prado";
+        sale["ven_ultima_alteracao"] = when.toStdString();
+        sale["ven_data_venda"] = when.toStdString();
+        sale["_marcadores"] = fake::Json::array();
+        for (auto& item : sale["itens"])
+            item["vei_venda_idpk"] = 9001;
+        return sale;
+    }
+
     // --- the steps ----------------------------------------------------------
+
+    void signInByTyping(ProgramProcess& program)
+    {
+        ASSERT_TRUE(program.started());
+        QString window;
+        ASSERT_TRUE(windowShown(kWindowTitle, &window));
+        photograph("splash"); // the first screen the window opens with
+        int bluePixels = 0;
+        ASSERT_TRUE(waitUntil(
+            "the sign-in screen (its \"Acessar\" button)", 90s,
+            [&] {
+                bluePixels = countPixels(photograph("signin"), kButtonBlue);
+                return bluePixels >= kSignInButtonPixels;
+            },
+            [&] {
+                return std::to_string(bluePixels) + " pixels of the button's blue in " +
+                       output_.toStdString() + "/e2e-signin.png";
+            }));
+        ASSERT_TRUE(display_->focus(window));
+        ASSERT_TRUE(display_->type(kEmail));
+        ASSERT_TRUE(display_->key("Return")); // to the password field
+        ASSERT_TRUE(display_->type(kPassword));
+        ASSERT_TRUE(display_->key("Return")); // "Acessar"
+    }
+
+    void waitForFirstSynchronization()
+    {
+        ASSERT_TRUE(waitUntil("the first synchronization of company 1 (config.data_ultima_sincronizacao in " +
+                                  databaseFile().toStdString() + ")",
+                              180s, [&] {
+                                  return scalar("select count(*) from config where empresa_idpk = 1 and "
+                                                "data_ultima_sincronizacao is not null")
+                                             .value_or(0) > 0;
+                              }));
+        EXPECT_EQ(
+            scalar("select count(*) from usuario_logado where aberto = 1 and email = 'demo@zelkoria.test'"),
+            1);
+        EXPECT_GT(scalar("select count(*) from produto").value_or(0), 0);
+    }
+
+    void newSaleIsPrinted()
+    {
+        cloud_.addRecord("venda", newSale());
+        ASSERT_TRUE(waitUntil(
+            "sale 9001 printed on the queue \"ZK_PDF\"", 120s, [&] { return !cups_->trabalhos().isEmpty(); },
+            [&] {
+                return "print queue rows: " +
+                       std::to_string(scalar("select count(*) from fila_impressao").value_or(-1)) +
+                       ", of sale 9001 in state " +
+                       std::to_string(
+                           scalar("select imp_status from fila_impressao where doc_numero = '9001'")
+                               .value_or(-1));
+            }));
+        photograph("printed");
+        const QString job = cups_->trabalhos().first();
+        const QString text = pdfText(job);
+        EXPECT_TRUE(text.contains(QStringLiteral("VENDA N. 9001"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Joana Prado"))) << text.toStdString();
+        EXPECT_EQ(cups_->titulo(job), QStringLiteral("venda 9001"));
+        ASSERT_TRUE(waitUntil("sale 9001 marked printed (state 3) in the print queue", 30s, [&] {
+            return scalar("select imp_status from fila_impressao where doc_numero = '9001'") == 3;
+        }));
+        // Cycles never overlap: once two more have begun, one whole cycle ran
+        // after the print, and it must not have printed the sale again.
+        const int cyclesSoFar = cyclesBegun();
+        ASSERT_TRUE(waitUntil("two more document-search cycles", 60s,
+                              [&] { return cyclesBegun() >= cyclesSoFar + 2; }));
+        EXPECT_EQ(cups_->trabalhos().size(), 1);
+    }
+
+    void nextStartOpensTheCompanyWithoutSignIn()
+    {
+        cloud_.clearLog();
+        ProgramProcess& program = startProgram("second-run");
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(windowShown(kWindowTitle));
+        ASSERT_TRUE(waitUntil("the incremental synchronization of company 1 after the restart", 120s,
+                              [&] { return incrementalRequests() > 0; }));
+        // Nothing was typed: the stored user opened the stored company.
+        EXPECT_EQ(scalar("select count(*) from usuario_logado where aberto = 1"), 1);
+        photograph("restarted");
+    }
 
     void secondStartHandsOver()
     {
@@ -152,6 +289,7 @@ protected:
 
     QTemporaryDir dir_;
     QString output_;
+    std::unique_ptr<PrivateCups> cups_;
     std::unique_ptr<VirtualDisplay> display_;
     fake::FakeCloud cloud_;
     std::vector<std::unique_ptr<ProgramProcess>> programs_;
@@ -164,6 +302,19 @@ TEST_F(ProgramEndToEnd, ASecondStartHandsOverToTheRunningWindowAndEndsOnceItsBox
     ASSERT_TRUE(windowShown(kWindowTitle));
     ASSERT_NO_FATAL_FAILURE(secondStartHandsOver());
     EXPECT_TRUE(running.terminateWith(0, 60s));
+}
+
+TEST_F(ProgramEndToEnd, SignsInByTypingPrintsANewSaleAndTheNextStartOpensTheCompanyWithoutSignIn)
+{
+    ProgramProcess& first = startProgram("first-run");
+    ASSERT_NO_FATAL_FAILURE(signInByTyping(first));
+    ASSERT_NO_FATAL_FAILURE(waitForFirstSynchronization());
+    photograph("first-sync");
+    ASSERT_NO_FATAL_FAILURE(newSaleIsPrinted());
+    ASSERT_TRUE(first.terminateWith(0, 60s));
+
+    ASSERT_NO_FATAL_FAILURE(nextStartOpensTheCompanyWithoutSignIn());
+    EXPECT_TRUE(programs_.back()->terminateWith(0, 60s));
 }
 
 } // namespace

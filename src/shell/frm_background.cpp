@@ -393,7 +393,9 @@ void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& 
             p = TRouteParams::New();
             p->SetObj(*params);
         }
-        route_->Open(route, p, etNone);
+        // Before the first show the routes are not registered yet, and the
+        // router ignores a route it does not know.
+        Route().Open(route, p, etNone);
     });
 }
 

@@ -466,6 +466,14 @@ TEST_F(ScreenServicesTest, OpeningARouteFromAWorker)
     window.reset();
 }
 
+TEST(MainWindowTest, OpeningARouteBeforeTheFirstShowIsIgnored)
+{
+    TFrmBackGround window;
+    window.AbrirRota("ROUTE/SIGNIN", std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.Route().ActiveFrame());
+}
+
 TEST(MainWindowTest, StartsAndEndsCleanly)
 {
     {

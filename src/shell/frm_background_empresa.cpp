@@ -46,18 +46,6 @@ const QString kClasse = QStringLiteral("TFrmBackGround");
 
 using Chamada = sync::TSincronizador::Chamada;
 
-// Logs the exception being handled under label (call from a catch block).
-void registrarFalha(const QString& label) noexcept
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("Exception"), label);
-    } catch (...) {
-        RegistrarExcecao(QStringLiteral("Unknown exception"), QStringLiteral("unknown"), label);
-    }
-}
-
 // A picture for a round button: scaled to fill size and cut to a circle.
 QPixmap redonda(const QPixmap& source, int size)
 {
@@ -267,7 +255,7 @@ bool TFrmBackGround::CarregaDadosEmpresa()
     try {
         runtime_->Sincronizacao().ApiAutenticar();
     } catch (...) {
-        registrarFalha(QStringLiteral("CarregaDadosEmpresa\\ApiAutenticar"));
+        RegistrarExcecaoAtual(QStringLiteral("CarregaDadosEmpresa\\ApiAutenticar"));
     }
     runtime_->Sincronizador().VerificarPendenciasEnvio();
     AtualizarExibicaoEmpresa();
@@ -514,7 +502,7 @@ void TFrmBackGround::pnBtnDeslogarClick()
                 try {
                     rt->Sessao().Usuario().AtualizarDadosUsuarioReautenticacao(QString(), QString(), u);
                 } catch (...) {
-                    registrarFalha(QStringLiteral("pnBtnDeslogarClick\\Credenciais"));
+                    RegistrarExcecaoAtual(QStringLiteral("pnBtnDeslogarClick\\Credenciais"));
                 }
             }
             rt->Dm().DatabaseClear();

@@ -30,18 +30,6 @@ void toast(const QString& texto)
     screenServices().ExibirMensagemAviso(texto, QStringLiteral("aviso"), QStringLiteral("TopCentro"), 5);
 }
 
-// Logs the exception being handled (call from a catch block).
-void registrarExcecaoAtual(const QString& label) noexcept
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("Exception"), label);
-    } catch (...) {
-        RegistrarExcecao(QStringLiteral("Unknown exception"), QStringLiteral("unknown"), label);
-    }
-}
-
 QString statusDe(const std::optional<Json>& resposta)
 {
     return resposta && resposta->is_object() ? ObterValorJsonTexto(*resposta, "status") : QString();
@@ -64,7 +52,7 @@ public:
         try {
             passos();
         } catch (...) {
-            registrarExcecaoAtual(QStringLiteral("CarregarInformacoes"));
+            RegistrarExcecaoAtual(QStringLiteral("CarregarInformacoes"));
             parar();
         }
         critico_.reset();
@@ -294,7 +282,7 @@ void TFrmSplash::entregar()
         else
             contexto_.primeiraSincronizacaoOuAtualizacao(QStringLiteral("primeira_sinc"), false);
     } catch (...) {
-        registrarExcecaoAtual(QStringLiteral("CarregarInformacoes\\Entregar"));
+        RegistrarExcecaoAtual(QStringLiteral("CarregarInformacoes\\Entregar"));
         estado_->parado = true;
         lbErro_->show();
     }

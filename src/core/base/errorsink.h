@@ -20,4 +20,8 @@ void setErrorSink(ErrorSink sink);
 // Never throws and never blocks on the sink's storage.
 void RegistrarExcecao(const QString& message, const QString& className, const QString& label) noexcept;
 
+// Records the exception being handled (call only from a catch block) under
+// label, with its readable type name ("std::runtime_error").
+void RegistrarExcecaoAtual(const QString& label) noexcept;
+
 } // namespace zk

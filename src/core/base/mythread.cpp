@@ -12,7 +12,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <typeinfo>
 
 namespace zk {
 namespace {
@@ -41,19 +40,6 @@ std::atomic<bool>& shutdownFlag()
     return flag;
 }
 
-void logCurrentException(const char* label) noexcept
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        RegistrarExcecao(QString::fromUtf8(e.what()), QString::fromLatin1(typeid(e).name()),
-                         QString::fromLatin1(label));
-    } catch (...) {
-        RegistrarExcecao(QStringLiteral("Unknown exception"), QStringLiteral("unknown"),
-                         QString::fromLatin1(label));
-    }
-}
-
 // Wakes WaitForAll on the main thread often enough to serve hand-overs.
 constexpr int kWaitSliceMs = 10;
 
@@ -78,7 +64,7 @@ void postToMainThread(std::function<void()> step)
             try {
                 step();
             } catch (...) {
-                logCurrentException("postToMainThread");
+                RegistrarExcecaoAtual(QStringLiteral("postToMainThread"));
             }
         },
         Qt::QueuedConnection);
@@ -150,7 +136,7 @@ void TMyThread::Anonymous(std::function<void()> work, std::function<void()> onTe
             try {
                 work();
             } catch (...) {
-                logCurrentException("TMyThread.Anonymous");
+                RegistrarExcecaoAtual(QStringLiteral("TMyThread.Anonymous"));
             }
             // Release what the work captured here, on its own thread.
             work = nullptr;
@@ -168,7 +154,7 @@ void TMyThread::Anonymous(std::function<void()> work, std::function<void()> onTe
     } catch (...) {
         // No thread could be started: the work never runs; the caller's
         // completion is not called either, as for empty work.
-        logCurrentException("TMyThread.Anonymous");
+        RegistrarExcecaoAtual(QStringLiteral("TMyThread.Anonymous"));
         std::lock_guard lock(registry().mutex);
         --registry().running;
         registry().changed.notify_all();

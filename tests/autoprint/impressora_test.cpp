@@ -1,14 +1,20 @@
 // Printing onto a real print queue: a private cupsd whose queue "ZK_PDF"
 // writes each job as a PDF file.
 #include "autoprint/executorimpressao.h"
+#include "autoprint/frm_impressao_automatica_documentos.h"
 #include "core/base/clock.h"
 #include "cups_fixture.h"
 #include "documentos_fixture.h"
 #include "fake_cloud.h"
 #include "report_test_support.h"
+#include "shell/frm_opcoes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 
@@ -228,6 +234,112 @@ TEST_F(FaturaImpressoraTest, AnInvoiceWhoseXmlCannotBeHadFailsAndNeverPrintsTheI
     EXPECT_EQ(filaValor(segunda, "imp_erro").toString(), QStringLiteral("XML da nota fiscal não encontrado"));
     // Neither the DANFE nor its charge reaches the queue.
     EXPECT_FALSE(cups->aguardarTrabalhos(2, 1500));
+}
+
+// The documents screen printing through the executor: the questions are the
+// option dialog the program shows, answered by a click on its first button.
+class FrmDocumentosImpressoraTest : public FaturaImpressoraTest
+{
+protected:
+    void SetUp() override
+    {
+        FaturaImpressoraTest::SetUp();
+        addModelo(2, QVariant(), QStringLiteral("VENDA_AUTOMATICA"), modeloVenda());
+        definirParametros({{"impressora_documentos_A4", "ZK_PDF"},
+                           {"impressora_documentos_padrao", "ZK_PDF"},
+                           {"nota_fiscal", {{"modelo_impressao_padrao", "0"}, {"imprimir_fatura", "S"}}}});
+        executor = std::make_unique<ExecutorImpressao>(ambiente());
+        autoprint::ContextoDocumentos c;
+        c.db = db.get();
+        c.empresa = [] {
+            return kEmpresa;
+        };
+        c.pastaDocumentos = [this] {
+            return arquivo(QStringLiteral("XML12345678000195"));
+        };
+        c.marcarMenu = [] {
+        };
+        c.enviar = [this](autoprint::PedidoImpressao p) {
+            return executor->enviar(std::move(p));
+        };
+        c.opcoes = [this](const QString& a, const QString& b, const QString& texto) {
+            perguntas << a + QStringLiteral("|") + b + QStringLiteral("|") + texto;
+            TFrmOpcoes dialogo(tela.get());
+            dialogo.PreencherOpcoes(a, b, QString(), texto);
+            QTimer::singleShot(0, &dialogo, [&dialogo] {
+                QTest::mouseClick(dialogo.findChild<QWidget*>(QStringLiteral("PnBtnUm")), Qt::LeftButton);
+            });
+            dialogo.exec();
+            return dialogo.OpcaoEscolhida;
+        };
+        c.visualizar = [](const ResultadoImpressao&) {
+        };
+        tela = std::make_unique<autoprint::TFrmImpressaoAutomaticaDocumentos>(c);
+        tela->resize(1100, 600);
+    }
+    void TearDown() override
+    {
+        tela.reset();
+        executor.reset();
+        FaturaImpressoraTest::TearDown();
+    }
+
+    std::unique_ptr<ExecutorImpressao> executor;
+    std::unique_ptr<autoprint::TFrmImpressaoAutomaticaDocumentos> tela;
+    QStringList perguntas;
+};
+
+TEST_F(FrmDocumentosImpressoraTest, ThreeInvoicesAndASalePrintedFromTheScreenAskEachQuestionOnceAndLandAsPdfs)
+{
+    ASSERT_TRUE(cups);
+    // Two of the invoices have charges: the question is still asked once.
+    std::vector<qint64> linhas = {addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml")),
+                                  addNota(QStringLiteral("1202"), QStringLiteral("2"), url("nfe-1201.xml")),
+                                  addNota(QStringLiteral("1203"), QStringLiteral("3"), url("nfe-1201.xml"))};
+    addBoleto(1, QStringLiteral("1"), url("boleto-1201.pdf"));
+    addPix(1, QStringLiteral("3"), url("pix-1201.pdf"));
+    linhas.push_back(
+        addFila(QStringLiteral("venda"), QStringLiteral("1001"), QString::fromStdString(venda().dump())));
+
+    tela->OnEnter();
+    ASSERT_EQ(tela->lista().linhas().size(), 4u);
+    tela->DbGridDocumentos()->selectAll();
+    tela->pnBtnImprimirClick();
+    ASSERT_EQ(perguntas.size(), 2) << perguntas.join(" / ").toStdString();
+    EXPECT_EQ(perguntas[0],
+              QStringLiteral("DANFE A4|ETIQUETA POR VOLUME|Qual modelo de impressão deseja imprimir "
+                             "para a nota fiscal?"));
+    EXPECT_EQ(perguntas[1],
+              QStringLiteral("SIM|NÃO|Deseja imprimir os boletos/pix cobrança das notas fiscais?"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!tela->imprimindo(), 60000);
+    for (const qint64 id : linhas)
+        EXPECT_EQ(filaValor(id, "imp_status").toInt(), 3) << id;
+    // The list was read again after the jobs ended.
+    for (const auto& d : tela->lista().linhas())
+        EXPECT_EQ(d.statusImpressao, QStringLiteral("IMPRESSO")) << d.numero.toStdString();
+
+    // Three DANFEs, the sale, and the two charges.
+    ASSERT_TRUE(cups->aguardarTrabalhos(6));
+    EXPECT_FALSE(cups->aguardarTrabalhos(7, 1500));
+    QStringList titulos;
+    for (const QString& job : cups->trabalhos()) {
+        const QString titulo = cups->titulo(job);
+        titulos << titulo;
+        const QString text = pdfText(job);
+        if (titulo.startsWith(QStringLiteral("nota fiscal"))) {
+            EXPECT_TRUE(text.contains(QStringLiteral("DANFE"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8("Mercearia São João Ltda"))) << text.toStdString();
+        } else if (titulo == QStringLiteral("venda 1001")) {
+            EXPECT_TRUE(text.contains(QStringLiteral("VENDA N. 1001"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("Maria Souza"))) << text.toStdString();
+        }
+    }
+    titulos.sort();
+    EXPECT_EQ(titulos, QStringList({QStringLiteral("boleto-1201.pdf"), QStringLiteral("nota fiscal 1201"),
+                                    QStringLiteral("nota fiscal 1202"), QStringLiteral("nota fiscal 1203"),
+                                    QStringLiteral("pix-1201.pdf"), QStringLiteral("venda 1001")}))
+        << titulos.join(" / ").toStdString();
 }
 
 } // namespace

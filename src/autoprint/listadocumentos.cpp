@@ -10,6 +10,13 @@
 namespace zk::autoprint {
 namespace {
 
+// Clears a busy mark however the work that set it ends, an error included.
+struct MarcaAteOFim
+{
+    bool& marca;
+    ~MarcaAteOFim() { marca = false; }
+};
+
 // The stored type words of the type filter, after "Todos".
 const char* const kTipos[] = {"venda", "pedido", "orçamento", "bonificação", "nota fiscal"};
 // The print states of the state filter, after "Todos": Pendente, Impresso, Erro.
@@ -125,11 +132,7 @@ void ListaDocumentos::CarregarPaginaDocumentos()
     if (carregando_ || !temMais_)
         return;
     carregando_ = true;
-    struct Fim
-    {
-        bool& marca;
-        ~Fim() { marca = false; }
-    } fim{carregando_};
+    const MarcaAteOFim fim{carregando_};
     const ConsultaDocumentos c = montarConsultaDocumentos(empresa_(), filtros_, kLimite, offset_);
     Query q(db_, c.sql);
     q.setParams(c.params);
@@ -150,11 +153,7 @@ void ListaDocumentos::CarregarPaginaDocumentos()
 void ListaDocumentos::RecarregarDocumentos()
 {
     atualizando_ = true;
-    struct Fim
-    {
-        bool& marca;
-        ~Fim() { marca = false; }
-    } fim{atualizando_};
+    const MarcaAteOFim fim{atualizando_};
     const int linha = atual_;
     const size_t antes = linhas_.size();
     offset_ = 0;
@@ -179,11 +178,7 @@ int ListaDocumentos::CarregarNovosDocumentos()
         return 0;
     }
     atualizando_ = true;
-    struct Fim
-    {
-        bool& marca;
-        ~Fim() { marca = false; }
-    } fim{atualizando_};
+    const MarcaAteOFim fim{atualizando_};
     // The largest key listed, not the first row's: an older document changed
     // again sorts first by its change time and would let newer rows be
     // listed a second time.

@@ -450,25 +450,21 @@ void TFrmBackGround::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa
 
 void TFrmBackGround::AtualizarTelaAtiva(const QString& rota)
 {
-    // The caller (the printing cycle's worker) does not wait: the refresh is
-    // queued to the application object, and checks on the main thread that
-    // the window is still there and its services open before touching it.
+    // The caller (the printing cycle's worker) does not wait; the refresh
+    // checks on the main thread that the window is still there and its
+    // services open before touching it.
     const std::shared_ptr<HandOvers> handOvers = handOvers_;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !handOvers->open.load())
+    if (!handOvers->open.load())
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [this, handOvers, rota] {
-            if (!handOvers->open.load() || !route_)
-                return;
-            const IRouteObject ativa = route_->ActiveFrame();
-            if (!ativa || (!rota.isEmpty() && ativa->getRoute() != rota))
-                return;
-            if (auto* tela = qobject_cast<TFrmPai*>(ativa->getReference()))
-                tela->AtualizarTela();
-        },
-        Qt::QueuedConnection);
+    postToMainThread([this, handOvers, rota] {
+        if (!handOvers->open.load() || !route_)
+            return;
+        const IRouteObject ativa = route_->ActiveFrame();
+        if (!ativa || (!rota.isEmpty() && ativa->getRoute() != rota))
+            return;
+        if (auto* tela = qobject_cast<TFrmPai*>(ativa->getReference()))
+            tela->AtualizarTela();
+    });
 }
 
 void TFrmBackGround::setDataHoraUltimaSincronizacao(const QDateTime& quando)

@@ -3,7 +3,9 @@
 #
 # `make test` is what CI runs (.ci/run): the format check, the build with
 # warnings as errors and the whole suite, then the whole suite again in a
-# second tree built with the address and undefined-behaviour sanitizers.
+# second tree built with the address and undefined-behaviour sanitizers,
+# less the tests labelled "long" (ten thousand pages, a hundred thousand
+# rows), which the release leg runs.
 BUILD_DIR   ?= build
 ASAN_DIR    ?= build-asan
 BUILD_TYPE  ?= Release
@@ -44,9 +46,10 @@ test-sanitized: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WARNINGS_AS_ERRORS=ON \
 		-DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	@$(SANITIZER_ENV) cmake --build $(ASAN_DIR) -j $(JOBS)
-	@cd $(ASAN_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE long
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)
 
 format:

@@ -1,9 +1,13 @@
-# zk_add_module(<target> [LINKS <targets...>])
+# zk_add_module(<target> [FLOOR core|gui|widgets] [LINKS <targets...>])
 # A module is every .cpp/.h below the calling folder, compiled into one static
 # library whose include root is src/ (includes read "core/base/json.h"). A
 # sub-folder with a CMakeLists.txt of its own is another module and is left out.
+# FLOOR names the precompiled header it reuses (core when not given).
 function(zk_add_module target)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FLOOR" "LINKS" ${ARGN})
+    if(NOT ARG_FLOOR)
+        set(ARG_FLOOR core)
+    endif()
     file(GLOB_RECURSE all CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
          ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
@@ -25,6 +29,7 @@ function(zk_add_module target)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     if(sources)
         add_library(${target} STATIC ${all})
+        zk_use_pch(${target} ${ARG_FLOOR})
         set(scope PUBLIC)
     else()
         # A module with headers only (or none yet) still gives its users the
@@ -44,10 +49,28 @@ function(zk_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE zk_test_main_gui)
+        zk_use_pch(${name} test_widgets)
     else()
         target_link_libraries(${name} PRIVATE zk_test_main_core)
+        zk_use_pch(${name} test_core)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    zk_discover_tests(${name} TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# zk_discover_tests(<target> TIMEOUT <s> [ENVIRONMENT <var=value>])
+# Registers a GoogleTest executable's tests with CTest. Suites whose name
+# starts with LongRun (ten thousand pages, a hundred thousand rows) get the
+# label "long": they run in the release leg and the sanitized leg leaves them
+# out, where they would take many times their release time on a busy machine.
+function(zk_discover_tests target)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+    set(properties TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-LongRun*"
+                         PROPERTIES ${properties})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "LongRun*"
+                         PROPERTIES ${properties} LABELS long)
 endfunction()

@@ -19,6 +19,9 @@ struct LimitCase
     std::string name;
     std::string statement;
     QString reason; // in the logged message
+    // The script's time: low only where the statement never ends, so that
+    // how long the rest takes on a busy machine does not change the reason.
+    std::chrono::milliseconds tempo = update::SandboxSql::Limites{}.tempo;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os)
@@ -28,11 +31,11 @@ void PrintTo(const LimitCase& c, std::ostream* os)
 
 const LimitCase kLimitCases[] = {
     {"EndlessQuery", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c",
-     QStringLiteral("ran out of its time")},
+     QStringLiteral("ran out of its time"), 200ms},
     // SQLite undoes the whole transaction itself when a write is stopped.
     {"EndlessInsert",
      "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c",
-     QStringLiteral("ran out of its time")},
+     QStringLiteral("ran out of its time"), 200ms},
     {"HugeRandomBlob", "CREATE TABLE grande AS SELECT randomblob(900000000)",
      QStringLiteral("over the length limit")},
     {"HugeZeroBlob", "INSERT INTO t VALUES (zeroblob(900000000))", QStringLiteral("over the length limit")},
@@ -47,7 +50,7 @@ class LimitTable : public ScriptsFixture, public ::testing::TestWithParam<LimitC
 TEST_P(LimitTable, StopsTheScriptUndoesItWholeAndSetsItAside)
 {
     const LimitCase& c = GetParam();
-    limites.tempo = 200ms; // what the endless statements run into; the rest end long before
+    limites.tempo = c.tempo;
     const Json entries = Json::array({entry(7, {"create table novo (x integer)", "insert into t values (1)",
                                                 c.statement, "insert into t values (2)"})});
     auto s = scripts(entries);
@@ -142,6 +145,7 @@ TEST_F(ScriptLimits, ADifferentScriptForAVersionSetAsideIsStoredAndRuns)
     scripts().ExecutarSqlAtualizacao();
     ASSERT_EQ(filesIn(folder), QStringList{kSetAside});
 
+    limites = {};
     auto fixed = scripts(Json::array({entry(7, {"insert into t values (1)"})}));
     fixed.BaixarSqlAtualizacao();
     fixed.ExecutarSqlAtualizacao();

@@ -3,34 +3,219 @@
 #include <sqlite3.h>
 
 namespace zk::update {
+namespace {
 
-SandboxSql::SandboxSql(sqlite3* db) : db_(db)
+// Virtual machine steps between two looks at the time.
+constexpr int kPassosEntreVerificacoes = 1000;
+
+bool naLista(const QString& nome, std::initializer_list<const char*> lista)
 {
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensiveAntes_);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trustedSchemaAntes_);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    const QString lower = nome.toLower();
+    for (const char* item : lista)
+        if (lower == QLatin1String(item))
+            return true;
+    return false;
+}
+
+} // namespace
+
+SandboxSql::SandboxSql(sqlite3* db, Limites limites)
+    : db_(db), prazo_(std::chrono::steady_clock::now() + limites.tempo),
+      ajustes_{
+          {SQLITE_DBCONFIG_DEFENSIVE, 1},
+          {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+          {SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0},
+          {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+          // Debian's SQLite turns the two-argument fts3_tokenizer() on: with it a
+          // statement hands SQLite a function pointer of its choosing.
+          {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+      },
+      limites_{
+          {SQLITE_LIMIT_LENGTH, limites.tamanhoMaximo},
+          {SQLITE_LIMIT_SQL_LENGTH, limites.tamanhoMaximo},
+          {SQLITE_LIMIT_ATTACHED, 0},
+      }
+{
+    for (Ajuste& a : ajustes_) {
+        sqlite3_db_config(db_, a.opcao, -1, &a.antes);
+        sqlite3_db_config(db_, a.opcao, a.valor, nullptr);
+    }
+    for (Limite& l : limites_)
+        l.antes = sqlite3_limit(db_, l.id, l.valor);
+    sqlite3_progress_handler(db_, kPassosEntreVerificacoes, &SandboxSql::progresso, this);
     sqlite3_set_authorizer(db_, &SandboxSql::autorizar, this);
 }
 
 SandboxSql::~SandboxSql()
 {
     sqlite3_set_authorizer(db_, nullptr, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, defensiveAntes_, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, trustedSchemaAntes_, nullptr);
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    for (const Limite& l : limites_)
+        sqlite3_limit(db_, l.id, l.antes);
+    for (const Ajuste& a : ajustes_)
+        sqlite3_db_config(db_, a.opcao, a.antes, nullptr);
 }
 
 bool SandboxSql::pragmaPermitido(const QString& nome)
 {
-    static const char* const kPermitidos[] = {
-        "table_info",       "table_xinfo",       "index_list",      "index_info",  "index_xinfo",
-        "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check", "user_version",
-    };
-    const QString lower = nome.toLower();
-    for (const char* p : kPermitidos)
-        if (lower == QLatin1String(p))
-            return true;
-    return false;
+    return naLista(nome, {
+                             "table_info",
+                             "table_xinfo",
+                             "index_list",
+                             "index_info",
+                             "index_xinfo",
+                             "foreign_key_list",
+                             "foreign_key_check",
+                             "integrity_check",
+                             "quick_check",
+                             "user_version",
+                         });
+}
+
+bool SandboxSql::funcaoPermitida(const QString& nome)
+{
+    // Pure functions a migration may use. randomblob() and zeroblob() stay
+    // (lower(hex(randomblob(16))) is the usual way to make an id): the length
+    // limit bounds what they make.
+    return naLista(nome, {
+                             // core
+                             "abs",
+                             "char",
+                             "coalesce",
+                             "concat",
+                             "concat_ws",
+                             "format",
+                             "glob",
+                             "hex",
+                             "ifnull",
+                             "iif",
+                             "instr",
+                             "length",
+                             "like",
+                             "likelihood",
+                             "likely",
+                             "lower",
+                             "ltrim",
+                             "max",
+                             "min",
+                             "nullif",
+                             "octet_length",
+                             "printf",
+                             "quote",
+                             "random",
+                             "randomblob",
+                             "replace",
+                             "round",
+                             "rtrim",
+                             "sign",
+                             "soundex",
+                             "substr",
+                             "substring",
+                             "trim",
+                             "typeof",
+                             "unhex",
+                             "unicode",
+                             "unlikely",
+                             "upper",
+                             "zeroblob",
+                             "changes",
+                             "last_insert_rowid",
+                             "total_changes",
+                             // dates
+                             "date",
+                             "time",
+                             "datetime",
+                             "julianday",
+                             "unixepoch",
+                             "strftime",
+                             "timediff",
+                             "current_date",
+                             "current_time",
+                             "current_timestamp",
+                             // json
+                             "json",
+                             "json_array",
+                             "json_array_length",
+                             "json_extract",
+                             "json_insert",
+                             "json_object",
+                             "json_patch",
+                             "json_quote",
+                             "json_remove",
+                             "json_replace",
+                             "json_set",
+                             "json_type",
+                             "json_valid",
+                             "json_group_array",
+                             "json_group_object",
+                             "->",
+                             "->>",
+                             // math
+                             "acos",
+                             "acosh",
+                             "asin",
+                             "asinh",
+                             "atan",
+                             "atan2",
+                             "atanh",
+                             "ceil",
+                             "ceiling",
+                             "cos",
+                             "cosh",
+                             "degrees",
+                             "exp",
+                             "floor",
+                             "ln",
+                             "log",
+                             "log10",
+                             "log2",
+                             "mod",
+                             "pi",
+                             "pow",
+                             "power",
+                             "radians",
+                             "sin",
+                             "sinh",
+                             "sqrt",
+                             "tan",
+                             "tanh",
+                             "trunc",
+                             // aggregates and windows
+                             "avg",
+                             "count",
+                             "group_concat",
+                             "string_agg",
+                             "sum",
+                             "total",
+                             "row_number",
+                             "rank",
+                             "dense_rank",
+                             "percent_rank",
+                             "cume_dist",
+                             "ntile",
+                             "lag",
+                             "lead",
+                             "first_value",
+                             "last_value",
+                             "nth_value",
+                             // What ALTER TABLE calls on its own; ordinary SQL cannot call these.
+                             "sqlite_rename_column",
+                             "sqlite_rename_table",
+                             "sqlite_rename_test",
+                             "sqlite_rename_quotefix",
+                             "sqlite_drop_column",
+                         });
+}
+
+int SandboxSql::progresso(void* self)
+{
+    auto* sandbox = static_cast<SandboxSql*>(self);
+    if (!sandbox->scriptAtivo_)
+        return 0;
+    if (std::chrono::steady_clock::now() < sandbox->prazo_)
+        return 0;
+    sandbox->tempoEsgotado_ = true;
+    return 1;
 }
 
 int SandboxSql::autorizar(void* self, int action, const char* a, const char* b, const char*, const char*)
@@ -50,13 +235,17 @@ int SandboxSql::autorizar(void* self, int action, const char* a, const char* b, 
     case SQLITE_SAVEPOINT:
         recusa = QStringLiteral("transaction control");
         break;
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        recusa = QStringLiteral("virtual table %1").arg(QString::fromUtf8(b ? b : ""));
+        break;
     case SQLITE_PRAGMA:
-        if (!pragmaPermitido(QString::fromUtf8(a)))
-            recusa = QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a));
+        if (!pragmaPermitido(QString::fromUtf8(a ? a : "")))
+            recusa = QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a ? a : ""));
         break;
     case SQLITE_FUNCTION:
-        if (b && QString::fromUtf8(b).compare(QLatin1String("load_extension"), Qt::CaseInsensitive) == 0)
-            recusa = QStringLiteral("load_extension");
+        if (!funcaoPermitida(QString::fromUtf8(b ? b : "")))
+            recusa = QStringLiteral("function %1").arg(QString::fromUtf8(b ? b : ""));
         break;
     default:
         break;

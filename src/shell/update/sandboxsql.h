@@ -2,16 +2,28 @@
 // The fence around the database update scripts the service sends.
 //
 // While a SandboxSql lives on a connection (the caller holds the connection's
-// lock for that whole time), statements run between liberar() and fechar()
-// are checked by an SQLite authorizer that refuses ATTACH and DETACH (and so
-// VACUUM INTO, which attaches its target), transaction control (BEGIN,
-// COMMIT, ROLLBACK, SAVEPOINT: the script runs inside the caller's
-// transaction), load_extension(), and every pragma outside a short list of
-// read-only schema questions plus user_version. Defensive mode is on and
-// trusted_schema off. The connection's earlier settings come back on
-// destruction. Statements of the caller itself (its savepoints) run outside
-// the liberar()/fechar() window and are not checked.
+// lock for that whole time), statements run while a Janela from liberar()
+// lives are the script's and are checked by an SQLite authorizer. It refuses
+// ATTACH and DETACH (and so VACUUM INTO, which attaches its target),
+// transaction control (BEGIN, COMMIT, ROLLBACK, SAVEPOINT: the script runs
+// inside the caller's transaction), creating or dropping virtual tables
+// (their modules reach native code with what the script passes them), every
+// pragma outside a short list of read-only schema questions plus
+// user_version, and every function outside an allow-list of pure ones (so
+// load_extension(), fts3_tokenizer() and whatever a later SQLite adds stay
+// out).
+//
+// For the SandboxSql's whole life the connection is also switched to the
+// script's settings: defensive mode on, trusted_schema, writable_schema,
+// extension loading and the FTS3 tokenizer hatch off, no attached databases,
+// and values and statement texts bounded by Limites::tamanhoMaximo. A
+// progress handler stops the script's statements once Limites::tempo has
+// passed since the SandboxSql was made. The connection's earlier settings
+// and limits come back on destruction, so the program's own work is as it
+// was. Statements of the caller itself (its savepoints) run outside a Janela
+// and are neither checked nor stopped.
 #include <QString>
+#include <chrono>
 
 struct sqlite3;
 
@@ -20,34 +32,73 @@ namespace zk::update {
 class SandboxSql
 {
 public:
-    explicit SandboxSql(sqlite3* db);
+    struct Limites
+    {
+        // For all the statements of one script together (steady time, not the
+        // program's clock: a test's fixed moment must not stop it or keep it going).
+        std::chrono::milliseconds tempo{std::chrono::seconds(60)};
+        // Longest text or blob a statement may make or read, and longest statement.
+        int tamanhoMaximo = 64 * 1024 * 1024;
+    };
+
+    SandboxSql(sqlite3* db, Limites limites);
     ~SandboxSql();
     SandboxSql(const SandboxSql&) = delete;
     SandboxSql& operator=(const SandboxSql&) = delete;
 
-    // Statements prepared from now on are the script's: checked.
-    void liberar()
+    // While it lives, statements are the script's. Destroy it before undoing
+    // the script's statement, or the fence refuses the undo itself.
+    class Janela
     {
-        recusa_.clear();
-        scriptAtivo_ = true;
-    }
-    // Back to the caller's own statements.
-    void fechar() { scriptAtivo_ = false; }
+    public:
+        explicit Janela(SandboxSql& sandbox) : sandbox_(sandbox)
+        {
+            sandbox_.recusa_.clear();
+            sandbox_.scriptAtivo_ = true;
+        }
+        ~Janela() { sandbox_.scriptAtivo_ = false; }
+        Janela(const Janela&) = delete;
+        Janela& operator=(const Janela&) = delete;
 
-    // What the authorizer refused in the statement since liberar() (empty when nothing).
+    private:
+        SandboxSql& sandbox_;
+    };
+    [[nodiscard]] Janela liberar() { return Janela(*this); }
+
+    // What the authorizer refused in the last script statement (empty when nothing).
     const QString& recusa() const { return recusa_; }
+    // True once the script ran out of its time.
+    bool tempoEsgotado() const { return tempoEsgotado_; }
 
     // The pragmas a script may run.
     static bool pragmaPermitido(const QString& nome);
+    // The functions a script may call.
+    static bool funcaoPermitida(const QString& nome);
 
 private:
     static int autorizar(void* self, int action, const char* a, const char* b, const char* c, const char* d);
+    static int progresso(void* self);
+
+    struct Ajuste
+    {
+        int opcao;
+        int valor;
+        int antes = 0;
+    };
+    struct Limite
+    {
+        int id;
+        int valor;
+        int antes = 0;
+    };
 
     sqlite3* db_;
+    std::chrono::steady_clock::time_point prazo_;
     bool scriptAtivo_ = false;
-    int defensiveAntes_ = 0;
-    int trustedSchemaAntes_ = 1;
+    bool tempoEsgotado_ = false;
     QString recusa_;
+    Ajuste ajustes_[5];
+    Limite limites_[3];
 };
 
 } // namespace zk::update

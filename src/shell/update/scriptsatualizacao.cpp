@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -97,6 +98,19 @@ std::vector<ScriptGuardado> scriptsDevidos(const QString& pasta, int versaoProgr
     return due;
 }
 
+void avisarErroScript()
+{
+    screenServices().ExibirMensagemAviso(kMensagemErroScript, QStringLiteral("erro"),
+                                         QStringLiteral("TopCentro"), 5);
+}
+
+// True when the script set aside for the same version holds this very text.
+bool igualAoRecusado(const QString& caminhoScript, const QString& texto)
+{
+    const QString recusado = caminhoScript + QLatin1String(TScriptsAtualizacao::kRecusado);
+    return QFile::exists(recusado) && LerArquivoTexto(recusado) == texto;
+}
+
 // The statement a stored line holds, or nothing when it is not a JSON string.
 std::optional<QString> instrucaoDaLinha(const QString& linha)
 {
@@ -117,7 +131,8 @@ std::recursive_mutex& mutexScriptsAtualizacao()
 TScriptsAtualizacao::TScriptsAtualizacao(Database& conexao, FonteSql fonte, OpcoesScripts opcoes)
     : conexao_(conexao), fonte_(std::move(fonte)),
       pastaSql_(opcoes.pastaSql.isEmpty() ? ObterCaminhoSistema() + QStringLiteral("sql") : opcoes.pastaSql),
-      versaoPrograma_(opcoes.versaoPrograma != 0 ? opcoes.versaoPrograma : ObterVersaoAplicativo())
+      versaoPrograma_(opcoes.versaoPrograma != 0 ? opcoes.versaoPrograma : ObterVersaoAplicativo()),
+      limites_(opcoes.limites)
 {}
 
 int TScriptsAtualizacao::versaoBanco()
@@ -175,8 +190,12 @@ void TScriptsAtualizacao::guardarEntrada(const Json& entrada, int versao)
         // One JSON string per line: line breaks inside a statement are escaped.
         text += QString::fromStdString(instrucao.dump(-1, ' ', true)) + QLatin1Char('\n');
     }
+    const QString caminho = pastaSql_ + QStringLiteral("/sql_%1.sql").arg(versao);
     try {
-        GravarArquivoTexto(pastaSql_ + QStringLiteral("/sql_%1.sql").arg(versao), text);
+        // A script set aside stays aside: storing it again would run it again.
+        if (igualAoRecusado(caminho, text))
+            return;
+        GravarArquivoTexto(caminho, text);
     } catch (const std::exception& e) {
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EInOutError"),
                          QStringLiteral("BaixarSqlAtualizacao"));
@@ -191,28 +210,62 @@ void TScriptsAtualizacao::ExecutarSqlAtualizacao()
     if (const QString motivo = motivoPastaInsegura(pastaSql_); !motivo.isEmpty()) {
         RegistrarExcecao(QStringLiteral("Scripts not run: %1").arg(motivo), QStringLiteral("Exception"),
                          QStringLiteral("ExecutarSqlAtualizacao2"));
-        screenServices().ExibirMensagemAviso(kMensagemErroScript, QStringLiteral("erro"),
-                                             QStringLiteral("TopCentro"), 5);
+        avisarErroScript();
         return;
     }
+    separarIniciados();
     for (const ScriptGuardado& script : scriptsDevidos(pastaSql_, versaoPrograma_)) {
         try {
+            if (igualAoRecusado(script.caminho, LerArquivoTexto(script.caminho))) {
+                if (!QFile::remove(script.caminho))
+                    throw std::runtime_error("a script set aside could not be deleted");
+                continue;
+            }
             executarArquivo(script.caminho);
         } catch (const std::exception& e) {
             RegistrarExcecao(QStringLiteral("%1: %2").arg(script.caminho, QString::fromUtf8(e.what())),
                              QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao2"));
-            screenServices().ExibirMensagemAviso(kMensagemErroScript, QStringLiteral("erro"),
-                                                 QStringLiteral("TopCentro"), 5);
+            avisarErroScript();
         }
     }
+}
+
+void TScriptsAtualizacao::separarIniciados()
+{
+    const QString sufixo = QLatin1String(kIniciado);
+    const QStringList iniciados =
+        QDir(pastaSql_).entryList({QStringLiteral("sql_*.sql") + sufixo}, QDir::Files | QDir::Hidden);
+    for (const QString& nome : iniciados) {
+        const QString caminho = pastaSql_ + QLatin1Char('/') + nome;
+        separar(caminho, caminho.chopped(sufixo.size()),
+                QStringLiteral("it was started and did not finish (the program ended while it ran)"));
+    }
+}
+
+void TScriptsAtualizacao::separar(const QString& origem, const QString& caminho, const QString& motivo)
+{
+    const QString recusado = caminho + QLatin1String(kRecusado);
+    QFile::remove(recusado);
+    QString mensagem = QStringLiteral("%1 set aside: %2").arg(caminho, motivo);
+    if (!QFile::rename(origem, recusado) && !QFile::remove(origem))
+        mensagem += QStringLiteral(" (it could not be moved away)");
+    RegistrarExcecao(mensagem, QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao2"));
+    avisarErroScript();
 }
 
 void TScriptsAtualizacao::executarArquivo(const QString& caminho)
 {
     const QStringList linhas = LerArquivoTexto(caminho).split(QLatin1Char('\n'));
-    {
+    // Marked before its first statement: a script that brings the program
+    // down is set aside at the next start instead of bringing it down again.
+    const QString iniciado = caminho + QLatin1String(kIniciado);
+    QFile::remove(iniciado);
+    if (!QFile::rename(caminho, iniciado))
+        throw std::runtime_error("the script could not be marked as started");
+    QString excedeu; // why the whole script is undone and set aside
+    try {
         Transaction arquivo(conexao_);
-        SandboxSql sandbox(conexao_.handle());
+        SandboxSql sandbox(conexao_.handle(), limites_);
         for (const QString& linha : linhas) {
             if (linha.trimmed().isEmpty())
                 continue;
@@ -226,12 +279,22 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho)
                 continue;
             try {
                 Transaction passo(conexao_); // a savepoint: a failure undoes this statement alone
-                sandbox.liberar();
-                conexao_.execute(*instrucao);
-                sandbox.fechar();
+                {
+                    // Closed before passo unwinds, so its undo is not refused.
+                    const SandboxSql::Janela janela = sandbox.liberar();
+                    conexao_.execute(*instrucao);
+                }
                 passo.commit();
             } catch (const std::exception& e) {
-                sandbox.fechar();
+                const auto* erroBanco = dynamic_cast<const DatabaseError*>(&e);
+                if (sandbox.tempoEsgotado())
+                    excedeu = QStringLiteral("it ran out of its time");
+                else if (erroBanco && erroBanco->primaryCode() == SQLITE_TOOBIG)
+                    excedeu = QStringLiteral("it went over the length limit");
+                if (!excedeu.isEmpty()) {
+                    excedeu += QStringLiteral(" [%1]").arg(instrucao->left(200));
+                    break;
+                }
                 QString motivo = QString::fromUtf8(e.what());
                 if (!sandbox.recusa().isEmpty())
                     motivo += QStringLiteral(" (refused: %1)").arg(sandbox.recusa());
@@ -239,9 +302,19 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho)
                                  QStringLiteral("EDatabaseError"), QStringLiteral("ExecutarSqlAtualizacao1"));
             }
         }
-        arquivo.commit();
+        // Over a limit nothing of the script stays: arquivo undoes it all.
+        if (excedeu.isEmpty())
+            arquivo.commit();
+    } catch (...) {
+        // Not the script's fault: it stays to be run at the next start.
+        QFile::rename(iniciado, caminho);
+        throw;
     }
-    if (!QFile::remove(caminho))
+    if (!excedeu.isEmpty()) {
+        separar(iniciado, caminho, excedeu);
+        return;
+    }
+    if (!QFile::remove(iniciado))
         throw std::runtime_error("the script ran but could not be deleted");
 }
 

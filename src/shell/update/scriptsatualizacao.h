@@ -7,6 +7,14 @@
 // - "sql_<V>.sql": the statements of the entry for program version V, one
 //   per line, each written as a JSON string (so a statement that spans
 //   several lines stays one statement). The name is made from the integer V.
+// - "sql_<V>.sql.iniciado": a script that is running. The file takes this
+//   name before its first statement runs and loses it when the script is
+//   done, so a script that brought the program down is found at the next
+//   start instead of being run again.
+// - "sql_<V>.sql.recusado": a script set aside, never run again: it was found
+//   started at a start, or it ran out of its time or made a value over the
+//   length limit (its whole file is then undone). The same script stored
+//   again for V is not kept (a different one is).
 // - "refazer_bd.txt", "resetar.txt": empty markers.
 //
 // Rules:
@@ -21,12 +29,16 @@
 //   itself (unreadable, commit, delete) is logged ("ExecutarSqlAtualizacao2")
 //   with a toast, and the file stays.
 // - Statements run inside SandboxSql (no ATTACH, no DETACH, no extensions,
-//   few pragmas) and only when the folder can be trusted (pastasegura.h).
+//   no virtual tables, few pragmas, allowed functions only, bounded time and
+//   value length) and only when the folder can be trusted (pastasegura.h).
+//   Setting a script aside is logged ("ExecutarSqlAtualizacao2") with the
+//   toast.
 // - Every operation takes mutexScriptsAtualizacao(), so the update check and
 //   the start-up sequence never interleave their writes and runs; the start-up
 //   sequence may hold it across several of them (it is recursive). Files are
 //   written in one step (a reader never sees half a file).
 #include "core/base/json.h"
+#include "shell/update/sandboxsql.h"
 
 #include <QString>
 #include <functional>
@@ -46,6 +58,7 @@ struct OpcoesScripts
 {
     QString pastaSql;       // with no trailing "/"; the data root + "sql" when empty
     int versaoPrograma = 0; // ObterVersaoAplicativo() when 0
+    SandboxSql::Limites limites;
 };
 
 class TScriptsAtualizacao
@@ -72,16 +85,21 @@ public:
 
     static constexpr const char* kRefazerBd = "refazer_bd.txt";
     static constexpr const char* kResetar = "resetar.txt";
+    static constexpr const char* kIniciado = ".iniciado";
+    static constexpr const char* kRecusado = ".recusado";
 
 private:
     int versaoBanco();
     void guardarEntrada(const Json& entrada, int versao);
     void executarArquivo(const QString& caminho);
+    void separarIniciados();
+    void separar(const QString& origem, const QString& caminho, const QString& motivo);
 
     Database& conexao_;
     FonteSql fonte_;
     QString pastaSql_;
     int versaoPrograma_;
+    SandboxSql::Limites limites_;
 };
 
 } // namespace zk::update

@@ -1,10 +1,7 @@
 // The database update scripts: which entries are stored, in what form, the
 // order and the fence they run in, and the markers.
-#include "core/store/database.h"
-#include "shell/update/scriptsatualizacao.h"
+#include "scripts_fixture.h"
 #include "support/named_rows.h"
-#include "support/recording_screen_services.h"
-#include "update_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,54 +12,6 @@ namespace zk::test {
 namespace {
 
 using update::TScriptsAtualizacao;
-
-constexpr int kPrograma = 130;
-
-class ScriptsFixture
-{
-protected:
-    ScriptsFixture()
-        : folder(dir.path() + QStringLiteral("/sql")), db(dir.path() + QStringLiteral("/test.db"))
-    {
-        db.execute(
-            QStringLiteral("create table versao_app (versao_bd varchar(10), ultima_alteracao datetime)"));
-        db.execute(QStringLiteral("create table t (a integer)"));
-    }
-    void setRecorded(const QString& versao)
-    {
-        db.execute(QStringLiteral("delete from versao_app"));
-        db.execute(QStringLiteral("insert into versao_app (versao_bd) values (:v)"),
-                   {{QStringLiteral("v"), versao}});
-    }
-    TScriptsAtualizacao scripts(Json entries = Json::array())
-    {
-        Json answer = {{"registros", Json::array({Json{{"sii_json_apoio", std::move(entries)}}})}};
-        return TScriptsAtualizacao(db, [answer] { return std::optional<Json>(answer); }, {folder, kPrograma});
-    }
-    // A script file as BaixarSqlAtualizacao writes it.
-    void storeScript(int versao, const std::vector<std::string>& statements)
-    {
-        Json entry = {{"versao", versao}, {"sql", statements}};
-        TScriptsAtualizacao(
-            db,
-            [entry] {
-                return std::optional<Json>(
-                    Json{{"registros", Json::array({Json{{"sii_json_apoio", Json::array({entry})}}})}});
-            },
-            {folder, 100000})
-            .BaixarSqlAtualizacao();
-    }
-    long long rows(const QString& table)
-    {
-        return db.scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
-    }
-
-    QTemporaryDir dir;
-    QString folder;
-    Database db;
-    ErrorRecorder errors;
-    RecordingScreenServices screen;
-};
 
 // --- storing ----------------------------------------------------------------------
 
@@ -121,7 +70,8 @@ TEST(ScriptsStore, NoAnswerFromTheServiceStoresNothing)
 {
     QTemporaryDir dir;
     Database db(dir.path() + QStringLiteral("/t.db"));
-    TScriptsAtualizacao(db, [] { return std::optional<Json>(); }, {dir.path() + QStringLiteral("/sql"), 5})
+    TScriptsAtualizacao(db, [] { return std::optional<Json>(); },
+                        {dir.path() + QStringLiteral("/sql"), 5, {}})
         .BaixarSqlAtualizacao();
     EXPECT_TRUE(filesIn(dir.path() + QStringLiteral("/sql")).isEmpty());
 }

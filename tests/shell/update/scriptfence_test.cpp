@@ -1,0 +1,273 @@
+// The fence the update scripts run in: SQLite's own escape hatches stay
+// shut, only pure functions may be called, a failing statement is undone
+// with its own reason logged, and what a real migration does still works.
+#include "core/store/statement.h"
+#include "scripts_fixture.h"
+#include "support/named_rows.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace zk::test {
+namespace {
+
+using update::SandboxSql;
+
+// The schema and the rows of t, to see that a script left the file as it was.
+QString snapshot(Database& db)
+{
+    QString text;
+    Statement schema(db,
+                     QStringLiteral("select type, name, coalesce(sql, '') from sqlite_master order by name"));
+    while (schema.step())
+        text += schema.columnText(0) + QLatin1Char(' ') + schema.columnText(1) + QLatin1Char(' ') +
+                schema.columnText(2) + QLatin1Char('\n');
+    text += QStringLiteral("t rows: ") + db.scalar(QStringLiteral("select count(*) from t")).toString();
+    return text;
+}
+
+// --- refused ------------------------------------------------------------------------
+
+struct HatchCase
+{
+    std::string name;
+    std::vector<std::string> statements;
+    QStringList refusals; // logged, one per statement, in order
+};
+
+void PrintTo(const HatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const HatchCase kHatchCases[] = {
+    {"TokenizerPointerThenItsTable",
+     {"SELECT fts3_tokenizer('evil', x'4141414141414141')",
+      "CREATE VIRTUAL TABLE v USING fts3(a, tokenize=evil)"},
+     {QStringLiteral("(refused: function fts3_tokenizer)"), QStringLiteral("(refused: virtual table fts3)")}},
+    {"TokenizerAddress",
+     {"select fts3_tokenizer('simple')"},
+     {QStringLiteral("(refused: function fts3_tokenizer)")}},
+    {"TokenizerInsideAnExpression",
+     {"insert into t select length(fts3_tokenizer('simple'))"},
+     {QStringLiteral("(refused: function fts3_tokenizer)")}},
+    {"Fts4Table",
+     {"create virtual table f using fts4(a)"},
+     {QStringLiteral("(refused: virtual table fts4)")}},
+    {"Fts5Table",
+     {"create virtual table f using fts5(a)"},
+     {QStringLiteral("(refused: virtual table fts5)")}},
+    {"RtreeTable",
+     {"create virtual table r using rtree(id, x0, x1)"},
+     {QStringLiteral("(refused: virtual table rtree)")}},
+    {"TemporaryVirtualTable",
+     {"create virtual table temp.f using fts3(a)"},
+     {QStringLiteral("(refused: virtual table fts3)")}},
+    {"NotOnTheFunctionList",
+     {"select sqlite_compileoption_get(0)"},
+     {QStringLiteral("(refused: function sqlite_compileoption_get)")}},
+    {"TrustedSchemaPragma",
+     {"pragma trusted_schema = 1"},
+     {QStringLiteral("(refused: PRAGMA trusted_schema)")}},
+};
+
+class HatchTable : public ScriptsFixture, public ::testing::TestWithParam<HatchCase>
+{
+};
+
+TEST_P(HatchTable, IsRefusedAndLoggedAndTheFileIsUnchanged)
+{
+    const HatchCase& c = GetParam();
+    const QString before = snapshot(db);
+    storeScript(7, c.statements);
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(snapshot(db), before);
+    ASSERT_EQ(errors.labels(), QStringList(c.refusals.size(), QStringLiteral("ExecutarSqlAtualizacao1")));
+    for (qsizetype i = 0; i < c.refusals.size(); ++i)
+        EXPECT_TRUE(errors.all()[i].message.contains(c.refusals[i])) << errors.all()[i].message.toStdString();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HatchTable, ::testing::ValuesIn(kHatchCases), RowName{});
+
+class ScriptFence : public ScriptsFixture, public ::testing::Test
+{
+};
+
+// A call of a function as this SQLite lists it: type "w" ones as windows,
+// the two JSON operators as operators.
+QString callOf(const QString& name, const QString& type, int narg)
+{
+    if (name == QLatin1String("->") || name == QLatin1String("->>"))
+        return QStringLiteral("select '{\"a\":1}' %1 '$.a'").arg(name);
+    QStringList args;
+    for (int i = 0; i < (narg < 0 ? 2 : narg); ++i)
+        args << QStringLiteral("1");
+    return QStringLiteral("select %1(%2)%3")
+        .arg(name, args.join(QLatin1Char(',')),
+             type == QLatin1String("w") ? QStringLiteral(" over ()") : QString());
+}
+
+TEST_F(ScriptFence, EveryFunctionThisSqliteShipsIsCalledOnlyWhenAllowed)
+{
+    struct Call
+    {
+        QString function;
+        QString statement;
+    };
+    std::vector<Call> calls;
+    std::vector<std::string> statements;
+    Statement list(
+        db, QStringLiteral("select distinct name, type, narg from pragma_function_list order by 1, 2, 3"));
+    while (list.step()) {
+        const QString name = list.columnText(0);
+        calls.push_back({name, callOf(name, list.columnText(1), list.columnText(2).toInt())});
+        statements.push_back(calls.back().statement.toStdString());
+    }
+    ASSERT_GT(calls.size(), 50u);
+    storeScript(7, statements);
+    scripts().ExecutarSqlAtualizacao();
+
+    const auto logged = errors.all();
+    for (const Call& call : calls) {
+        bool refused = false;
+        for (const LoggedError& e : logged)
+            if (e.message.endsWith(QLatin1Char('[') + call.statement + QLatin1Char(']')) &&
+                e.message.contains(QStringLiteral("(refused: function ")))
+                refused = true;
+        EXPECT_EQ(refused, !SandboxSql::funcaoPermitida(call.function)) << call.statement.toStdString();
+    }
+    // The hatches and the functions a migration needs, by name.
+    for (const char* name :
+         {"fts3_tokenizer", "load_extension", "sqlite_compileoption_get", "match", "rtreenode"})
+        EXPECT_FALSE(SandboxSql::funcaoPermitida(QString::fromLatin1(name))) << name;
+    for (const char* name :
+         {"coalesce", "ifnull", "lower",    "upper", "substr",       "replace",   "length", "trim",
+          "datetime", "date",   "strftime", "count", "sum",          "max",       "min",    "avg",
+          "abs",      "round",  "printf",   "instr", "json_extract", "randomblob"})
+        EXPECT_TRUE(SandboxSql::funcaoPermitida(QString::fromLatin1(name))) << name;
+}
+
+// --- a failing statement ------------------------------------------------------------
+
+struct FailingCase
+{
+    std::string name;
+    std::string statement;
+    QString reason; // in the logged message
+};
+
+void PrintTo(const FailingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FailingCase kFailingCases[] = {
+    {"InsertOrFailKeepsNoneOfItsRows", "INSERT OR FAIL INTO dados VALUES (10,'x'),(11,'y'),(1,'dup')",
+     QStringLiteral("UNIQUE constraint failed")},
+    {"UpdateOrFailKeepsNoneOfItsChanges", "UPDATE OR FAIL dados SET id = 2, v = 'changed' WHERE id in (1, 5)",
+     QStringLiteral("UNIQUE constraint failed")},
+    {"RefusedAttachIsNamed", "attach database ':memory:' as x", QStringLiteral("(refused: ATTACH)")},
+    {"RefusedPragmaIsNamed", "pragma journal_mode = delete",
+     QStringLiteral("(refused: PRAGMA journal_mode)")},
+    {"RefusedFunctionIsNamed", "insert into dados values (20, fts3_tokenizer('simple'))",
+     QStringLiteral("(refused: function fts3_tokenizer)")},
+};
+
+class FailingTable : public ScriptsFixture, public ::testing::TestWithParam<FailingCase>
+{
+};
+
+TEST_P(FailingTable, IsUndoneAndItsOwnReasonLogged)
+{
+    const FailingCase& c = GetParam();
+    db.execute(QStringLiteral("create table dados (id integer primary key, v text)"));
+    db.execute(QStringLiteral("insert into dados values (1, 'a'), (2, 'b'), (5, 'e')"));
+    storeScript(7, {c.statement, "insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("select group_concat(id || v, ',') from (select * from dados order by id)"))
+            .toString(),
+        QStringLiteral("1a,2b,5e"));
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    const QString message = errors.all()[0].message;
+    EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("transaction control"))) << message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, FailingTable, ::testing::ValuesIn(kFailingCases), RowName{});
+
+// --- what a migration needs ---------------------------------------------------------
+
+TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
+{
+    sqlite3* handle = db.handle();
+    int defensive = -1;
+    int tokenizer = -1;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &tokenizer);
+    const int length = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1);
+
+    storeScript(
+        7,
+        {
+            "create table produto (id integer primary key, nome text, preco real, criado datetime)",
+            "create table produto_log (id integer, nota text)",
+            "create index ix_produto_nome on produto (lower(nome))",
+            "create trigger tr_produto after insert on produto begin "
+            "insert into produto_log values (new.id, upper(substr(new.nome, 1, 3))); end",
+            "create view v_produto as select id, coalesce(nome, '') as nome, round(preco, 1) as preco from "
+            "produto",
+            "insert into produto (id, nome, preco, criado) values (1, ' Caneta ', 2.55, datetime('now'))",
+            "insert into produto (id, nome, preco, criado) select 2, 'Lápis', 1.0, date('now') "
+            "where not exists (select 1 from produto where id = 2)",
+            "insert into produto (id, nome) values (1, 'Caneta azul') on conflict (id) do update set nome = "
+            "excluded.nome",
+            "update produto set nome = trim(replace(nome, 'azul', 'preta')), preco = ifnull(preco, 0) + "
+            "abs(-1)",
+            "alter table produto add column dados text",
+            "update produto set dados = json_object('n', nome, 'tam', length(nome), 'id', printf('%05d', "
+            "id))",
+            "alter table produto rename column preco to valor",
+            "alter table produto_log rename to produto_historico",
+            "alter table produto drop column criado",
+            "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3) "
+            "insert into t select x from c",
+            "delete from t where a = (select max(a) from t)",
+            "insert into t select count(*) over () from produto",
+            "pragma user_version = 7",
+            "drop index ix_produto_nome",
+        });
+    scripts().ExecutarSqlAtualizacao();
+
+    for (const LoggedError& e : errors.all())
+        ADD_FAILURE() << e.message.toStdString();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("select group_concat(nome || '=' || valor, ',') from produto")).toString(),
+        QStringLiteral("Caneta preta=3.55,Lápis=2.0"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("select json_extract(dados, '$.id') from produto where id = 1")).toString(),
+        QStringLiteral("00001"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(nota, ',') from produto_historico")).toString(),
+              QStringLiteral(" CA,LáP"));
+    EXPECT_EQ(rows(QStringLiteral("v_produto")), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a, ',') from t")).toString(),
+              QStringLiteral("1,2,2,2"));
+    EXPECT_EQ(db.scalar(QStringLiteral("pragma user_version")).toInt(), 7);
+
+    // The program's own settings are back.
+    int defensiveAfter = -1;
+    int tokenizerAfter = -1;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensiveAfter);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &tokenizerAfter);
+    EXPECT_EQ(defensiveAfter, defensive);
+    EXPECT_EQ(tokenizerAfter, tokenizer);
+    EXPECT_EQ(sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1), length);
+}
+
+} // namespace
+} // namespace zk::test

@@ -1,0 +1,71 @@
+#pragma once
+// A database with the program's version table and a small table t, a script
+// folder beside it, and the recorders of the error log and the toasts: what
+// the tests of the update scripts share.
+#include "core/store/database.h"
+#include "shell/update/scriptsatualizacao.h"
+#include "support/recording_screen_services.h"
+#include "update_fixture.h"
+
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+namespace zk::test {
+
+class ScriptsFixture
+{
+protected:
+    static constexpr int kPrograma = 130;
+
+    ScriptsFixture()
+        : folder(dir.path() + QStringLiteral("/sql")), db(dir.path() + QStringLiteral("/test.db"))
+    {
+        db.execute(
+            QStringLiteral("create table versao_app (versao_bd varchar(10), ultima_alteracao datetime)"));
+        db.execute(QStringLiteral("create table t (a integer)"));
+    }
+    void setRecorded(const QString& versao)
+    {
+        db.execute(QStringLiteral("delete from versao_app"));
+        db.execute(QStringLiteral("insert into versao_app (versao_bd) values (:v)"),
+                   {{QStringLiteral("v"), versao}});
+    }
+    // The answer of the service listing entries.
+    static Json answerWith(Json entries)
+    {
+        return Json{{"registros", Json::array({Json{{"sii_json_apoio", std::move(entries)}}})}};
+    }
+    // The scripts of this program (version kPrograma), under the limits set in limites.
+    update::TScriptsAtualizacao scripts(Json entries = Json::array())
+    {
+        Json answer = answerWith(std::move(entries));
+        return update::TScriptsAtualizacao(db, [answer] { return std::optional<Json>(answer); },
+                                           {folder, kPrograma, limites});
+    }
+    static Json entry(int versao, const std::vector<std::string>& statements)
+    {
+        return Json{{"versao", versao}, {"sql", statements}};
+    }
+    // A script file as BaixarSqlAtualizacao writes it.
+    void storeScript(int versao, const std::vector<std::string>& statements)
+    {
+        Json answer = answerWith(Json::array({entry(versao, statements)}));
+        update::TScriptsAtualizacao(db, [answer] { return std::optional<Json>(answer); },
+                                    {folder, 100000, limites})
+            .BaixarSqlAtualizacao();
+    }
+    long long rows(const QString& table)
+    {
+        return db.scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    Database db;
+    update::SandboxSql::Limites limites;
+    ErrorRecorder errors;
+    RecordingScreenServices screen;
+};
+
+} // namespace zk::test

@@ -2,16 +2,32 @@
 
 #include "report/output.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace zk::report {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void requirePdfMagic(const QString& path)
 {
@@ -41,24 +57,170 @@ QString loadError(QPdfDocument::Error error)
     }
 }
 
-// One page of the document as an image filling a page of its own size.
+[[noreturn]] void cannotOpen(const QString& path, const QString& reason)
+{
+    throw PdfPrintError(QStringLiteral("Não foi possível abrir o PDF \"%1\": %2")
+                            .arg(QFileInfo(path).fileName(), reason)
+                            .toStdString());
+}
+
+// The rendering process of one file and the read end of its output. Every
+// read waits at most for what is left of the bound; the process is killed by
+// its pid and reaped when this ends, finished or not, so none outlives the
+// file it was started for.
+class RenderProcess
+{
+public:
+    RenderProcess(const QString& program, const QStringList& arguments, std::chrono::milliseconds bound)
+        : bound_(bound), left_(bound)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::strerror(errno));
+        readEnd_ = fds[0];
+        std::vector<std::string> args{program.toStdString()};
+        for (const QString& a : arguments)
+            args.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (error != 0) {
+            pid_ = -1;
+            ::close(readEnd_);
+            throw std::runtime_error(std::strerror(error));
+        }
+    }
+
+    ~RenderProcess()
+    {
+        ::close(readEnd_);
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    RenderProcess(const RenderProcess&) = delete;
+    RenderProcess& operator=(const RenderProcess&) = delete;
+
+    // A line without its end; empty when the output ended first.
+    QByteArray readLine()
+    {
+        constexpr qsizetype kLongestLine = 256;
+        for (;;) {
+            const qsizetype end = buffer_.indexOf('\n');
+            if (end >= 0) {
+                QByteArray line = buffer_.left(end);
+                buffer_.remove(0, end + 1);
+                return line;
+            }
+            if (buffer_.size() > kLongestLine || !fill())
+                return {};
+        }
+    }
+
+    // False when the output ended first.
+    bool readExactly(char* into, qint64 size)
+    {
+        const qint64 fromBuffer = std::min<qint64>(size, buffer_.size());
+        std::memcpy(into, buffer_.constData(), static_cast<size_t>(fromBuffer));
+        buffer_.remove(0, fromBuffer);
+        for (qint64 done = fromBuffer; done < size;) {
+            const qint64 got = readSome(into + done, size - done);
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
+
+    bool timedOut() const { return timedOut_; }
+    std::chrono::milliseconds bound() const { return bound_; }
+
+private:
+    bool fill()
+    {
+        char chunk[4096];
+        const qint64 got = readSome(chunk, sizeof chunk);
+        if (got <= 0)
+            return false;
+        buffer_.append(chunk, got);
+        return true;
+    }
+
+    // Waits for output within what is left of the bound; 0 at its end or the
+    // bound's, -1 on an error.
+    qint64 readSome(char* into, qint64 size)
+    {
+        for (;;) {
+            if (left_.count() <= 0) {
+                timedOut_ = true;
+                return 0;
+            }
+            const auto started = Clock::now();
+            pollfd p{readEnd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::min<qint64>(left_.count(), 60'000)));
+            left_ -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (ready < 0 && errno != EINTR)
+                return -1;
+            if (ready <= 0)
+                continue;
+            const ssize_t got = ::read(readEnd_, into, static_cast<size_t>(std::min<qint64>(size, 1 << 20)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int readEnd_ = -1;
+    std::chrono::milliseconds bound_;
+    std::chrono::milliseconds left_;
+    bool timedOut_ = false;
+    QByteArray buffer_;
+};
+
+// The pages as the rendering process sends them, one at a time and in
+// order, each as an image filling a page of its own size.
 class RenderedPages
 {
 public:
-    RenderedPages(QPdfDocument& doc, double dpi) : doc_(doc), dpi_(dpi) {}
+    RenderedPages(RenderProcess& process, const QString& path, qint64 maxPixels)
+        : process_(process), path_(path), maxPixels_(maxPixels)
+    {}
 
     const PreparedPage& page(int index)
     {
-        const QSizeF points = doc_.pagePointSize(index);
+        if (index != next_)
+            throw PdfPrintError("As páginas do PDF são lidas em ordem.");
+        ++next_;
+        const QList<QByteArray> f = process_.readLine().split(' ');
+        bool ok = f.size() == 8 && f[0] == "PAGE" && f[1].toInt() == index;
+        const QSizeF points(ok ? f[2].toDouble(&ok) : 0, ok ? f[3].toDouble(&ok) : 0);
+        const QSize pixels(ok ? f[4].toInt(&ok) : 0, ok ? f[5].toInt(&ok) : 0);
+        const auto format = static_cast<QImage::Format>(ok ? f[6].toInt(&ok) : 0);
+        const qint64 bytesPerLine = ok ? f[7].toLongLong(&ok) : 0;
+        if (!ok || !std::isfinite(points.width()) || !std::isfinite(points.height()) || points.width() <= 0 ||
+            points.height() <= 0 || pixels.width() < 1 || pixels.height() < 1 ||
+            qint64(pixels.width()) * pixels.height() > maxPixels_ || !pdfrender::isSentFormat(format))
+            broken(index);
+        QImage image(pixels, format);
+        if (image.isNull() || image.bytesPerLine() != bytesPerLine)
+            broken(index);
+        if (!process_.readExactly(reinterpret_cast<char*>(image.bits()), image.sizeInBytes()))
+            broken(index);
+
         current_ = PreparedPage{};
         current_.sizeMm = QSizeF(points.width() * 25.4 / 72.0, points.height() * 25.4 / 72.0);
         current_.landscape = points.width() > points.height();
-        const QSize pixels(std::max(1, static_cast<int>(std::lround(points.width() / 72.0 * dpi_))),
-                           std::max(1, static_cast<int>(std::lround(points.height() / 72.0 * dpi_))));
-        QImage image = doc_.render(index, pixels);
-        if (image.isNull())
-            throw PdfPrintError(
-                QStringLiteral("Não foi possível desenhar a página %1 do PDF.").arg(index + 1).toStdString());
         ImageItem item;
         item.rect = QRectF(QPointF(0, 0), current_.sizeMm);
         item.image = std::make_shared<const QImage>(std::move(image));
@@ -67,13 +229,46 @@ public:
         return current_;
     }
 
+    [[noreturn]] void broken(int index) const
+    {
+        if (process_.timedOut())
+            abandoned(process_, path_);
+        throw PdfPrintError(
+            QStringLiteral("Não foi possível desenhar a página %1 do PDF.").arg(index + 1).toStdString());
+    }
+
+    [[noreturn]] static void abandoned(const RenderProcess& process, const QString& path)
+    {
+        if (process.timedOut())
+            cannotOpen(path, QStringLiteral("a leitura passou de %1 s e foi abandonada")
+                                 .arg(QString::number(process.bound().count() / 1000.0)));
+        cannotOpen(path, QStringLiteral("a leitura foi interrompida"));
+    }
+
 private:
-    QPdfDocument& doc_;
-    double dpi_;
+    RenderProcess& process_;
+    QString path_;
+    qint64 maxPixels_;
+    int next_ = 0;
     PreparedPage current_;
 };
 
 } // namespace
+
+PdfFilePrinter::PdfFilePrinter(int maxPages) : PdfFilePrinter(PdfPrintLimits{}, rendererBesideProgram())
+{
+    limits_.maxPages = maxPages;
+}
+
+PdfFilePrinter::PdfFilePrinter(PdfPrintLimits limits, QString renderer)
+    : limits_(limits), renderer_(std::move(renderer))
+{}
+
+QString PdfFilePrinter::rendererBesideProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QString::fromLatin1(pdfrender::kProgramName));
+}
 
 void PdfFilePrinter::print(const QString& path, const QString& printerName) const
 {
@@ -83,22 +278,37 @@ void PdfFilePrinter::print(const QString& path, const QString& printerName) cons
 void PdfFilePrinter::printTo(const QString& path, QPrinter& printer) const
 {
     requirePdfMagic(path);
-    QPdfDocument doc;
-    if (const auto error = doc.load(path); error != QPdfDocument::Error::None)
-        throw PdfPrintError(QStringLiteral("Não foi possível abrir o PDF \"%1\": %2")
-                                .arg(QFileInfo(path).fileName(), loadError(error))
-                                .toStdString());
-    const int pages = doc.pageCount();
+    const double dpi = std::min<double>(printer.resolution(), kMaxDpi);
+    std::unique_ptr<RenderProcess> process;
+    try {
+        process = std::make_unique<RenderProcess>(renderer_,
+                                                  QStringList{QFileInfo(path).absoluteFilePath(),
+                                                              QString::number(dpi),
+                                                              QString::number(limits_.maxPagePixels)},
+                                                  limits_.bound);
+    } catch (const std::exception& e) {
+        cannotOpen(path, QStringLiteral("o leitor de PDF \"%1\" não pôde ser iniciado (%2)")
+                             .arg(renderer_, QString::fromLocal8Bit(e.what())));
+    }
+
+    const QList<QByteArray> header = process->readLine().split(' ');
+    bool ok = header.size() == 3 && header[0] == "ZKPDF";
+    const int error = ok ? header[1].toInt(&ok) : 0;
+    const int pages = ok ? header[2].toInt(&ok) : 0;
+    if (!ok)
+        RenderedPages::abandoned(*process, path);
+    if (error != static_cast<int>(QPdfDocument::Error::None))
+        cannotOpen(path, loadError(static_cast<QPdfDocument::Error>(error)));
     if (pages <= 0)
         throw PdfPrintError(
             QStringLiteral("O PDF \"%1\" não tem páginas.").arg(QFileInfo(path).fileName()).toStdString());
-    if (pages > maxPages_)
+    if (pages > limits_.maxPages)
         throw PdfPrintError(QStringLiteral("O PDF \"%1\" tem %2 páginas; o limite para impressão é %3.")
                                 .arg(QFileInfo(path).fileName())
                                 .arg(pages)
-                                .arg(maxPages_)
+                                .arg(limits_.maxPages)
                                 .toStdString());
-    RenderedPages rendered(doc, std::min<double>(printer.resolution(), kMaxDpi));
+    RenderedPages rendered(*process, path, limits_.maxPagePixels);
     printPagesTo({pages, [&rendered](int i) -> const PreparedPage& { return rendered.page(i); },
                   QFileInfo(path).fileName()},
                  printer, 1);

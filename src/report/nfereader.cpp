@@ -202,6 +202,20 @@ QString checkedKey(const QString& id, const QString& fromProtocol)
     return key;
 }
 
+// The additional data print whole, over as many pages as they take; a text
+// longer than an NF-e may carry would print hundreds of pages.
+QString boundedText(xml_node parent, const char* name, qsizetype maxChars)
+{
+    const QString value = text(parent, name);
+    if (value.size() > maxChars)
+        throw NfeError(QStringLiteral("O campo %1 da NF-e tem %2 caracteres; o limite é %3.")
+                           .arg(QLatin1String(name))
+                           .arg(value.size())
+                           .arg(maxChars)
+                           .toStdString());
+    return value;
+}
+
 qsizetype countChildren(xml_node parent, const char* name)
 {
     qsizetype count = 0;
@@ -331,8 +345,8 @@ NfeDocument readNfe(const QByteArray& xml)
         nfe.cobranca = readBilling(cobr);
     }
     const xml_node adic = child(inf, "infAdic");
-    nfe.informacoesComplementares = text(adic, "infCpl");
-    nfe.informacoesFisco = text(adic, "infAdFisco");
+    nfe.informacoesComplementares = boundedText(adic, "infCpl", kMaxNfeComplementaryChars);
+    nfe.informacoesFisco = boundedText(adic, "infAdFisco", kMaxNfeFiscalInfoChars);
     return nfe;
 }
 

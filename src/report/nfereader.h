@@ -15,7 +15,8 @@
 // number. A normal emission (tpEmis 1) of the production environment needs
 // its authorization protocol, and a protocol must name this invoice's key;
 // an invoice of the test environment (tpAmb 2) prints without one. More
-// items than an NF-e may hold are refused before any is read.
+// items than an NF-e may hold are refused before any is read, and so are
+// additional data longer than an NF-e may carry.
 #include "report/nfedocument.h"
 
 #include <QByteArray>
@@ -33,6 +34,9 @@ public:
 constexpr qint64 kMaxNfeBytes = 10 * 1024 * 1024;
 // The most items (det) one NF-e may carry.
 constexpr qsizetype kMaxNfeItems = 990;
+// The longest additional data (infCpl) and tax authority's data (infAdFisco).
+constexpr qsizetype kMaxNfeComplementaryChars = 5000;
+constexpr qsizetype kMaxNfeFiscalInfoChars = 2000;
 
 // Throws NfeError with a message that says what is wrong with the file.
 NfeDocument readNfe(const QByteArray& xml);

@@ -1,6 +1,7 @@
 #include "report/pdffileprinter.h"
 
 #include "report/output.h"
+#include "report/pdfrenderprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,25 +10,11 @@
 #include <QPdfDocument>
 #include <QPrinter>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace zk::report {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void requirePdfMagic(const QString& path)
 {
@@ -64,136 +51,12 @@ QString loadError(QPdfDocument::Error error)
                             .toStdString());
 }
 
-// The rendering process of one file and the read end of its output. Every
-// read waits at most for what is left of the bound; the process is killed by
-// its pid and reaped when this ends, finished or not, so none outlives the
-// file it was started for.
-class RenderProcess
-{
-public:
-    RenderProcess(const QString& program, const QStringList& arguments, std::chrono::milliseconds bound)
-        : bound_(bound), left_(bound)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error(std::strerror(errno));
-        readEnd_ = fds[0];
-        std::vector<std::string> args{program.toStdString()};
-        for (const QString& a : arguments)
-            args.push_back(a.toStdString());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const int error = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (error != 0) {
-            pid_ = -1;
-            ::close(readEnd_);
-            throw std::runtime_error(std::strerror(error));
-        }
-    }
-
-    ~RenderProcess()
-    {
-        ::close(readEnd_);
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-
-    RenderProcess(const RenderProcess&) = delete;
-    RenderProcess& operator=(const RenderProcess&) = delete;
-
-    // A line without its end; empty when the output ended first.
-    QByteArray readLine()
-    {
-        constexpr qsizetype kLongestLine = 256;
-        for (;;) {
-            const qsizetype end = buffer_.indexOf('\n');
-            if (end >= 0) {
-                QByteArray line = buffer_.left(end);
-                buffer_.remove(0, end + 1);
-                return line;
-            }
-            if (buffer_.size() > kLongestLine || !fill())
-                return {};
-        }
-    }
-
-    // False when the output ended first.
-    bool readExactly(char* into, qint64 size)
-    {
-        const qint64 fromBuffer = std::min<qint64>(size, buffer_.size());
-        std::memcpy(into, buffer_.constData(), static_cast<size_t>(fromBuffer));
-        buffer_.remove(0, fromBuffer);
-        for (qint64 done = fromBuffer; done < size;) {
-            const qint64 got = readSome(into + done, size - done);
-            if (got <= 0)
-                return false;
-            done += got;
-        }
-        return true;
-    }
-
-    bool timedOut() const { return timedOut_; }
-    std::chrono::milliseconds bound() const { return bound_; }
-
-private:
-    bool fill()
-    {
-        char chunk[4096];
-        const qint64 got = readSome(chunk, sizeof chunk);
-        if (got <= 0)
-            return false;
-        buffer_.append(chunk, got);
-        return true;
-    }
-
-    // Waits for output within what is left of the bound; 0 at its end or the
-    // bound's, -1 on an error.
-    qint64 readSome(char* into, qint64 size)
-    {
-        for (;;) {
-            if (left_.count() <= 0) {
-                timedOut_ = true;
-                return 0;
-            }
-            const auto started = Clock::now();
-            pollfd p{readEnd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(std::min<qint64>(left_.count(), 60'000)));
-            left_ -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-            if (ready < 0 && errno != EINTR)
-                return -1;
-            if (ready <= 0)
-                continue;
-            const ssize_t got = ::read(readEnd_, into, static_cast<size_t>(std::min<qint64>(size, 1 << 20)));
-            if (got < 0 && errno == EINTR)
-                continue;
-            return got;
-        }
-    }
-
-    pid_t pid_ = -1;
-    int readEnd_ = -1;
-    std::chrono::milliseconds bound_;
-    std::chrono::milliseconds left_;
-    bool timedOut_ = false;
-    QByteArray buffer_;
-};
-
 // The pages as the rendering process sends them, one at a time and in
 // order, each as an image filling a page of its own size.
 class RenderedPages
 {
 public:
-    RenderedPages(RenderProcess& process, const QString& path, qint64 maxPixels)
+    RenderedPages(PdfRenderProcess& process, const QString& path, qint64 maxPixels)
         : process_(process), path_(path), maxPixels_(maxPixels)
     {}
 
@@ -237,7 +100,7 @@ public:
             QStringLiteral("Não foi possível desenhar a página %1 do PDF.").arg(index + 1).toStdString());
     }
 
-    [[noreturn]] static void abandoned(const RenderProcess& process, const QString& path)
+    [[noreturn]] static void abandoned(const PdfRenderProcess& process, const QString& path)
     {
         if (process.timedOut())
             cannotOpen(path, QStringLiteral("a leitura passou de %1 s e foi abandonada")
@@ -246,7 +109,7 @@ public:
     }
 
 private:
-    RenderProcess& process_;
+    PdfRenderProcess& process_;
     QString path_;
     qint64 maxPixels_;
     int next_ = 0;
@@ -279,13 +142,13 @@ void PdfFilePrinter::printTo(const QString& path, QPrinter& printer) const
 {
     requirePdfMagic(path);
     const double dpi = std::min<double>(printer.resolution(), kMaxDpi);
-    std::unique_ptr<RenderProcess> process;
+    std::unique_ptr<PdfRenderProcess> process;
     try {
-        process = std::make_unique<RenderProcess>(renderer_,
-                                                  QStringList{QFileInfo(path).absoluteFilePath(),
-                                                              QString::number(dpi),
-                                                              QString::number(limits_.maxPagePixels)},
-                                                  limits_.bound);
+        process = std::make_unique<PdfRenderProcess>(renderer_,
+                                                     QStringList{QFileInfo(path).absoluteFilePath(),
+                                                                 QString::number(dpi),
+                                                                 QString::number(limits_.maxPagePixels)},
+                                                     limits_.bound);
     } catch (const std::exception& e) {
         cannotOpen(path, QStringLiteral("o leitor de PDF \"%1\" não pôde ser iniciado (%2)")
                              .arg(renderer_, QString::fromLocal8Bit(e.what())));

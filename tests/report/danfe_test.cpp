@@ -234,7 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
                  oneItem().replace("<chNFe>35240512345678000199550010000000011000000010</chNFe>",
                                    "<chNFe>35240512345678000199550010000000021000000026</chNFe>"),
                  "é de outra nota"},
-        BadInput{"NineHundredNinetyOneItems", withItems(991), "tem 991 itens; o limite de uma NF-e é 990"}),
+        BadInput{"NineHundredNinetyOneItems", withItems(991), "tem 991 itens; o limite de uma NF-e é 990"},
+        BadInput{"AdditionalDataAboveTheirLength",
+                 oneItem().replace("<infCpl>Pedido 123.", "<infCpl>" + QByteArray(5000, 'x')),
+                 "infCpl da NF-e tem 5"}),
     RowName{});
 
 // Invoices the reader takes although a group or the protocol is missing.

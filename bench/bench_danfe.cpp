@@ -1,7 +1,7 @@
-// The invoice page (DANFE) of a 60-item and a 999-item NF-e, from the XML
+// The invoice page (DANFE) of a 60-item and a 990-item (the most one may hold) NF-e, from the XML
 // bytes to a PDF file: read, lay out, draw page by page. Prints the median
 // time of each and the peak memory the process reached after each size, so
-// growth with the item count shows. Goal: 60 items under 150 ms, 999 under
+// growth with the item count shows. Goal: 60 items under 150 ms, 990 under
 // 1.5 s, memory flat in the item count (pages are drawn one at a time).
 #include "bench_support.h"
 #include "report/danfelayout.h"
@@ -90,6 +90,6 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     std::printf("danfe: NF-e XML to PDF through the invoice layout\n");
     measure(60, 0.150, dir);
-    measure(999, 1.5, dir);
+    measure(990, 1.5, dir);
     return 0;
 }

@@ -374,14 +374,53 @@ void productColumns(Canvas& c, double top, double bottom)
     c.line(QPointF(L, bottom), QPointF(L + W, bottom));
 }
 
-void additionalData(Canvas& c, const NfeDocument& nfe)
+namespace {
+
+constexpr double kAdditionalDataTopMm = kPageHeightMm - kMarginMm - kAdditionalDataHeightMm + kTitleHeightMm;
+constexpr double kAdditionalDataWidthMm = 130;
+
+QRectF additionalDataFrame()
 {
-    double y = kPageHeightMm - kMarginMm - kAdditionalDataHeightMm;
-    y = c.title(L, y, s("DADOS ADICIONAIS"));
-    const double h = kPageHeightMm - kMarginMm - y;
-    const QString info = joined({nfe.informacoesComplementares, nfe.informacoesFisco}, QStringLiteral("\n"));
-    c.memoField(QRectF(L, y, 130, h), s("INFORMAÇÕES COMPLEMENTARES"), info);
-    c.memoField(QRectF(L + 130, y, W - 130, h), s("RESERVADO AO FISCO"), {});
+    return QRectF(L, kAdditionalDataTopMm, kAdditionalDataWidthMm,
+                  kPageHeightMm - kMarginMm - kAdditionalDataTopMm);
+}
+
+QRectF continuedDataFrame(double top)
+{
+    const double y = top + kTitleHeightMm;
+    return QRectF(L, y, W, kPageHeightMm - kMarginMm - y);
+}
+
+} // namespace
+
+QString additionalInfo(const NfeDocument& nfe)
+{
+    return joined({nfe.informacoesComplementares, nfe.informacoesFisco}, QStringLiteral("\n"));
+}
+
+QRectF additionalDataTextRect()
+{
+    return memoTextRect(additionalDataFrame());
+}
+
+QRectF continuedDataTextRect(double top)
+{
+    return memoTextRect(continuedDataFrame(top));
+}
+
+void additionalData(Canvas& c, const QString& text)
+{
+    c.title(L, kAdditionalDataTopMm - kTitleHeightMm, s("DADOS ADICIONAIS"));
+    const QRectF frame = additionalDataFrame();
+    c.memoField(frame, s("INFORMAÇÕES COMPLEMENTARES"), text);
+    c.memoField(QRectF(frame.right(), frame.y(), W - frame.width(), frame.height()), s("RESERVADO AO FISCO"),
+                {});
+}
+
+void continuedData(Canvas& c, const QString& text, double top)
+{
+    c.title(L, top, s("DADOS ADICIONAIS (CONTINUAÇÃO)"));
+    c.memoField(continuedDataFrame(top), s("INFORMAÇÕES COMPLEMENTARES"), text);
 }
 
 void testEnvironmentMark(Canvas& c)

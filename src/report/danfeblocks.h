@@ -2,7 +2,8 @@
 // The blocks of the DANFE, the printed page of an NF-e, each drawn from the
 // top edge it is given and returning the edge below it. Page 1 carries every
 // block; the pages after it repeat the identification and the products'
-// header, and the rows of products go on under it.
+// header, and the rows of products go on under it; the additional data that
+// do not fit page 1 go on under the identification on pages after those.
 //
 // Sizes are in millimetres on an A4 portrait sheet with 6 mm margins.
 #include "report/danfecanvas.h"
@@ -38,8 +39,16 @@ double productRowHeight(const NfeItem& item);
 double productRow(Canvas& c, const NfeItem& item, double height, double y);
 // The column lines of the rows between top and bottom.
 void productColumns(Canvas& c, double top, double bottom);
-// At the foot of page 1.
-void additionalData(Canvas& c, const NfeDocument& nfe);
+// The additional data (infCpl, then infAdFisco) as one text.
+QString additionalInfo(const NfeDocument& nfe);
+// Where that text goes in the box at the foot of page 1, and in the box of a
+// page of its own whose block starts at top.
+QRectF additionalDataTextRect();
+QRectF continuedDataTextRect(double top);
+// The box at the foot of page 1, with the part of the text it holds.
+void additionalData(Canvas& c, const QString& text);
+// The box that carries on the text, from top to the foot of the page.
+void continuedData(Canvas& c, const QString& text, double top);
 void testEnvironmentMark(Canvas& c);
 
 } // namespace zk::report::danfe

@@ -2,12 +2,17 @@
 
 #include "report/fonts.h"
 
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
 namespace zk::report::danfe {
 namespace {
 
 constexpr double kCaptionHeightMm = 2.4;
 constexpr double kPadMm = 0.6;
-constexpr double kTitleHeightMm = 3.2;
+constexpr double kWrapSlack = 0.97;
 
 QFont font(double px, bool bold)
 {
@@ -19,6 +24,48 @@ QFont font(double px, bool bold)
 }
 
 } // namespace
+
+QRectF memoTextRect(const QRectF& frame)
+{
+    return QRectF(frame.x() + kPadMm, frame.y() + kCaptionHeightMm + 0.3, frame.width() - 2 * kPadMm,
+                  frame.height() - kCaptionHeightMm - 0.6);
+}
+
+std::vector<TextLine> wrappedLines(const QString& text, const QFont& font, double widthMm)
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<TextLine> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, widthMm * kUnitsPerMm * kWrapSlack));
+        lines.push_back({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int wholeLines(const QFont& font, double heightMm)
+{
+    const QFontMetricsF metrics(font);
+    return std::max(1, static_cast<int>(std::floor(heightMm * kUnitsPerMm / metrics.lineSpacing())));
+}
+
+QString joinedLines(const QString& text, const std::vector<TextLine>& lines, size_t first, size_t end)
+{
+    QStringList out;
+    for (size_t i = first; i < std::min(end, lines.size()); ++i) {
+        QString line = text.mid(lines[i].start, lines[i].length);
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        out << line;
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 const Fonts& Fonts::get()
 {
@@ -81,9 +128,7 @@ void Canvas::memoField(const QRectF& r, const QString& caption, const QString& v
     rect(r);
     const Fonts& f = Fonts::get();
     text(QRectF(r.x() + kPadMm, r.y() + 0.3, r.width() - 2 * kPadMm, kCaptionHeightMm), caption, f.caption);
-    text(QRectF(r.x() + kPadMm, r.y() + kCaptionHeightMm + 0.3, r.width() - 2 * kPadMm,
-                r.height() - kCaptionHeightMm - 0.6),
-         value, f.item, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+    text(memoTextRect(r), value, f.item, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
 }
 
 double Canvas::title(double x, double y, const QString& caption)

@@ -37,7 +37,8 @@ DanfeLayout::DanfeLayout(NfeDocument nfe) : nfe_(std::move(nfe))
     y = taxes(canvas, nfe_, y);
     y = transport(canvas, nfe_, y);
     firstPageRowsTop_ = productHeader(canvas, y);
-    otherPagesRowsTop_ = productHeader(canvas, identification(canvas, nfe_, keyBarcode_, {}, kMarginMm));
+    continuedInfoTop_ = identification(canvas, nfe_, keyBarcode_, {}, kMarginMm);
+    otherPagesRowsTop_ = productHeader(canvas, continuedInfoTop_);
 
     rowHeights_.reserve(nfe_.itens.size());
     for (const auto& item : nfe_.itens)
@@ -55,6 +56,27 @@ DanfeLayout::DanfeLayout(NfeDocument nfe) : nfe_(std::move(nfe))
         }
         used += rowHeights_[i];
     }
+    splitAdditionalInfo();
+}
+
+void DanfeLayout::splitAdditionalInfo()
+{
+    // Broken into lines as the boxes show them, so that what page 1 cannot
+    // hold is carried on rather than cut at its frame.
+    const QFont& font = Fonts::get().item;
+    const QString info = additionalInfo(nfe_);
+    const QRectF first = additionalDataTextRect();
+    const std::vector<TextLine> lines = wrappedLines(info, font, first.width());
+    const size_t firstLines = static_cast<size_t>(wholeLines(font, first.height()));
+    firstInfo_ = joinedLines(info, lines, 0, firstLines);
+    if (lines.size() <= firstLines)
+        return;
+    const QString rest = info.mid(lines[firstLines].start);
+    const QRectF box = continuedDataTextRect(continuedInfoTop_);
+    const std::vector<TextLine> restLines = wrappedLines(rest, font, box.width());
+    const size_t perPage = static_cast<size_t>(wholeLines(font, box.height()));
+    for (size_t i = 0; i < restLines.size(); i += perPage)
+        continuedInfo_.push_back(joinedLines(rest, restLines, i, i + perPage));
 }
 
 PreparedPage DanfeLayout::page(int index) const
@@ -67,6 +89,11 @@ PreparedPage DanfeLayout::page(int index) const
         testEnvironmentMark(canvas);
     const PageInfo info{index + 1, pageCount()};
     double y = kMarginMm;
+    if (index >= rowPages()) {
+        continuedData(canvas, continuedInfo_[static_cast<size_t>(index - rowPages())],
+                      identification(canvas, nfe_, keyBarcode_, info, y));
+        return page;
+    }
     if (index == 0) {
         y = receiptStub(canvas, nfe_, y);
         y = identification(canvas, nfe_, keyBarcode_, info, y);
@@ -79,12 +106,12 @@ PreparedPage DanfeLayout::page(int index) const
         y = productHeader(canvas, identification(canvas, nfe_, keyBarcode_, info, y));
     }
     const double top = y;
-    const int end = index + 1 < pageCount() ? firstItem_[index + 1] : static_cast<int>(nfe_.itens.size());
+    const int end = index + 1 < rowPages() ? firstItem_[index + 1] : static_cast<int>(nfe_.itens.size());
     for (int i = firstItem_[index]; i < end; ++i)
         y = productRow(canvas, nfe_.itens[i], rowHeights_[i], y);
     productColumns(canvas, top, index == 0 ? kFirstPageRowsBottom : kOtherPagesRowsBottom);
     if (index == 0)
-        additionalData(canvas, nfe_);
+        additionalData(canvas, firstInfo_);
     return page;
 }
 

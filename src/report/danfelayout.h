@@ -7,8 +7,10 @@
 // access key as a Code 128 barcode and in groups of four, and the protocol),
 // the recipient, the instalments, the taxes, the carrier and volumes, the
 // first rows of products and the additional data; the pages after it repeat
-// the identification and the products' header and go on with the rows. An
-// invoice of the test environment (tpAmb 2) is marked "SEM VALOR FISCAL".
+// the identification and the products' header and go on with the rows. The
+// additional data that do not fit their box on page 1 go on, whole, on pages
+// after the rows, under the identification. An invoice of the test
+// environment (tpAmb 2) is marked "SEM VALOR FISCAL".
 //
 // The pages are planned when the layout is made (only each row's height is
 // kept) and drawn one at a time on request, so a long invoice is never held
@@ -17,6 +19,7 @@
 #include "report/output.h"
 #include "report/prepared.h"
 
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -31,7 +34,7 @@ public:
     explicit DanfeLayout(NfeDocument nfe);
 
     const NfeDocument& document() const { return nfe_; }
-    int pageCount() const { return static_cast<int>(firstItem_.size()); }
+    int pageCount() const { return static_cast<int>(firstItem_.size() + continuedInfo_.size()); }
     // The page, 0-based.
     PreparedPage page(int index) const;
     // Every page at once, for the preview.
@@ -46,9 +49,17 @@ private:
     NfeDocument nfe_;
     std::shared_ptr<const BarcodeShape> keyBarcode_;
     std::vector<double> rowHeights_;
-    std::vector<int> firstItem_; // index of the first item on each page
+    std::vector<int> firstItem_; // index of the first item on each page of rows
     double firstPageRowsTop_ = 0;
     double otherPagesRowsTop_ = 0;
+    // The additional data: what page 1 holds, then each page's part after
+    // the pages of rows.
+    QString firstInfo_;
+    std::vector<QString> continuedInfo_;
+    double continuedInfoTop_ = 0;
+
+    void splitAdditionalInfo();
+    int rowPages() const { return static_cast<int>(firstItem_.size()); }
 };
 
 } // namespace zk::report

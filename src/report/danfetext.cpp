@@ -4,6 +4,7 @@
 #include "report/formatting.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace zk::report::danfe {
 namespace {
@@ -36,7 +37,10 @@ QString number(const QString& xmlValue, int decimals)
         return {};
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok)
+    // Past this no amount or quantity of an invoice is exact to its decimals
+    // nor fits its box; such a value (and NaN or infinity) prints as written.
+    constexpr double kLargestShown = 1e15;
+    if (!ok || !std::isfinite(d) || std::abs(d) >= kLargestShown)
         return v;
     QString pattern = QStringLiteral("###,###,##0");
     if (decimals > 0)

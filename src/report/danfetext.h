@@ -8,7 +8,8 @@
 
 namespace zk::report::danfe {
 
-// An empty value stays empty; a value that is not a number is shown as given.
+// An empty value stays empty; a value that is not a number, or one no box can
+// show (NaN, infinity, 1e15 and above), is shown as given.
 QString number(const QString& xmlValue, int decimals = 2);
 QString groupedKey(const QString& key);
 // 14 digits as a CNPJ, 11 as a CPF; anything else as given.

@@ -202,6 +202,53 @@ QString checkedKey(const QString& id, const QString& fromProtocol)
     return key;
 }
 
+// The additional data print whole, over as many pages as they take; a text
+// longer than an NF-e may carry would print hundreds of pages.
+QString boundedText(xml_node parent, const char* name, qsizetype maxChars)
+{
+    const QString value = text(parent, name);
+    if (value.size() > maxChars)
+        throw NfeError(QStringLiteral("O campo %1 da NF-e tem %2 caracteres; o limite é %3.")
+                           .arg(QLatin1String(name))
+                           .arg(value.size())
+                           .arg(maxChars)
+                           .toStdString());
+    return value;
+}
+
+qsizetype countChildren(xml_node parent, const char* name)
+{
+    qsizetype count = 0;
+    eachChild(parent, name, [&](xml_node) { ++count; });
+    return count;
+}
+
+// The groups every DANFE shows; without them the page would print blank
+// boxes and pass for a finished invoice.
+void requireGroups(xml_node inf)
+{
+    const xml_node ide = child(inf, "ide");
+    const bool consumerInvoice = text(ide, "mod") == QLatin1String("65");
+    struct Group
+    {
+        xml_node node;
+        const char* path;
+        bool required;
+    };
+    const Group groups[] = {
+        {child(inf, "emit"), "emit", true},
+        // The consumer invoice (model 65) may leave out its buyer.
+        {child(inf, "dest"), "dest", !consumerInvoice},
+        {child(child(inf, "total"), "ICMSTot"), "total/ICMSTot", true},
+    };
+    for (const Group& g : groups) {
+        if (g.required && !g.node)
+            throw NfeError(QStringLiteral("O XML não traz o grupo obrigatório da NF-e infNFe/%1.")
+                               .arg(QLatin1String(g.path))
+                               .toStdString());
+    }
+}
+
 void refuseOversized(qint64 size)
 {
     if (size > kMaxNfeBytes)
@@ -258,14 +305,35 @@ NfeDocument readNfe(const QByteArray& xml)
     const xml_node inf = child(nfeNode, "infNFe");
     if (!inf || !child(inf, "ide"))
         throw NfeError("O XML não traz os dados da NF-e (infNFe/ide).");
+    requireGroups(inf);
 
     NfeDocument nfe;
     nfe.protocolo = {text(protocol, "chNFe"), text(protocol, "nProt"), text(protocol, "dhRecbto"),
                      text(protocol, "cStat")};
-    nfe.chave = checkedKey(QString::fromUtf8(inf.attribute("Id").value()).trimmed(), nfe.protocolo.chave);
+    const QString id = QString::fromUtf8(inf.attribute("Id").value()).trimmed();
+    nfe.chave = checkedKey(id, nfe.protocolo.chave);
+    if (!nfe.protocolo.chave.isEmpty() && nfe.protocolo.chave != nfe.chave)
+        throw NfeError(QStringLiteral("O protocolo de autorização é de outra nota (chave %1; a nota é %2).")
+                           .arg(nfe.protocolo.chave.left(60), nfe.chave)
+                           .toStdString());
     readIdentification(child(inf, "ide"), nfe);
+    if (nfe.numero.isEmpty())
+        throw NfeError("O XML não traz o número da NF-e (ide/nNF).");
+    // A normal emission is valid only once authorized, so without its
+    // protocol the page would pass for an invoice that is not one. The test
+    // environment's invoices print marked as having no fiscal value instead.
+    const bool normalEmission = nfe.tipoEmissao.isEmpty() || nfe.tipoEmissao == QLatin1String("1");
+    if (normalEmission && !nfe.semValorFiscal() && nfe.protocolo.numero.isEmpty())
+        throw NfeError("A NF-e não traz o protocolo de autorização (protNFe/infProt/nProt).");
     nfe.emitente = readParty(child(inf, "emit"), "enderEmit");
     nfe.destinatario = readParty(child(inf, "dest"), "enderDest");
+    const qsizetype items = countChildren(inf, "det");
+    if (items > kMaxNfeItems)
+        throw NfeError(QStringLiteral("A NF-e tem %1 itens; o limite de uma NF-e é %2.")
+                           .arg(items)
+                           .arg(kMaxNfeItems)
+                           .toStdString());
+    nfe.itens.reserve(static_cast<size_t>(items));
     eachChild(inf, "det", [&](xml_node det) { nfe.itens.push_back(readItem(det)); });
     nfe.totais = readTotals(child(child(inf, "total"), "ICMSTot"));
     if (const xml_node transp = child(inf, "transp")) {
@@ -277,8 +345,8 @@ NfeDocument readNfe(const QByteArray& xml)
         nfe.cobranca = readBilling(cobr);
     }
     const xml_node adic = child(inf, "infAdic");
-    nfe.informacoesComplementares = text(adic, "infCpl");
-    nfe.informacoesFisco = text(adic, "infAdFisco");
+    nfe.informacoesComplementares = boundedText(adic, "infCpl", kMaxNfeComplementaryChars);
+    nfe.informacoesFisco = boundedText(adic, "infAdFisco", kMaxNfeFiscalInfoChars);
     return nfe;
 }
 

@@ -9,6 +9,14 @@
 // 44 digits and a right check digit (module 11 over the first 43, weights 2 to
 // 9 from the right: "3524 0512 3456 7800 0199 5500 1000 0000 0110 0000 0010"
 // ends in 0).
+//
+// The groups the page shows must be there: emitter, recipient (a consumer
+// invoice, model 65, may leave it out), totals (total/ICMSTot) and the
+// number. A normal emission (tpEmis 1) of the production environment needs
+// its authorization protocol, and a protocol must name this invoice's key;
+// an invoice of the test environment (tpAmb 2) prints without one. More
+// items than an NF-e may hold are refused before any is read, and so are
+// additional data longer than an NF-e may carry.
 #include "report/nfedocument.h"
 
 #include <QByteArray>
@@ -24,6 +32,11 @@ public:
 };
 
 constexpr qint64 kMaxNfeBytes = 10 * 1024 * 1024;
+// The most items (det) one NF-e may carry.
+constexpr qsizetype kMaxNfeItems = 990;
+// The longest additional data (infCpl) and tax authority's data (infAdFisco).
+constexpr qsizetype kMaxNfeComplementaryChars = 5000;
+constexpr qsizetype kMaxNfeFiscalInfoChars = 2000;
 
 // Throws NfeError with a message that says what is wrong with the file.
 NfeDocument readNfe(const QByteArray& xml);

@@ -1,7 +1,10 @@
 #include "report/pdffileprinter.h"
 
 #include "report/output.h"
+#include "report/pdfrenderprocess.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -41,24 +44,46 @@ QString loadError(QPdfDocument::Error error)
     }
 }
 
-// One page of the document as an image filling a page of its own size.
+[[noreturn]] void cannotOpen(const QString& path, const QString& reason)
+{
+    throw PdfPrintError(QStringLiteral("Não foi possível abrir o PDF \"%1\": %2")
+                            .arg(QFileInfo(path).fileName(), reason)
+                            .toStdString());
+}
+
+// The pages as the rendering process sends them, one at a time and in
+// order, each as an image filling a page of its own size.
 class RenderedPages
 {
 public:
-    RenderedPages(QPdfDocument& doc, double dpi) : doc_(doc), dpi_(dpi) {}
+    RenderedPages(PdfRenderProcess& process, const QString& path, qint64 maxPixels)
+        : process_(process), path_(path), maxPixels_(maxPixels)
+    {}
 
     const PreparedPage& page(int index)
     {
-        const QSizeF points = doc_.pagePointSize(index);
+        if (index != next_)
+            throw PdfPrintError("As páginas do PDF são lidas em ordem.");
+        ++next_;
+        const QList<QByteArray> f = process_.readLine().split(' ');
+        bool ok = f.size() == 8 && f[0] == "PAGE" && f[1].toInt() == index;
+        const QSizeF points(ok ? f[2].toDouble(&ok) : 0, ok ? f[3].toDouble(&ok) : 0);
+        const QSize pixels(ok ? f[4].toInt(&ok) : 0, ok ? f[5].toInt(&ok) : 0);
+        const auto format = static_cast<QImage::Format>(ok ? f[6].toInt(&ok) : 0);
+        const qint64 bytesPerLine = ok ? f[7].toLongLong(&ok) : 0;
+        if (!ok || !std::isfinite(points.width()) || !std::isfinite(points.height()) || points.width() <= 0 ||
+            points.height() <= 0 || pixels.width() < 1 || pixels.height() < 1 ||
+            qint64(pixels.width()) * pixels.height() > maxPixels_ || !pdfrender::isSentFormat(format))
+            broken(index);
+        QImage image(pixels, format);
+        if (image.isNull() || image.bytesPerLine() != bytesPerLine)
+            broken(index);
+        if (!process_.readExactly(reinterpret_cast<char*>(image.bits()), image.sizeInBytes()))
+            broken(index);
+
         current_ = PreparedPage{};
         current_.sizeMm = QSizeF(points.width() * 25.4 / 72.0, points.height() * 25.4 / 72.0);
         current_.landscape = points.width() > points.height();
-        const QSize pixels(std::max(1, static_cast<int>(std::lround(points.width() / 72.0 * dpi_))),
-                           std::max(1, static_cast<int>(std::lround(points.height() / 72.0 * dpi_))));
-        QImage image = doc_.render(index, pixels);
-        if (image.isNull())
-            throw PdfPrintError(
-                QStringLiteral("Não foi possível desenhar a página %1 do PDF.").arg(index + 1).toStdString());
         ImageItem item;
         item.rect = QRectF(QPointF(0, 0), current_.sizeMm);
         item.image = std::make_shared<const QImage>(std::move(image));
@@ -67,13 +92,46 @@ public:
         return current_;
     }
 
+    [[noreturn]] void broken(int index) const
+    {
+        if (process_.timedOut())
+            abandoned(process_, path_);
+        throw PdfPrintError(
+            QStringLiteral("Não foi possível desenhar a página %1 do PDF.").arg(index + 1).toStdString());
+    }
+
+    [[noreturn]] static void abandoned(const PdfRenderProcess& process, const QString& path)
+    {
+        if (process.timedOut())
+            cannotOpen(path, QStringLiteral("a leitura passou de %1 s e foi abandonada")
+                                 .arg(QString::number(process.bound().count() / 1000.0)));
+        cannotOpen(path, QStringLiteral("a leitura foi interrompida"));
+    }
+
 private:
-    QPdfDocument& doc_;
-    double dpi_;
+    PdfRenderProcess& process_;
+    QString path_;
+    qint64 maxPixels_;
+    int next_ = 0;
     PreparedPage current_;
 };
 
 } // namespace
+
+PdfFilePrinter::PdfFilePrinter(int maxPages) : PdfFilePrinter(PdfPrintLimits{}, rendererBesideProgram())
+{
+    limits_.maxPages = maxPages;
+}
+
+PdfFilePrinter::PdfFilePrinter(PdfPrintLimits limits, QString renderer)
+    : limits_(limits), renderer_(std::move(renderer))
+{}
+
+QString PdfFilePrinter::rendererBesideProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QString::fromLatin1(pdfrender::kProgramName));
+}
 
 void PdfFilePrinter::print(const QString& path, const QString& printerName) const
 {
@@ -83,22 +141,37 @@ void PdfFilePrinter::print(const QString& path, const QString& printerName) cons
 void PdfFilePrinter::printTo(const QString& path, QPrinter& printer) const
 {
     requirePdfMagic(path);
-    QPdfDocument doc;
-    if (const auto error = doc.load(path); error != QPdfDocument::Error::None)
-        throw PdfPrintError(QStringLiteral("Não foi possível abrir o PDF \"%1\": %2")
-                                .arg(QFileInfo(path).fileName(), loadError(error))
-                                .toStdString());
-    const int pages = doc.pageCount();
+    const double dpi = std::min<double>(printer.resolution(), kMaxDpi);
+    std::unique_ptr<PdfRenderProcess> process;
+    try {
+        process = std::make_unique<PdfRenderProcess>(renderer_,
+                                                     QStringList{QFileInfo(path).absoluteFilePath(),
+                                                                 QString::number(dpi),
+                                                                 QString::number(limits_.maxPagePixels)},
+                                                     limits_.bound);
+    } catch (const std::exception& e) {
+        cannotOpen(path, QStringLiteral("o leitor de PDF \"%1\" não pôde ser iniciado (%2)")
+                             .arg(renderer_, QString::fromLocal8Bit(e.what())));
+    }
+
+    const QList<QByteArray> header = process->readLine().split(' ');
+    bool ok = header.size() == 3 && header[0] == "ZKPDF";
+    const int error = ok ? header[1].toInt(&ok) : 0;
+    const int pages = ok ? header[2].toInt(&ok) : 0;
+    if (!ok)
+        RenderedPages::abandoned(*process, path);
+    if (error != static_cast<int>(QPdfDocument::Error::None))
+        cannotOpen(path, loadError(static_cast<QPdfDocument::Error>(error)));
     if (pages <= 0)
         throw PdfPrintError(
             QStringLiteral("O PDF \"%1\" não tem páginas.").arg(QFileInfo(path).fileName()).toStdString());
-    if (pages > maxPages_)
+    if (pages > limits_.maxPages)
         throw PdfPrintError(QStringLiteral("O PDF \"%1\" tem %2 páginas; o limite para impressão é %3.")
                                 .arg(QFileInfo(path).fileName())
                                 .arg(pages)
-                                .arg(maxPages_)
+                                .arg(limits_.maxPages)
                                 .toStdString());
-    RenderedPages rendered(doc, std::min<double>(printer.resolution(), kMaxDpi));
+    RenderedPages rendered(*process, path, limits_.maxPagePixels);
     printPagesTo({pages, [&rendered](int i) -> const PreparedPage& { return rendered.page(i); },
                   QFileInfo(path).fileName()},
                  printer, 1);

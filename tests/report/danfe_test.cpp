@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace zk::report;
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DanfePages, EveryRowOfAManyItemInvoiceIsOnExactlyOnePageUnderARepeatedHeader)
 {
-    const DanfeLayout layout(readNfe(withItems(999)));
+    const DanfeLayout layout(readNfe(withItems(990)));
     ASSERT_GT(layout.pageCount(), 10);
     int rows = 0;
     for (int i = 0; i < layout.pageCount(); ++i) {
@@ -143,7 +144,7 @@ TEST(DanfePages, EveryRowOfAManyItemInvoiceIsOnExactlyOnePageUnderARepeatedHeade
         EXPECT_TRUE(header && sheet) << "page " << i + 1;
         rows += onPage;
     }
-    EXPECT_EQ(rows, 999);
+    EXPECT_EQ(rows, 990);
 }
 
 TEST(DanfePages, AnInvoiceWithoutItemsStillHasItsOnePage)
@@ -193,6 +194,16 @@ QByteArray keyed(const char* id)
         .replace("<chNFe>35240512345678000199550010000000011000000010</chNFe>", "");
 }
 
+// The one-item invoice without the element that starts with open and ends
+// with close.
+QByteArray without(const char* open, const char* close)
+{
+    QByteArray xml = oneItem();
+    const qsizetype start = xml.indexOf(open);
+    const qsizetype end = xml.indexOf(close, start) + qsizetype(std::strlen(close));
+    return xml.remove(start, end - start);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Nfe, NfeReaderRefuses,
     ::testing::Values(
@@ -210,7 +221,170 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"KeyOf43Digits", keyed("NFe3524051234567800019955001000000001100000001"), "44 dígitos"},
         BadInput{"KeyWithAWrongCheckDigit", keyed("NFe35240512345678000199550010000000011000000011"),
                  "dígito verificador"},
-        BadInput{"NoInvoiceData", "<nfeProc><NFe/></nfeProc>", "infNFe"}),
+        BadInput{"NoInvoiceData", "<nfeProc><NFe/></nfeProc>", "infNFe"},
+        BadInput{"KeyOf45Digits", keyed("NFe352405123456780001995500100000000110000000100"), "44 dígitos"},
+        BadInput{"NoEmitter", without("<emit>", "</emit>"), "infNFe/emit"},
+        BadInput{"NoRecipient", without("<dest>", "</dest>"), "infNFe/dest"},
+        BadInput{"NoTotals", without("<ICMSTot>", "</ICMSTot>"), "infNFe/total/ICMSTot"},
+        BadInput{"NoNumber", without("<nNF>", "</nNF>"), "ide/nNF"},
+        BadInput{"NormalEmissionWithoutProtocol", without("<protNFe", "</protNFe>"),
+                 "protocolo de autorização"},
+        BadInput{"ProtocolWithoutItsNumber", without("<nProt>", "</nProt>"), "protocolo de autorização"},
+        BadInput{"ProtocolOfAnotherInvoice",
+                 oneItem().replace("<chNFe>35240512345678000199550010000000011000000010</chNFe>",
+                                   "<chNFe>35240512345678000199550010000000021000000026</chNFe>"),
+                 "é de outra nota"},
+        BadInput{"NineHundredNinetyOneItems", withItems(991), "tem 991 itens; o limite de uma NF-e é 990"},
+        BadInput{"AdditionalDataAboveTheirLength",
+                 oneItem().replace("<infCpl>Pedido 123.", "<infCpl>" + QByteArray(5000, 'x')),
+                 "infCpl da NF-e tem 5"}),
+    RowName{});
+
+// Invoices the reader takes although a group or the protocol is missing.
+struct AcceptedInput
+{
+    const char* name;
+    QByteArray xml;
+};
+
+void PrintTo(const AcceptedInput& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.xml.size() << " bytes)";
+}
+
+class NfeReaderAccepts : public ::testing::TestWithParam<AcceptedInput>
+{
+};
+
+TEST_P(NfeReaderAccepts, AndTheInvoiceIsDrawn)
+{
+    const DanfeLayout layout(readNfe(GetParam().xml));
+    EXPECT_GE(layout.pageCount(), 1);
+}
+
+QByteArray withoutProtocol(QByteArray xml)
+{
+    const qsizetype start = xml.indexOf("<protNFe");
+    return xml.remove(start, xml.indexOf("</protNFe>") + 10 - start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nfe, NfeReaderAccepts,
+    ::testing::Values(
+        AcceptedInput{"TestEnvironmentWithoutProtocol",
+                      withoutProtocol(oneItem()).replace("<tpAmb>1</tpAmb>", "<tpAmb>2</tpAmb>")},
+        AcceptedInput{"ContingencyEmissionWithoutProtocol",
+                      withoutProtocol(oneItem()).replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>")},
+        AcceptedInput{"ConsumerInvoiceWithoutBuyer",
+                      without("<dest>", "</dest>").replace("<mod>55</mod>", "<mod>65</mod>")},
+        AcceptedInput{"NineHundredNinetyItems", withItems(990)}),
+    RowName{});
+
+// Quantities as the products' box shows them: a number the box cannot show
+// prints as the XML writes it, never blank or as hundreds of digits.
+struct ShownQuantity
+{
+    const char* name;
+    const char* qCom;
+    const char* shown;
+};
+
+void PrintTo(const ShownQuantity& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.qCom << " shown as " << c.shown << ")";
+}
+
+class DanfeQuantity : public ::testing::TestWithParam<ShownQuantity>
+{
+};
+
+TEST_P(DanfeQuantity, PrintsAsTheBoxCanShowIt)
+{
+    QByteArray xml = oneItem();
+    xml.replace("<qCom>2.0000</qCom>", QByteArray("<qCom>") + GetParam().qCom + "</qCom>");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    writePdf(DanfeLayout(readNfe(xml)).pages(), pdf);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().shown))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("000.000.000.000.000")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Danfe, DanfeQuantity,
+                         ::testing::Values(ShownQuantity{"Ordinary", "2.5000", "2,50"},
+                                           ShownQuantity{"LargestDouble", "1e308", "1e308"},
+                                           ShownQuantity{"NotANumber", "NaN", "NaN"},
+                                           ShownQuantity{"Infinite", "-INF", "-INF"}),
+                         RowName{});
+
+// A text of distinct six-letter words in letters no other part of the page
+// uses, so that the page's text filtered to those letters is the text itself,
+// in order, when nothing is lost.
+const QString kMarks = QStringLiteral("αβγδ");
+
+QString markWords(int chars, const QString& separator)
+{
+    QString out;
+    for (int n = 0;; ++n) {
+        QString word;
+        for (int i = 0, v = n; i < 6; ++i, v /= 4)
+            word.prepend(kMarks.at(v % 4));
+        if (out.size() + separator.size() + word.size() > chars)
+            break;
+        out += (out.isEmpty() ? QString() : separator) + word;
+    }
+    return out.leftJustified(chars, kMarks.at(0));
+}
+
+QString onlyMarks(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (kMarks.contains(c))
+            out += c;
+    }
+    return out;
+}
+
+struct LongInfo
+{
+    const char* name;
+    QString infCpl;
+    int pages;
+};
+
+void PrintTo(const LongInfo& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.infCpl.size() << " characters, " << c.pages << " page(s))";
+}
+
+class DanfeAdditionalData : public ::testing::TestWithParam<LongInfo>
+{
+};
+
+TEST_P(DanfeAdditionalData, GoOnOverTheNextPagesWhole)
+{
+    QByteArray xml = oneItem();
+    const qsizetype start = xml.indexOf("<infCpl>") + 8;
+    xml.replace(start, xml.indexOf("</infCpl>") - start, GetParam().infCpl.toUtf8());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    const DanfeLayout layout(readNfe(xml));
+    writePdf(layout.pages(), pdf);
+
+    ASSERT_EQ(pdfPageCount(pdf), GetParam().pages);
+    EXPECT_EQ(onlyMarks(pdfText(pdf)), onlyMarks(GetParam().infCpl));
+    const QString last = pdfPageText(pdf, GetParam().pages);
+    EXPECT_TRUE(last.contains(QStringLiteral("FOLHA %1/%1").arg(GetParam().pages)));
+    EXPECT_EQ(last.contains(QStringLiteral("DADOS ADICIONAIS (CONTINUAÇÃO)")), GetParam().pages > 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Danfe, DanfeAdditionalData,
+    ::testing::Values(LongInfo{"AShortTextStaysOnPageOne", markWords(300, QStringLiteral(" ")), 1},
+                      LongInfo{"TheLongestTextAnInvoiceMayCarry", markWords(5000, QStringLiteral(" ")), 2},
+                      LongInfo{"LinesOfTheTextKeepTheirBreaks", markWords(5000, QStringLiteral("\n")), 8},
+                      LongInfo{"AWordWiderThanTheBox", markWords(5000, QString()), 2}),
     RowName{});
 
 TEST(NfeReader, AFileAboveTheCapIsRefusedBeforeItIsRead)

@@ -1,7 +1,9 @@
 // Printing PDF files from outside: a two-page file with barcodes printed to a
 // PDF-writing printer keeps its pages, their sizes and readable barcodes
 // (QtPdf renders pages as images, so no text survives); what is not a
-// printable PDF, or names no installed printer, is refused with its reason.
+// printable PDF, or names no installed printer, is refused with its reason;
+// a file that makes the PDF library spin is abandoned at the bound and the
+// next file prints; a huge page is drawn within the pixel cap.
 #include "report/barcode.h"
 #include "report/output.h"
 #include "report/pdffileprinter.h"
@@ -9,10 +11,15 @@
 #include "support/named_rows.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 using namespace zk::report;
 using namespace zk::test;
@@ -43,14 +50,15 @@ QString twoPagePdf(const QTemporaryDir& dir)
     return path;
 }
 
-QString printedThrough(const PdfFilePrinter& pdfPrinter, const QString& source, const QTemporaryDir& dir)
+QString printedThrough(const PdfFilePrinter& pdfPrinter, const QString& source, const QTemporaryDir& dir,
+                       const QString& outName = QStringLiteral("impresso.pdf"))
 {
-    const QString out = dir.filePath(QStringLiteral("impresso.pdf"));
+    const QString out = dir.filePath(outName);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(out);
     pdfPrinter.printTo(source, printer);
-    EXPECT_EQ(printer.docName(), QStringLiteral("boleto.pdf"));
+    EXPECT_EQ(printer.docName(), QFileInfo(source).fileName());
     return out;
 }
 
@@ -157,6 +165,199 @@ INSTANTIATE_TEST_SUITE_P(
                     "tem 500 páginas; o limite para impressão é 50"},
         RefusedCase{"TwoPagesAboveALowerCap", twoPagePdf, 1, "tem 2 páginas; o limite para impressão é 1"}),
     RowName{});
+
+// A PDF file of the given objects (numbered from 1, the first the catalog),
+// with a cross-reference table that points at each.
+QByteArray pdfOf(const QList<QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A page tree whose root lists itself among its kids.
+QString selfReferencingTree(const QTemporaryDir& dir)
+{
+    return written(
+        dir, "circular.pdf",
+        pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}));
+}
+
+// A page tree 20,000 levels deep over one page.
+QString deepTree(const QTemporaryDir& dir)
+{
+    constexpr int kLevels = 20000;
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int level = 0; level < kLevels; ++level) {
+        const int self = level + 2;
+        objects << "<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" +
+                       (level > 0 ? " /Parent " + QByteArray::number(self - 1) + " 0 R" : QByteArray()) +
+                       " >>";
+    }
+    objects << "<< /Type /Page /Parent " + QByteArray::number(kLevels + 1) +
+                   " 0 R /MediaBox [0 0 200 200] >>";
+    return written(dir, "profundo.pdf", pdfOf(objects));
+}
+
+// One page of 5000 x 5000 points with a black square in its middle.
+QString hugePage(const QTemporaryDir& dir)
+{
+    const QByteArray content = "0 0 0 rg 2000 2000 1000 1000 re f";
+    return written(dir, "enorme.pdf",
+                   pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 5000 5000] /Contents 4 0 R >>",
+                          "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                              "\nendstream"}));
+}
+
+PdfFilePrinter builtRenderer(PdfPrintLimits limits = {})
+{
+    return PdfFilePrinter(limits, QStringLiteral(ZK_PDF_RENDERER));
+}
+
+struct StallCase
+{
+    const char* name;
+    std::function<QString(const QTemporaryDir&)> make;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PdfFileStall : public ::testing::TestWithParam<StallCase>
+{
+};
+
+TEST_P(PdfFileStall, IsAbandonedAtTheBoundAndTheNextFilePrints)
+{
+    QTemporaryDir dir;
+    PdfPrintLimits low;
+    low.bound = std::chrono::seconds(1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("saida.pdf")));
+    try {
+        builtRenderer(low).printTo(GetParam().make(dir), printer);
+        FAIL() << "printed";
+    } catch (const PdfPrintError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Não foi possível abrir o PDF")))
+            << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("1 s e foi abandonada"))) << e.what();
+    }
+    // The rendering process was ended and reaped: no child of ours is left.
+    const pid_t left = ::waitpid(-1, nullptr, WNOHANG);
+    const int why = errno;
+    EXPECT_EQ(left, -1);
+    EXPECT_EQ(why, ECHILD);
+
+    const QString out = printedThrough(builtRenderer(), twoPagePdf(dir), dir);
+    EXPECT_EQ(pdfPageCount(out), 2);
+    EXPECT_EQ(decodeBarcodes(out, 1), QStringList{QStringLiteral("CODE-128:BOLETO-0001")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Pdf, PdfFileStall,
+                         ::testing::Values(StallCase{"APageTreeThatListsItself", selfReferencingTree},
+                                           StallCase{"APageTreeTwentyThousandLevelsDeep", deepTree}),
+                         RowName{});
+
+// "WxH" of each image in the PDF file (masks aside), as pdfimages lists them.
+QStringList imageSizes(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    EXPECT_TRUE(p.waitForFinished(-1));
+    QStringList sizes;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() > 4 && f[2] == QLatin1String("image")) // not its alpha mask
+            sizes << f[3] + QLatin1Char('x') + f[4];
+    }
+    return sizes;
+}
+
+TEST(PdfFilePrinter, AHugePageIsDrawnAtAResolutionScaledUnderThePixelCap)
+{
+    QTemporaryDir dir;
+    PdfPrintLimits capped;
+    capped.maxPagePixels = 1'000'000;
+    const QString out = printedThrough(builtRenderer(capped), hugePage(dir), dir);
+    ASSERT_EQ(pdfPageCount(out), 1);
+    const QSizeF size = pdfPageSizeMm(out);
+    EXPECT_NEAR(size.width(), 5000 * 25.4 / 72, 1);
+    EXPECT_NEAR(size.height(), 5000 * 25.4 / 72, 1);
+    // 300 dpi would be 20,833 pixels a side; the cap of a million leaves 1000.
+    EXPECT_EQ(imageSizes(out), QStringList{QStringLiteral("1000x1000")});
+}
+
+struct PixelCase
+{
+    const char* name;
+    QSizeF points;
+    double dpi;
+    qint64 maxPixels;
+    QSize pixels;
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PdfPagePixels : public ::testing::TestWithParam<PixelCase>
+{
+};
+
+TEST_P(PdfPagePixels, StayWithinTheCap)
+{
+    const PixelCase& c = GetParam();
+    const QSize got = pdfrender::pagePixels(c.points, c.dpi, c.maxPixels);
+    EXPECT_EQ(got, c.pixels);
+    EXPECT_LE(qint64(got.width()) * got.height(), c.maxPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdf, PdfPagePixels,
+    ::testing::Values(
+        PixelCase{"A4At300Dpi", {595.28, 841.89}, 300, pdfrender::kDefaultMaxPagePixels, {2480, 3507}},
+        PixelCase{"FiveThousandPointsSquareAt300Dpi",
+                  {5000, 5000},
+                  300,
+                  pdfrender::kDefaultMaxPagePixels,
+                  {7071, 7071}},
+        PixelCase{"AStripKeepsItsShape", {100000, 10}, 300, 1'000'000, {99999, 10}},
+        PixelCase{"ASliverKeepsOnePixel", {0.001, 72}, 300, pdfrender::kDefaultMaxPagePixels, {1, 300}},
+        PixelCase{"NoSize", {0, 0}, 300, pdfrender::kDefaultMaxPagePixels, {}},
+        PixelCase{"ANotANumberSize", {std::nan(""), 10}, 300, pdfrender::kDefaultMaxPagePixels, {}}),
+    RowName{});
+
+TEST(PdfFilePrinter, AMissingRendererIsAnErrorThatNamesIt)
+{
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("saida.pdf")));
+    try {
+        PdfFilePrinter({}, dir.filePath(QStringLiteral("nao-existe"))).printTo(twoPagePdf(dir), printer);
+        FAIL() << "printed";
+    } catch (const PdfPrintError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("não pôde ser iniciado")))
+            << e.what();
+    }
+}
 
 TEST(PdfFilePrinter, AnEmptyOrUnknownPrinterNameIsAnErrorNeverTheDefaultPrinter)
 {

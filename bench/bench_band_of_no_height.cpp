@@ -5,6 +5,7 @@
 // tenth of the rows (the whole job, drawn, took minutes).
 // Goal: the refusal well under a second.
 #include "bench_support.h"
+#include "pilingtemplate.h"
 #include "report/layoutengine.h"
 #include "report/report.h"
 
@@ -35,31 +36,13 @@ private:
     int rows_;
 };
 
-QByteArray pilingTemplate()
-{
-    QString objects;
-    for (int i = 0; i < kBarcodes; ++i)
-        objects +=
-            QStringLiteral("<TfrxBarCodeView Name=\"B%1\" Left=\"%2\" Top=\"%3\" Width=\"120\" "
-                           "Height=\"40\" BarType=\"bcCode128\" Expression=\"&lt;D.&quot;n&quot;&gt;\" "
-                           "ShowText=\"True\"/>")
-                .arg(i)
-                .arg((i % 10) * 30)
-                .arg((i / 10) * 20);
-    return QStringLiteral("<TfrxReport><TfrxReportPage Name=\"P\" PaperWidth=\"100\" PaperHeight=\"60\" "
-                          "PaperSize=\"256\"><TfrxMasterData Name=\"M\" Height=\"0\" DataSet=\"D\">%1"
-                          "</TfrxMasterData></TfrxReportPage></TfrxReport>")
-        .arg(objects)
-        .toUtf8();
-}
-
 // Seconds to the end of the job, and whether it was refused.
 std::pair<double, bool> run(int rows, bool bounded, const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
     zk::report::Report report;
-    report.loadFromBytes(pilingTemplate());
+    report.loadFromBytes(zk::test::barcodesOnABandOfNoHeight(kBarcodes));
     report.addDataSet(QStringLiteral("D"), std::make_shared<Numbers>(rows));
     if (!bounded) {
         zk::report::LayoutLimits limits;

@@ -1,6 +1,7 @@
 // The bound on the objects one job prints, counted before anything is laid
 // out: a job past it is refused at once and writes nothing, where it would
 // otherwise draw for many minutes.
+#include "pilingtemplate.h"
 #include "report/layoutengine.h"
 #include "report/report.h"
 #include "report_test_support.h"
@@ -14,24 +15,6 @@ using namespace zk::report;
 using namespace zk::test;
 
 namespace {
-
-// A master band of no height carrying `barcodes` barcodes of the row's
-// number, over rows of dataset "D": every row lands on the same spot.
-QByteArray barcodesOnABandOfNoHeight(int barcodes)
-{
-    QString objects;
-    for (int i = 0; i < barcodes; ++i)
-        objects +=
-            QStringLiteral("<TfrxBarCodeView Name=\"B%1\" Left=\"%2\" Top=\"%3\" Width=\"120\" "
-                           "Height=\"40\" BarType=\"bcCode128\" Expression=\"&lt;D.&quot;n&quot;&gt;\" "
-                           "ShowText=\"True\"/>")
-                .arg(i)
-                .arg((i % 10) * 30)
-                .arg((i / 10) * 20);
-    return templateWithBands(
-        QStringLiteral("<TfrxMasterData Name=\"M\" Height=\"0\" DataSet=\"D\">%1</TfrxMasterData>")
-            .arg(objects));
-}
 
 QByteArray contents(const QString& path)
 {

@@ -7,6 +7,7 @@
 #include "report/formatting.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -24,6 +25,10 @@ struct AggregateScope
 };
 
 using Plans = std::vector<std::unique_ptr<DataPlan>>;
+
+// Child chains are followed this many times at most, so a cycle of children
+// ends.
+constexpr int kMaxChildDepth = 16;
 
 // Lowest point any primitive reaches, in mm.
 double bottomOf(const Primitive& item)
@@ -57,7 +62,7 @@ public:
     int run(int totalPages)
     {
         totalPages_ = totalPages;
-        refusePastTheRowBound();
+        refusePastTheBounds();
         if (!options_.printIfEmpty && !hasDataRows())
             return 0;
         for (size_t i = 0; i < model_.pages.size(); ++i) {
@@ -194,33 +199,70 @@ private:
 
     // ---- bounds known before the first page ---------------------------------
 
-    // Rows a plan prints: its own, and under each of them all its details'.
-    // Saturates just past the bound, so no count overflows.
-    qint64 plannedRows(const DataPlan& plan)
+    // What a plan prints: its rows and their objects, and under each row all
+    // its details'. Each count saturates just past its bound, so none
+    // overflows.
+    struct Planned
     {
-        if (!plan.data->visible)
-            return 0;
-        const qint64 rows = rowCountOf(*plan.data);
-        qint64 perRow = 1;
-        for (const auto& detail : plan.details)
-            perRow = std::min(perRow + plannedRows(*detail), options_.limits.maxRows + 1);
-        return rows > 0 && perRow > (options_.limits.maxRows + 1) / rows ? options_.limits.maxRows + 1
-                                                                         : rows * perRow;
+        qint64 rows = 0;
+        qint64 objects = 0;
+    };
+
+    static qint64 times(qint64 count, qint64 each, qint64 cap)
+    {
+        return count > 0 && each > cap / count ? cap : std::min(count * each, cap);
     }
 
-    void refusePastTheRowBound()
+    // Visible objects a data row's band prints, with its chain of children.
+    static qint64 objectsPerRow(const ReportPage& page, const Band& band, qint64 cap)
     {
-        qint64 total = 0;
+        qint64 objects = 0;
+        const Band* b = &band;
+        for (int depth = 0; b && b->visible && depth <= kMaxChildDepth; ++depth) {
+            objects += std::count_if(b->objects.begin(), b->objects.end(),
+                                     [](const ReportObject& o) { return o.visible; });
+            b = childOf(page, *b);
+        }
+        return std::min(objects, cap);
+    }
+
+    Planned planned(const ReportPage& page, const DataPlan& plan)
+    {
+        if (!plan.data->visible)
+            return {};
+        const qint64 rowCap = options_.limits.maxRows + 1;
+        const qint64 objectCap = options_.limits.maxObjects + 1;
+        const qint64 rows = rowCountOf(*plan.data);
+        Planned perRow{1, objectsPerRow(page, *plan.data, objectCap)};
+        for (const auto& detail : plan.details) {
+            const Planned d = planned(page, *detail);
+            perRow.rows = std::min(perRow.rows + d.rows, rowCap);
+            perRow.objects = std::min(perRow.objects + d.objects, objectCap);
+        }
+        return {times(rows, perRow.rows, rowCap), times(rows, perRow.objects, objectCap)};
+    }
+
+    void refusePastTheBounds()
+    {
+        Planned total;
         for (size_t i = 0; i < model_.pages.size(); ++i) {
             if (!model_.pages[i].visible)
                 continue;
-            for (const auto& plan : plans_[i])
-                total = std::min(total + plannedRows(*plan), options_.limits.maxRows + 1);
+            for (const auto& plan : plans_[i]) {
+                const Planned p = planned(model_.pages[i], *plan);
+                total.rows = std::min(total.rows + p.rows, options_.limits.maxRows + 1);
+                total.objects = std::min(total.objects + p.objects, options_.limits.maxObjects + 1);
+            }
         }
-        if (total > options_.limits.maxRows)
+        if (total.rows > options_.limits.maxRows)
             throw LayoutLimitError(
                 QStringLiteral("O relatório passa do limite de %1 linhas de dados; nada foi impresso.")
                     .arg(options_.limits.maxRows)
+                    .toStdString());
+        if (total.objects > options_.limits.maxObjects)
+            throw LayoutLimitError(
+                QStringLiteral("O relatório passa do limite de %1 objetos impressos; nada foi impresso.")
+                    .arg(options_.limits.maxObjects)
                     .toStdString());
     }
 
@@ -270,15 +312,16 @@ private:
         return nullptr;
     }
 
-    const Band* childOf(const Band& band) const
+    static const Band* childOf(const ReportPage& page, const Band& band)
     {
         if (band.childName.isEmpty())
             return nullptr;
-        for (const auto& b : page_->bands)
+        for (const auto& b : page.bands)
             if (b.kind == Band::Kind::Child && b.name.compare(band.childName, Qt::CaseInsensitive) == 0)
                 return &b;
         return nullptr;
     }
+    const Band* childOf(const Band& band) const { return childOf(*page_, band); }
 
     double footerHeight()
     {
@@ -367,7 +410,7 @@ private:
         BandInstance bi = renderer_.render(band);
         put(bi, 0, y_);
         y_ += bi.height;
-        if (const Band* child = childOf(band); child && child->visible && depth < 16)
+        if (const Band* child = childOf(band); child && child->visible && depth < kMaxChildDepth)
             placeFixed(*child, depth + 1);
     }
 
@@ -429,7 +472,7 @@ private:
         if (!band.visible)
             return;
         placeBody(renderer_.render(band), band.startNewPage, &band);
-        if (const Band* child = childOf(band); child && depth < 16)
+        if (const Band* child = childOf(band); child && depth < kMaxChildDepth)
             placeBand(*child, depth + 1);
     }
 

@@ -30,6 +30,12 @@ struct LayoutLimits
     // Data rows one preparation prints, a detail's rows counted once per row
     // of its master. Counted before anything is laid out.
     qint64 maxRows = 1000000;
+    // Objects one preparation prints: each data row counts the visible
+    // objects of its band and of the band's children. Counted before anything
+    // is laid out, with the rows: drawing is what a job costs, and a band of
+    // no height carrying hundreds of barcodes over thousands of rows would
+    // otherwise draw for many minutes onto pages of rows piled on one spot.
+    qint64 maxObjects = 1000000;
     // Drawing primitives on one page: a band that would pass it starts a new
     // page, so bands of no height cannot pile every row onto one page.
     int maxItemsPerPage = 20000;
@@ -58,7 +64,7 @@ struct LayoutSummary
 // Clock::now() once, so every page shows the same moment. Bad templates or
 // data never throw: what cannot be done is noted in the diagnostics and left
 // out. Throws LayoutLimitError, before the first page, for a job past the
-// row bound; whatever the sink throws passes through.
+// row or the object bound; whatever the sink throws passes through.
 LayoutSummary layoutReport(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diagnostics,
                            const LayoutOptions& options, IPageSink& sink);
 

@@ -209,6 +209,8 @@ QString TSincronizacaoPai::describe(const Exchange& ex, const QString& resource)
     }
     if (ex.answer.noAnswer())
         return QStringLiteral("%1: sem resposta do serviço: %2").arg(resource, ex.answer.error);
+    if (ex.answer.failureStatus())
+        return QStringLiteral("%1: falha do serviço (status %2)").arg(resource).arg(ex.answer.status);
     if (!ex.answer.isObject())
         return QStringLiteral("%1: resposta que não é JSON (status %2)").arg(resource).arg(ex.answer.status);
     const QString mensagem = ex.answer.text("mensagem");
@@ -226,7 +228,8 @@ RunResult TSincronizacaoPai::fetchPages(int pageSize,
     QString flag = QStringLiteral("S");
     do {
         Exchange ex = exchange([&] { return send(static_cast<int>(start), flag); }, only401);
-        if (ex.outcome != Exchange::Outcome::Answered || !ex.answer.isObject() || ex.answer.erro())
+        if (ex.outcome != Exchange::Outcome::Answered || ex.answer.failureStatus() || !ex.answer.isObject() ||
+            ex.answer.erro())
             return RunResult::incomplete(describe(ex, QStringLiteral("página %1").arg(start)));
         const Json& answer = *ex.answer.json;
         const Json* registros = ObterValorJsonArray(answer, "registros");

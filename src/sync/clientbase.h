@@ -60,6 +60,10 @@ struct ApiAnswer
     std::optional<Json> json; // the body parsed, when it is JSON
 
     bool noAnswer() const { return status == 0; }
+    // A status outside 2xx that the re-login rule does not claim (0 and 401
+    // are its own): the service failed, whatever the body says, so nothing
+    // of it may count as received.
+    bool failureStatus() const { return status != 0 && status != 401 && (status < 200 || status >= 300); }
     // An answer that is a JSON object (the envelope or a single-purpose one).
     bool isObject() const { return json && json->is_object(); }
     // A text pair of the answer object; empty when absent.
@@ -183,8 +187,9 @@ protected:
     // qtde_registros and total_registros ("S" on the first request, "N" after)
     // through send(start, flag), hands each page's answer to writePage, and
     // goes on while start is below the total of the first answer. Incomplete
-    // when an answer is not JSON, says "erro", has no "registros" array, holds
-    // fewer records than it should, or writePage says so.
+    // when an answer has a failure status, is not JSON, says "erro", has no
+    // "registros" array, holds fewer records than it should, or writePage
+    // says so.
     RunResult fetchPages(int pageSize, const std::function<ApiAnswer(int start, const QString& flag)>& send,
                          const std::function<RunResult(const Json& answer)>& writePage, bool only401 = false);
 

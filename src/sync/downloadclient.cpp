@@ -122,7 +122,7 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
         }
         timings_.wait += Clock::now() - waiting;
         const QString where = pageName(route, static_cast<int>(start));
-        if (ex.outcome != Exchange::Outcome::Answered || ex.answer.noAnswer()) {
+        if (ex.outcome != Exchange::Outcome::Answered || ex.answer.noAnswer() || ex.answer.failureStatus()) {
             result = RunResult::incomplete(describe(ex, where));
             return Attempt::Done;
         }

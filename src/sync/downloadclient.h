@@ -10,9 +10,11 @@
 // foreign keys off in one transaction per page. A record the store refuses
 // (no usable key, an unreadable date, a value the table refuses) is logged
 // under the route's label and skipped. A run is complete only when every page
-// arrived whole: an answer that is not JSON, says "erro", lacks "registros",
-// holds fewer records than it announced, or a re-login that leaves no token
-// ends it as incomplete, so the caller keeps its mark where it was.
+// arrived whole: an answer with a failure status (not 2xx, other than the
+// re-login rule's 0 and 401), one that is not JSON, says "erro", lacks
+// "registros", holds fewer records than it announced, or a re-login that
+// leaves no token ends it as incomplete, so the caller keeps its mark where
+// it was.
 //
 // Re-login ways: "restart" runs the whole download again from its first page
 // after a re-login (status 0 or 401), "repeat" sends the same request again

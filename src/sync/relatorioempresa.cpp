@@ -96,7 +96,8 @@ RunResult TRelatorioEmpresa::Get()
                       {QStringLiteral("ultima_alteracao"), formatarDataConsulta(ultimaSincronizacao())}};
     // One request: restarting the operation is sending it again.
     const Exchange ex = exchange([&] { return sendBuilder(request); });
-    if (ex.outcome != Exchange::Outcome::Answered || !ex.answer.isObject() || !ex.answer.sucesso())
+    if (ex.outcome != Exchange::Outcome::Answered || ex.answer.failureStatus() || !ex.answer.isObject() ||
+        !ex.answer.sucesso())
         return RunResult::incomplete(describe(ex, request.resource));
     const Json* registros = ObterValorJsonArray(*ex.answer.json, "registros");
     if (!registros)

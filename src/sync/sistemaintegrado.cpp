@@ -79,7 +79,7 @@ RunResult TSistemaIntegrado::GetParametro()
                       {QStringLiteral("orderby"), QStringLiteral("sip_dispositivo_idpk desc")},
                       {QStringLiteral("ultima_alteracao"), formatarDataConsulta(ultimaSincronizacao())}};
     const Exchange ex = exchange([&] { return sendBuilder(request); });
-    if (ex.outcome != Exchange::Outcome::Answered || !ex.answer.isObject())
+    if (ex.outcome != Exchange::Outcome::Answered || ex.answer.failureStatus() || !ex.answer.isObject())
         return RunResult::incomplete(describe(ex, request.resource));
     const Json* registros = ObterValorJsonArray(*ex.answer.json, "registros");
     if (!registros)

@@ -210,6 +210,9 @@ struct FakeCloud::State
     mutable std::mutex mutex;
     std::condition_variable wake; // interrupts slow answers on stop
     bool stopping = false;
+    int stalled = 0;      // requests a Stall fault has held
+    int releasedUpTo = 0; // held requests numbered up to this one may go on
+    mutable std::condition_variable stallChanged;
 
     httplib::Server server;
     std::thread thread;
@@ -828,6 +831,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             fault = s.takeFault(lr.resource, lr.method);
         }
         bool truncate = false;
+        int statusOnAnswer = 0;
         if (fault) {
             switch (fault->kind) {
             case FaultKind::Status401:
@@ -867,6 +871,18 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             case FaultKind::TruncatedPage:
                 truncate = true;
                 break;
+            case FaultKind::StatusOnAnswer:
+                statusOnAnswer = fault->status ? fault->status : 500;
+                break;
+            case FaultKind::Stall: {
+                std::unique_lock lock(s.mutex);
+                const int number = ++s.stalled;
+                s.stallChanged.notify_all();
+                s.wake.wait(lock, [&s, number] { return s.stopping || s.releasedUpTo >= number; });
+                if (s.stopping)
+                    return;
+                break;
+            }
             }
         }
         Answer answer;
@@ -874,7 +890,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             std::lock_guard lock(s.mutex);
             answer = s.dispatch(lr, req, truncate);
         }
-        res.status = answer.status;
+        res.status = statusOnAnswer ? statusOnAnswer : answer.status;
         res.set_content(answer.body, answer.contentType.c_str());
     };
     s.server.Get(R"(/api/v1/(.+))", api);
@@ -1122,6 +1138,27 @@ void FakeCloud::addFault(const std::string& route, Fault fault)
 {
     std::lock_guard lock(state_->mutex);
     state_->faults[route].push_back(std::move(fault));
+}
+
+int FakeCloud::stalledRequests() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->stalled;
+}
+
+bool FakeCloud::waitForStalled(int n, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(state_->mutex);
+    return state_->stallChanged.wait_for(lock, limit, [this, n] { return state_->stalled >= n; });
+}
+
+void FakeCloud::releaseStalls()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->releasedUpTo = state_->stalled;
+    }
+    state_->wake.notify_all();
 }
 
 void FakeCloud::clearFaults()

@@ -47,6 +47,8 @@ enum class FaultKind
     NonJson,         // an HTML page (status: `status`, 200 when 0)
     TruncatedPage,   // a normal answer whose page lacks its last record
     Body,            // `body` with `status` (200 when 0), as JSON content
+    StatusOnAnswer,  // the normal answer, sent with `status` (500 when 0)
+    Stall,           // held until releaseStalls() or stop(), then answers normally
 };
 
 struct Fault
@@ -55,7 +57,7 @@ struct Fault
     int count = 1;      // matching requests it applies to; -1 = for ever
     int skip = 0;       // matching requests let through before it applies
     int delayMs = 0;    // Slow
-    int status = 0;     // NonJson, Body
+    int status = 0;     // NonJson, Body, StatusOnAnswer
     std::string body;   // Body
     std::string method; // empty = any verb
 
@@ -75,6 +77,16 @@ struct Fault
         return f;
     }
     static Fault truncatedPage() { return make(FaultKind::TruncatedPage); }
+    // A failure status around a body that reads as a success.
+    static Fault statusOnAnswer(int status = 500)
+    {
+        Fault f = make(FaultKind::StatusOnAnswer);
+        f.status = status;
+        return f;
+    }
+    // Never answers by itself: a client's time-out decides, whatever the
+    // machine's speed.
+    static Fault stall() { return make(FaultKind::Stall); }
     static Fault answer(std::string text, int status = 200)
     {
         Fault f = make(FaultKind::Body);
@@ -173,6 +185,14 @@ public:
     // Faults of one route apply in the order added.
     void addFault(const std::string& route, Fault fault);
     void clearFaults();
+    // Requests held by a Stall fault so far (released ones included).
+    int stalledRequests() const;
+    // Waits until n requests in all have been held by a Stall fault; false
+    // when that has not happened within the limit (a test's safety net, not
+    // a timing).
+    bool waitForStalled(int n, std::chrono::milliseconds limit = std::chrono::minutes(2)) const;
+    // Lets every request held so far go on to its normal answer.
+    void releaseStalls();
 
     // --- request cap -----------------------------------------------------------
     // A test that sends more API requests than this in all (a request or

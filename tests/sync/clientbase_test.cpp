@@ -162,10 +162,10 @@ TEST_F(ClientBaseTest, NoAnswerTriggersTheReloginToo)
         fake::Fault fault;
     };
     const Case cases[] = {
-        {"slow answer", fake::Fault::slow(3000)},
+        {"no answer in time", fake::Fault::stall()},
         {"connection closed", fake::Fault::closeConnection()},
     };
-    probe->setTimeoutOverride(300);
+    probe->setTimeoutOverride(kStallTimeoutMs);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         login();
@@ -292,13 +292,14 @@ TEST_F(ClientBaseTest, ARequestWithoutAnswerCarriesTheHttpLayersReasonToTheRunAn
         fake::Fault fault;
         const char* reason; // the HTTP layer's words
     };
+    static_assert(kStallTimeoutMs == 1000, "the time-out below is this one");
     const Case cases[] = {
-        {"time-out", fake::Fault::slow(1500), "Time-out: nothing received for 200 ms"},
+        {"time-out", fake::Fault::stall(), "Time-out: nothing received for 1000 ms"},
         {"connection cut", fake::Fault::closeConnection(), "transfer closed with"},
     };
     login();
     probe->setReauthentication({}); // one request, answered or not
-    probe->setTimeoutOverride(200);
+    probe->setTimeoutOverride(kStallTimeoutMs);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList logged;

@@ -199,6 +199,8 @@ TEST_P(DownloadsTest, EachFailedAnswerEndsTheRunAsTheResourcesRetryWayAllows)
     const Case cases[] = {
         {"html page", [&] { cloud.addFault(route.resource, fake::Fault::nonJson(502)); }, false, 1, 0},
         {"server error", [&] { cloud.addFault(route.resource, fake::Fault::serverError()); }, false, 1, 0},
+        {"server error with a success body",
+         [&] { cloud.addFault(route.resource, fake::Fault::statusOnAnswer(500)); }, false, 1, 0},
         {"erro envelope",
          [&] {
              cloud.addFault(route.resource, fake::Fault::answer(R"({"status":"erro","mensagem":"Falhou."})"));
@@ -223,8 +225,8 @@ TEST_P(DownloadsTest, EachFailedAnswerEndsTheRunAsTheResourcesRetryWayAllows)
          2, 1},
         {"no answer in time",
          [&] {
-             GetParam().setTimeout(*hub, 300);
-             cloud.addFault(route.resource, fake::Fault::slow(3000));
+             GetParam().setTimeout(*hub, kStallTimeoutMs);
+             cloud.addFault(route.resource, fake::Fault::stall());
          },
          on0, size_t(on0 ? 2 : 1), size_t(on0 ? 1 : 0)},
         {"connection closed", [&] { cloud.addFault(route.resource, fake::Fault::closeConnection()); }, on0,

@@ -137,6 +137,26 @@ TEST_F(FullSyncTest, ACompanyCutShortKeepsNoMarkWhileTheOthersAreStampedAndTheNe
     EXPECT_EQ(scalar("select count(*) from produto where pro_empresa_idpk = 10").toInt(), 5);
 }
 
+TEST_F(FullSyncTest, AReloginRefusedDuringTheFirstCompanyLeavesEveryCompanysMarkWhereItWas)
+{
+    entrar();
+    setMarca(10, "2024-03-02 00:00:00");
+    setMarca(20, "2024-03-02 00:00:00");
+    cloud.clearLog();
+    // The run signs in from the login cache; the re-login its first refused
+    // request asks for is refused, which leaves no token for the companies
+    // after it.
+    cloud.addFault("Empresa/Empresa", fake::Fault::unauthorized());
+    cloud.addFault("Login/Logar", fake::Fault::answer(R"({"status":"erro","mensagem":"Senha alterada."})"));
+
+    const sync::RunResult r = sinc().ReceberTudo();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(pedidos("Login/Logar"), 1);
+    EXPECT_EQ(pedidos("Empresa/Empresa"), 1); // nothing asked for the later company
+    EXPECT_EQ(marca(10), "2024-03-02 00:00:00");
+    EXPECT_EQ(marca(20), "2024-03-02 00:00:00");
+}
+
 TEST_F(FullSyncTest, LinkWithoutALocalCompanyIsSkipped)
 {
     entrar();

@@ -244,6 +244,7 @@ std::vector<FaultCase> faultCases()
         {"ListCutConnection", "UltimaAlteracao/Consultar", fake::Fault::closeConnection().times(2)},
         {"ProductsShortPage", "Produto/Produto", fake::Fault::truncatedPage()},
         {"ProductsRefusedTwice", "Produto/Produto", fake::Fault::unauthorized().times(2)},
+        {"ListFailureStatusWithSuccessBody", "UltimaAlteracao/Consultar", fake::Fault::statusOnAnswer(500)},
     };
     for (const Tabela& t : kTabelas) {
         std::string name = t.nome;
@@ -251,6 +252,7 @@ std::vector<FaultCase> faultCases()
         cases.push_back({name + "HtmlPage", t.rota, fake::Fault::nonJson(502)});
         cases.push_back({name + "ServerError", t.rota, fake::Fault::serverError()});
         cases.push_back({name + "CutConnection", t.rota, fake::Fault::closeConnection().times(2)});
+        cases.push_back({name + "FailureStatusWithSuccessBody", t.rota, fake::Fault::statusOnAnswer(503)});
     }
     return cases;
 }

@@ -1,7 +1,9 @@
 // The invoice feeder: its guard, the hand-built address, paging that always
-// asks for the total, the row it files and the records it skips.
+// asks for the total, the row it files and the records it skips, and a sale
+// of the same id and version being another document.
 #include "queue_fixture.h"
 #include "sync/notafiscal.h"
+#include "sync/venda.h"
 
 namespace zk::test {
 namespace {
@@ -39,6 +41,30 @@ protected:
     }
     TNotaFiscal& feeder() { return hub->client<TNotaFiscal>(); }
 };
+
+TEST_F(InvoiceFeederTest, ASaleAndAnInvoiceOfOneIdAndChangeTimeAreTwoDocuments)
+{
+    filters.tipos = {QStringLiteral("venda")};
+    filters.tiposNotaFiscal = QStringLiteral("venda");
+    cloud.addRecord("venda", {{"ven_idpk", 7},
+                              {"ven_empresa_idpk", 10},
+                              {"ven_ultima_alteracao", "04/01/2026 09:35:00"},
+                              {"ven_tipo", "venda"},
+                              {"ven_status", "F"},
+                              {"ven_numero", 507}});
+    cloud.addRecord("nota_fiscal", invoice(7)); // changed at the same moment
+
+    ASSERT_TRUE(hub->client<sync::TVenda>().Get());
+    ASSERT_TRUE(feeder().get());
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const QVariantMap& row : rows) {
+        EXPECT_EQ(row["doc_origem_id"].toString(), QStringLiteral("7"));
+        EXPECT_EQ(row["doc_ultima_alteracao"].toString(), QStringLiteral("2026-01-04 09:35:00"));
+        EXPECT_EQ(row["imp_status"].toInt(), 1);
+    }
+    EXPECT_NE(rows[0]["doc_origem"].toInt(), rows[1]["doc_origem"].toInt());
+}
 
 TEST_F(InvoiceFeederTest, NoInvoiceTypeSelectedMakesNoRequest)
 {

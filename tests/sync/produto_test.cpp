@@ -234,9 +234,10 @@ TEST_F(ProdutoTest, RejectionRestartsTheWholeDownloadFromTheFirstPage)
 TEST_F(ProdutoTest, ALaterPageThatNeverAnswersInTimeRestartsOnceThenCompletes)
 {
     seed(2500);
-    client().setTimeoutOverride(300);
-    cloud.addFault("Produto/Produto", fake::Fault::slow(3000).after(1));
+    client().setTimeoutOverride(kStallTimeoutMs);
+    cloud.addFault("Produto/Produto", fake::Fault::stall().after(1));
     ASSERT_TRUE(client().get());
+    EXPECT_EQ(cloud.stalledRequests(), 1);
     std::vector<std::string> starts;
     for (const auto& r : requestsTo("Produto/Produto"))
         starts.push_back(r.param("registro_inicial").value_or("?"));

@@ -255,11 +255,10 @@ TEST_F(RelatorioEmpresaTest, FileSavedAgainWhileItsUploadTravelledStillWaits)
 {
     Modelo m = criado(-2);
     addModelo(m);
-    cloud.addFault("Relatorio/Modelo", fake::Fault::slow(1500));
+    cloud.addFault("Relatorio/Modelo", fake::Fault::stall());
 
     std::thread upload([this] { EXPECT_TRUE(client->PostPut()); });
-    for (int i = 0; i < 200 && requestsTo("Relatorio/Modelo").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(cloud.waitForStalled(1)); // the upload is on its way
     {
         QFile f(m.personalizado);
         ASSERT_TRUE(f.open(QIODevice::Append));
@@ -268,6 +267,7 @@ TEST_F(RelatorioEmpresaTest, FileSavedAgainWhileItsUploadTravelledStillWaits)
         f.open(QIODevice::ReadWrite); // a distinct time even on a coarse file system
         f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     }
+    cloud.releaseStalls();
     upload.join();
 
     const qint64 novo = scalar(QStringLiteral("select ree_idpk from relatorio_empresa")).toLongLong();

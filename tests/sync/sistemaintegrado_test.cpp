@@ -276,13 +276,13 @@ TEST_F(SistemaIntegradoTest, UnknownDeviceIdGoesEmptyInTheFilterAndTheAddress)
 TEST_F(SistemaIntegradoTest, DocumentChangedWhileItTravelledStaysFlagged)
 {
     addParametros(-1, deviceNumber(), texto(documento("60")), 1);
-    cloud.addFault("SistemaIntegrado/Parametro", fake::Fault::slow(1500));
+    cloud.addFault("SistemaIntegrado/Parametro", fake::Fault::stall());
 
     std::thread upload([this] { EXPECT_TRUE(client->PostParametro()); });
-    for (int i = 0; i < 200 && requestsTo("SistemaIntegrado/Parametro").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(cloud.waitForStalled(1)); // the upload is on its way
     exec(QStringLiteral("update sistema_integrado_parametro set sip_dados = :d where sip_idpk = -1"),
          {{QStringLiteral("d"), texto(documento("90"))}});
+    cloud.releaseStalls();
     upload.join();
 
     const qint64 novo =

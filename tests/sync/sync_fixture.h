@@ -19,6 +19,11 @@ class SyncFixture : public TempDataRoot
 protected:
     static constexpr const char* kEmail = "ana@mercado.test";
     static constexpr const char* kSenha = "s3nha-forte";
+    // The time-out of a client whose request the fake holds for ever (a
+    // Stall fault): the held request always ends by it, while the other
+    // requests of such a test, small answers on loopback, stay well inside
+    // it even on a loaded machine under the sanitizers.
+    static constexpr int kStallTimeoutMs = 1000;
 
     void SetUp() override;
     void TearDown() override;

@@ -5,10 +5,8 @@
 #include "support/named_rows.h"
 #include "synccheck_fixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <csignal>
 
 namespace zk::test {
@@ -75,13 +73,26 @@ TEST_F(SynccheckSync, AfterUpdateRunsEveryCompanyOfTheStoredUser)
 
 TEST_F(SynccheckSync, AnIncompleteCompanyExitsWithThreeAndKeepsItsMark)
 {
+    struct Case
+    {
+        const char* name;
+        fake::Fault fault;
+    };
+    const Case cases[] = {
+        {"html page", fake::Fault::nonJson(502).always()},
+        {"failure status with a success body", fake::Fault::statusOnAnswer(500).always()},
+    };
     login({"--company", "10"});
-    cloud.addFault("Produto/Produto", fake::Fault::nonJson(502).always());
-    const Outcome r = synccheck({"changes"});
-    EXPECT_EQ(r.code, 3) << r.err.toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{"10\t-\t-"});
-    EXPECT_TRUE(r.err.contains("incompleto")) << r.err.toStdString();
-    EXPECT_TRUE(scalar("select data_ultima_sincronizacao from config where empresa_idpk = 10").isNull());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clearFaults();
+        cloud.addFault("Produto/Produto", c.fault);
+        const Outcome r = synccheck({"changes"});
+        EXPECT_EQ(r.code, 3) << r.err.toStdString();
+        EXPECT_EQ(r.outLines(), QStringList{"10\t-\t-"});
+        EXPECT_TRUE(r.err.contains("incompleto")) << r.err.toStdString();
+        EXPECT_TRUE(scalar("select data_ultima_sincronizacao from config where empresa_idpk = 10").isNull());
+    }
 }
 
 TEST_F(SynccheckSync, FullKilledMidRunIsCompletedByTheNextRunWithoutDuplicates)
@@ -99,15 +110,15 @@ TEST_F(SynccheckSync, FullKilledMidRunIsCompletedByTheNextRunWithoutDuplicates)
     ASSERT_EQ(scalar("select count(*) from fila_impressao").toInt(), 0);
 
     // The next run waits for ever on company 10's charges, after its orders.
-    cloud.addFault("Pix/Cobranca", fake::Fault::slow(60000));
+    cloud.addFault("Pix/Cobranca", fake::Fault::stall());
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
     child.start(QStringLiteral(ZK_SYNCCHECK), {"--company", "10", "full"});
     ASSERT_TRUE(child.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    while (cloud.requestsTo("Pix/Cobranca").empty() && waited.elapsed() < 60000)
-        QThread::msleep(20);
+    const bool held = cloud.waitForStalled(1);
+    if (!held)
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(held) << "the run never asked for the charges";
     ASSERT_EQ(cloud.requestsTo("Pix/Cobranca").size(), 1u);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished();
@@ -117,6 +128,7 @@ TEST_F(SynccheckSync, FullKilledMidRunIsCompletedByTheNextRunWithoutDuplicates)
               kMarca);
 
     cloud.clearFaults();
+    cloud.releaseStalls(); // the killed run's request ends with it
     cloud.clearLog();
     const Outcome r = synccheck({"--company", "10", "full"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

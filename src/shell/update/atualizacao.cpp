@@ -34,14 +34,26 @@ void registrar(const QString& mensagem, const QString& rotulo)
     RegistrarExcecao(mensagem, QStringLiteral("Exception"), rotulo);
 }
 
-// The body of a 2xx answer, or nothing (no answer, another status).
-std::optional<QByteArray> lerDaLoja(const QString& url)
+// The store's answer, its body capped.
+ResponsePtr lerDaLoja(const QString& url)
 {
-    const ResponsePtr r =
-        TApi::New(QString(), kTempoLimiteMs, kTempoLimiteMs)->setMaxBodyBytes(kMaxBytesVersao)->Get(url);
-    if (!r->ok())
-        return std::nullopt;
-    return r->body();
+    return TApi::New(QString(), kTempoLimiteMs, kTempoLimiteMs)->setMaxBodyBytes(kMaxBytesVersao)->Get(url);
+}
+
+// The store's version file, or nothing. A failed read is logged with its
+// reason, like every other refusal of the check: a file over the size cap
+// would otherwise go unnoticed.
+std::optional<QByteArray> lerArquivoVersao(const QString& base)
+{
+    const QString url = base + QLatin1String(kArquivoVersao);
+    const ResponsePtr r = lerDaLoja(url);
+    if (r->ok())
+        return r->body();
+    registrar(r->statusCode() == 0
+                  ? QStringLiteral("Version file not read: %1").arg(r->errorText())
+                  : QStringLiteral("Version file not read: HTTP %1 from %2").arg(r->statusCode()).arg(url),
+              kRotuloVerificacao);
+    return std::nullopt;
 }
 
 QString semBarraFinal(QString pasta)
@@ -148,16 +160,16 @@ void TAtualizacao::VerificaVersaoZelkoriaImpressao()
 // (logged).
 std::optional<QByteArray> TAtualizacao::versaoAssinada(const QString& base)
 {
-    const std::optional<QByteArray> corpo = lerDaLoja(base + QLatin1String(kArquivoVersao));
+    const std::optional<QByteArray> corpo = lerArquivoVersao(base);
     if (!corpo)
         return std::nullopt;
-    const std::optional<QByteArray> assinatura = lerDaLoja(base + QLatin1String(kArquivoAssinatura));
-    if (!assinatura) {
+    const ResponsePtr assinatura = lerDaLoja(base + QLatin1String(kArquivoAssinatura));
+    if (!assinatura->ok()) {
         registrar(QStringLiteral("The store has no signature of its version file"), kRotuloVerificacao);
         return std::nullopt;
     }
     const auto decoded =
-        QByteArray::fromBase64Encoding(assinatura->trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray::fromBase64Encoding(assinatura->body().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     const VerificacaoAssinatura v =
         verificarAssinaturaEd25519(*opcoes_.chave, *corpo, decoded ? *decoded : QByteArray());
     if (!v.ok) {
@@ -176,7 +188,7 @@ void TAtualizacao::verificarVersao()
         estado_.disponivel = false;
     }
     const QString base = *opcoes_.endereco + QLatin1Char('/') + QLatin1String(kPastaLoja);
-    const std::optional<QByteArray> corpo = lerDaLoja(base + QLatin1String(kArquivoVersao));
+    const std::optional<QByteArray> corpo = lerArquivoVersao(base);
     if (!corpo)
         return;
     const LeituraManifesto leitura = lerManifesto(*corpo);

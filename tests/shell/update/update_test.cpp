@@ -150,6 +150,22 @@ TEST_F(Update, AVerifiedCachedPackageIsNotDownloadedAgain)
     EXPECT_TRUE(again.AtualizacaoDisponivel());
 }
 
+TEST_F(Update, AVersionFileOverTheCapIsRefusedWithALogLineSayingWhy)
+{
+    publish("1.0.0.2", packageV2());
+    const std::string padding(1024 * 1024, ' '); // still a readable version file
+    cloud.putFile("zelkoriaImpressao/version.json", "{\"version\": \"1.0.0.2\"" + padding + "}");
+    TAtualizacao atualizacao(options());
+    atualizacao.verificarVersao();
+    EXPECT_FALSE(atualizacao.AtualizacaoDisponivel());
+    const auto logged = errors.all();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].label, QStringLiteral("VerificaVersaoZelkoriaImpressao"));
+    EXPECT_TRUE(logged[0].message.contains(QStringLiteral("larger than"))) << logged[0].message.toStdString();
+    EXPECT_TRUE(logged[0].message.contains(QStringLiteral("version.json")))
+        << logged[0].message.toStdString();
+}
+
 TEST_F(Update, ABadCachedPackageIsDeletedAndFetchedAgain)
 {
     const QByteArray package = packageV2();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace zk::report;
 using namespace zk::test;
@@ -43,16 +44,17 @@ void PrintTo(const UndoCase& c, std::ostream* os)
 
 pugi::xml_node named(TemplateEdit& edit, const char* name)
 {
-    for (const auto& page : edit.model().pages)
-        for (const auto& band : page.bands) {
-            if (band.name == QLatin1String(name))
-                return band.node;
-            for (const auto& o : band.objects)
-                if (o.name == QLatin1String(name))
-                    return o.node;
-        }
-    return {};
+    return elementNamed(edit.model(), name);
 }
+
+// The sample loaded, with its bytes as read.
+struct Loaded
+{
+    Diagnostics notes;
+    std::unique_ptr<TemplateDocument> doc = TemplateDocument::fromBytes(sample(), notes);
+    TemplateEdit edit{*doc, notes};
+    QByteArray before = doc->toBytes();
+};
 
 class UndoingAnEdit : public ::testing::TestWithParam<UndoCase>
 {
@@ -60,10 +62,10 @@ class UndoingAnEdit : public ::testing::TestWithParam<UndoCase>
 
 TEST_P(UndoingAnEdit, GivesBackTheBytesAndRedoTheEditsOnes)
 {
-    Diagnostics notes;
-    auto doc = TemplateDocument::fromBytes(sample(), notes);
-    TemplateEdit edit(*doc, notes);
-    const QByteArray before = doc->toBytes();
+    Loaded loaded;
+    TemplateEdit& edit = loaded.edit;
+    TemplateDocument* doc = loaded.doc.get();
+    const QByteArray& before = loaded.before;
 
     edit.beginChange();
     GetParam().edit(edit);
@@ -135,16 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UndoingAnEdit, ARefusedEditLeavesNothingAndRecordsNothing)
 {
-    Diagnostics notes;
-    auto doc = TemplateDocument::fromBytes(sample(), notes);
-    TemplateEdit edit(*doc, notes);
-    const QByteArray before = doc->toBytes();
+    Loaded loaded;
+    TemplateEdit& edit = loaded.edit;
     edit.beginChange();
     // The object is added, then the band height refused: the change goes whole.
     edit.addObject(named(edit, "MasterData1"), NewObject::Text);
     EXPECT_THROW(edit.setBandHeight(named(edit, "MasterData1"), -1), TemplateEditError);
     edit.cancelChange();
-    EXPECT_EQ(doc->toBytes(), before);
+    EXPECT_EQ(loaded.doc->toBytes(), loaded.before);
     edit.beginChange();
     EXPECT_TRUE(edit.takeChange().empty());
 }

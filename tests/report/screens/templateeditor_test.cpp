@@ -32,15 +32,7 @@ namespace {
 
 pugi::xml_node nodeNamed(EditorModeloDialog& dialog, const char* name)
 {
-    for (const auto& page : dialog.edit().model().pages)
-        for (const auto& band : page.bands) {
-            if (band.name == QLatin1String(name))
-                return band.node;
-            for (const auto& o : band.objects)
-                if (o.name == QLatin1String(name))
-                    return o.node;
-        }
-    return {};
+    return elementNamed(dialog.edit().model(), name);
 }
 
 template <typename T> T* widget(EditorModeloDialog& dialog, const char* name)

@@ -613,9 +613,12 @@ bool EditorModeloDialog::confirmClose()
     // What prints from now on is what the file holds.
     try {
         target_->revert();
-        undo_->clear();
+        // The old document is gone: nothing may reach it, not even the
+        // state refresh that clearing the stack sets off.
+        selection_ = pugi::xml_node();
         edit_ = std::make_unique<TemplateEdit>(*target_->document(), diagnostics_);
         context_.edit = edit_.get();
+        undo_->clear();
     } catch (const std::exception& e) {
         prompts_.warn(QStringLiteral("Não foi possível descartar as alterações: ") +
                       QString::fromUtf8(e.what()));

@@ -510,6 +510,7 @@ void TFrmImpressaoAutomaticaConfiguracao::PersonalizarImpressao(const QString& t
     ctx_.sessao->Cache().CarregarRelatorio(m.caminho, relatorio.get());
     if (ctx_.editarModelo)
         ctx_.editarModelo(*relatorio, tipo);
+    sync::MarcarSeAlterado(*ctx_.dm, ctx_.sincronizador, m);
 }
 
 void TFrmImpressaoAutomaticaConfiguracao::ExcluirPersonalizado(const QString& tipo)

@@ -9,10 +9,11 @@
 //   company's or a global one, never one marked deleted, editable first,
 //   then the highest key. Another company's row is never a source.
 // - From that source the label customisation routine decides: an editable
-//   row is edited itself; for a standard one the open company's own row of
-//   the kind is edited, else a custom copy is made (a new file, never
-//   overwriting another, and a row flagged for upload). The edited row is
-//   flagged for upload before the editor opens.
+//   row of the open company is edited itself; for a standard or a global
+//   one the open company's own row of the kind is edited, else a custom copy
+//   is made (a new file, never overwriting another, and a row flagged for
+//   upload). The edited row is flagged for upload only when the editor
+//   changed its file (sync::MarcarSeAlterado, after the editor closes).
 // - The custom row deleted is the open company's editable, not deleted row
 //   of the kind that printing prefers (the highest key).
 #include "sync/personalizaretiqueta.h"

@@ -364,6 +364,7 @@ void TFrmImpressao::PnBtnPersonalizarClick()
     ctx_.sessao->Cache().CarregarRelatorio(m.caminho, report_.get());
     if (ctx_.editarModelo)
         ctx_.editarModelo(*report_);
+    sync::MarcarSeAlterado(*ctx_.dm, ctx_.sincronizador, m);
 }
 
 void TFrmImpressao::PnBtnVoltarClick()

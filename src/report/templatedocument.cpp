@@ -4,6 +4,7 @@
 #include "report/xmlwalk.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -690,6 +691,14 @@ QByteArray TemplateDocument::toBytes() const
 
 void TemplateDocument::save(const QString& path) const
 {
+    // A file marked read-only is left alone even where the system would let
+    // this process replace it (the new file is renamed over the old one,
+    // which the file's own permissions do not prevent).
+    const QFileInfo existing(path);
+    constexpr QFileDevice::Permissions kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (existing.exists() && !(existing.permissions() & kAnyWrite))
+        throw TemplateError("Não foi possível gravar o modelo: o arquivo está marcado como somente leitura.");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw TemplateError(

@@ -45,7 +45,8 @@ public:
     // Re-reads the model after the XML was edited in place.
     void reload(Diagnostics& diagnostics);
     // Writes the document as UTF-8, atomically (a temporary file renamed over
-    // the target). Throws TemplateError when the file cannot be written.
+    // the target). Throws TemplateError when the file cannot be written or
+    // is marked read-only; the file is then as it was.
     void save(const QString& path) const;
     QByteArray toBytes() const;
 

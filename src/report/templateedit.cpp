@@ -3,9 +3,12 @@
 #include "report/units.h"
 #include "report/xmlwalk.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace zk::report {
 namespace {
@@ -24,29 +27,6 @@ QByteArray number(double v)
     return text == "-0" ? QByteArray("0") : text;
 }
 
-void setAttr(pugi::xml_node node, const char* name, const QByteArray& value)
-{
-    auto a = node.attribute(name);
-    if (!a)
-        a = node.append_attribute(name);
-    a.set_value(value.constData());
-}
-
-void setAttr(pugi::xml_node node, const char* name, const QString& value)
-{
-    setAttr(node, name, value.toUtf8());
-}
-
-void setNumber(pugi::xml_node node, const char* name, double value)
-{
-    setAttr(node, name, number(value));
-}
-
-void setBool(pugi::xml_node node, const char* name, bool value)
-{
-    setAttr(node, name, QByteArray(value ? "True" : "False"));
-}
-
 // A number attribute read as the format writes it, with a dot whatever the
 // process locale (pugixml's own reading follows the C library's locale).
 double numberAttr(const pugi::xml_node& node, const char* name)
@@ -54,11 +34,6 @@ double numberAttr(const pugi::xml_node& node, const char* name)
     bool ok = false;
     const double v = QByteArray(node.attribute(name).value()).trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
-}
-
-void removeAttr(pugi::xml_node node, const char* name)
-{
-    node.remove_attribute(name);
 }
 
 // XML 1.0 cannot carry control characters other than tab and line breaks,
@@ -81,32 +56,19 @@ QString plainText(const QString& text)
     return out;
 }
 
+// A bound in a message, with the decimal comma the editor shows.
+QString bound(double mm)
+{
+    QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(mm, 'g', 6);
+}
+
 void checkRange(double value, double lo, double hi, const QString& what)
 {
     if (!std::isfinite(value) || value < lo || value > hi)
-        throw TemplateEditError(QStringLiteral("%1 deve ficar entre %2 e %3 mm.")
-                                    .arg(what, QString::number(lo), QString::number(hi))
-                                    .toStdString());
-}
-
-// The attribute or element a text object keeps its text in, as the reader
-// looks for it; a text object without one gets "Text".
-void writeMemoText(pugi::xml_node node, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    for (const char* name : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text", "Lines.Text"}) {
-        if (auto a = node.attribute(name)) {
-            a.set_value(bytes.constData());
-            return;
-        }
-    }
-    for (const char* name : {"Memo.UTF8W", "Memo.UTF8", "Memo"}) {
-        if (auto child = node.child(name)) {
-            child.text().set(bytes.constData());
-            return;
-        }
-    }
-    setAttr(node, "Text", bytes);
+        throw TemplateEditError(
+            QStringLiteral("%1 deve ficar entre %2 e %3 mm.").arg(what, bound(lo), bound(hi)).toStdString());
 }
 
 // Names end in a number the editor counts up ("Memo12" -> "Memo").
@@ -123,6 +85,255 @@ QString namePrefix(const QString& name, const QString& fallback)
 TemplateEdit::TemplateEdit(TemplateDocument& document, Diagnostics& diagnostics)
     : document_(document), diagnostics_(diagnostics)
 {}
+
+// --- the writes, each one recorded while a change is open -----------------------------
+
+namespace {
+
+int childIndex(const pugi::xml_node& node)
+{
+    int index = 0;
+    for (auto n = node.previous_sibling(); n; n = n.previous_sibling())
+        ++index;
+    return index;
+}
+
+int attributeIndex(const pugi::xml_node& node, const char* name)
+{
+    int index = 0;
+    for (auto a = node.first_attribute(); a; a = a.next_attribute(), ++index)
+        if (std::strcmp(a.name(), name) == 0)
+            return index;
+    return -1;
+}
+
+TemplateChange::Step newStep(TemplateChange::Step::Kind kind, std::vector<int> path, QByteArray name = {})
+{
+    TemplateChange::Step step;
+    step.kind = kind;
+    step.path = std::move(path);
+    step.name = std::move(name);
+    return step;
+}
+
+pugi::xml_node dataChild(const pugi::xml_node& element)
+{
+    for (auto c = element.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            return c;
+    return {};
+}
+
+} // namespace
+
+std::vector<int> TemplateEdit::pathOf(const pugi::xml_node& node) const
+{
+    std::vector<int> path;
+    for (auto n = node; n && n.type() != pugi::node_document; n = n.parent())
+        path.push_back(childIndex(n));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+pugi::xml_node TemplateEdit::nodeAt(const std::vector<int>& path) const
+{
+    pugi::xml_node n = document_.xml();
+    for (int index : path) {
+        n = n.first_child();
+        for (int i = 0; n && i < index; ++i)
+            n = n.next_sibling();
+        if (!n)
+            return {};
+    }
+    return n;
+}
+
+void TemplateEdit::beginChange()
+{
+    recording_ = true;
+    change_ = {};
+}
+
+TemplateChange TemplateEdit::takeChange()
+{
+    recording_ = false;
+    return std::exchange(change_, {});
+}
+
+void TemplateEdit::cancelChange()
+{
+    undo(takeChange());
+}
+
+void TemplateEdit::setAttr(pugi::xml_node node, const char* name, const QByteArray& value)
+{
+    auto a = node.attribute(name);
+    if (recording_) {
+        TemplateChange::Step step = newStep(TemplateChange::Step::Attribute, pathOf(node), QByteArray(name));
+        if (a) {
+            step.before = QByteArray(a.value());
+            step.position = attributeIndex(node, name);
+        }
+        step.after = value;
+        change_.steps_.push_back(std::move(step));
+    }
+    if (!a)
+        a = node.append_attribute(name);
+    a.set_value(value.constData());
+}
+
+void TemplateEdit::setAttr(pugi::xml_node node, const char* name, const QString& value)
+{
+    setAttr(node, name, value.toUtf8());
+}
+
+void TemplateEdit::setNumber(pugi::xml_node node, const char* name, double value)
+{
+    setAttr(node, name, number(value));
+}
+
+void TemplateEdit::setBool(pugi::xml_node node, const char* name, bool value)
+{
+    setAttr(node, name, QByteArray(value ? "True" : "False"));
+}
+
+void TemplateEdit::removeAttr(pugi::xml_node node, const char* name)
+{
+    const auto a = node.attribute(name);
+    if (!a)
+        return;
+    if (recording_) {
+        TemplateChange::Step step = newStep(TemplateChange::Step::Attribute, pathOf(node), QByteArray(name));
+        step.before = QByteArray(a.value());
+        step.position = attributeIndex(node, name);
+        change_.steps_.push_back(std::move(step));
+    }
+    node.remove_attribute(a);
+}
+
+void TemplateEdit::setElementText(pugi::xml_node element, const QByteArray& text)
+{
+    if (recording_) {
+        TemplateChange::Step step = newStep(TemplateChange::Step::Text, pathOf(element));
+        if (const auto data = dataChild(element))
+            step.before = QByteArray(data.value());
+        step.after = text;
+        change_.steps_.push_back(std::move(step));
+    }
+    element.text().set(text.constData());
+}
+
+pugi::xml_node TemplateEdit::inserted(pugi::xml_node node)
+{
+    if (recording_) {
+        TemplateChange::Step step = newStep(TemplateChange::Step::Insert, pathOf(node));
+        step.node = std::make_shared<pugi::xml_document>();
+        step.node->append_copy(node);
+        change_.steps_.push_back(std::move(step));
+    }
+    return node;
+}
+
+void TemplateEdit::removeNode(pugi::xml_node node)
+{
+    if (recording_) {
+        TemplateChange::Step step = newStep(TemplateChange::Step::Remove, pathOf(node));
+        step.node = std::make_shared<pugi::xml_document>();
+        step.node->append_copy(node);
+        change_.steps_.push_back(std::move(step));
+    }
+    node.parent().remove_child(node);
+}
+
+// The attribute or element a text object keeps its text in, as the reader
+// looks for it; a text object without one gets "Text".
+void TemplateEdit::writeMemoText(pugi::xml_node node, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    for (const char* name : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text", "Lines.Text"}) {
+        if (node.attribute(name)) {
+            setAttr(node, name, bytes);
+            return;
+        }
+    }
+    for (const char* name : {"Memo.UTF8W", "Memo.UTF8", "Memo"}) {
+        if (auto child = node.child(name)) {
+            setElementText(child, bytes);
+            return;
+        }
+    }
+    setAttr(node, "Text", bytes);
+}
+
+// --- undo and redo ------------------------------------------------------------------------
+
+void TemplateEdit::apply(const TemplateChange::Step& step, bool forward)
+{
+    using Step = TemplateChange::Step;
+    const std::optional<QByteArray>& value = forward ? step.after : step.before;
+    if (step.kind == Step::Attribute) {
+        pugi::xml_node node = nodeAt(step.path);
+        auto a = node.attribute(step.name.constData());
+        if (!value) {
+            node.remove_attribute(a);
+            return;
+        }
+        if (!a) {
+            // Back at its place, so the file is written as it was read.
+            const char* name = step.name.constData();
+            pugi::xml_attribute previous;
+            if (step.position > 0) {
+                previous = node.first_attribute();
+                for (int i = 1; previous && i < step.position; ++i)
+                    previous = previous.next_attribute();
+            }
+            a = step.position == 0 ? node.prepend_attribute(name)
+                : previous         ? node.insert_attribute_after(name, previous)
+                                   : node.append_attribute(name);
+        }
+        a.set_value(value->constData());
+        return;
+    }
+    if (step.kind == Step::Text) {
+        pugi::xml_node element = nodeAt(step.path);
+        if (value) {
+            element.text().set(value->constData());
+        } else if (const auto data = dataChild(element)) {
+            element.remove_child(data);
+        }
+        return;
+    }
+    const bool insert = (step.kind == Step::Insert) == forward;
+    if (!insert) {
+        pugi::xml_node node = nodeAt(step.path);
+        node.parent().remove_child(node);
+        return;
+    }
+    std::vector<int> parentPath(step.path.begin(), step.path.end() - 1);
+    pugi::xml_node parent = nodeAt(parentPath);
+    pugi::xml_node at = parent.first_child();
+    for (int i = 0; at && i < step.path.back(); ++i)
+        at = at.next_sibling();
+    const pugi::xml_node copy = step.node->first_child();
+    if (at)
+        parent.insert_copy_before(copy, at);
+    else
+        parent.append_copy(copy);
+}
+
+void TemplateEdit::undo(const TemplateChange& change)
+{
+    for (auto it = change.steps_.rbegin(); it != change.steps_.rend(); ++it)
+        apply(*it, false);
+    edited();
+}
+
+void TemplateEdit::redo(const TemplateChange& change)
+{
+    for (const auto& step : change.steps_)
+        apply(step, true);
+    edited();
+}
 
 void TemplateEdit::refresh()
 {
@@ -411,7 +622,8 @@ void TemplateEdit::declareDataSet(const QString& dataSet)
     auto list = root.child("Datasets");
     if (!list) {
         auto firstPage = root.child("TfrxReportPage");
-        list = firstPage ? root.insert_child_before("Datasets", firstPage) : root.append_child("Datasets");
+        list = inserted(firstPage ? root.insert_child_before("Datasets", firstPage)
+                                  : root.append_child("Datasets"));
     }
     for (const auto& item : list.children("item")) {
         const QString listed = QString::fromUtf8(item.attribute("DataSetName").value());
@@ -420,7 +632,7 @@ void TemplateEdit::declareDataSet(const QString& dataSet)
             listedAlt.compare(dataSet, Qt::CaseInsensitive) == 0)
             return;
     }
-    auto item = list.append_child("item");
+    auto item = inserted(list.append_child("item"));
     setAttr(item, "DataSet", dataSet);
     setAttr(item, "DataSetName", dataSet);
 }
@@ -505,7 +717,7 @@ pugi::xml_node TemplateEdit::addObject(const pugi::xml_node& bandNode, NewObject
                   : kind == NewObject::Line    ? QSizeF(40, 0)
                                                : QSizeF(30, 15);
     const double top = b.heightMm > 2 ? 1 : 0;
-    pugi::xml_node node = pugi::xml_node(bandNode).append_child(cls);
+    pugi::xml_node node = inserted(pugi::xml_node(bandNode).append_child(cls));
     setAttr(node, "Name", uniqueName(prefix));
     setNumber(node, "Left", mmToPx(1));
     setNumber(node, "Top", mmToPx(top));
@@ -551,12 +763,12 @@ pugi::xml_node TemplateEdit::duplicate(const pugi::xml_node& objectNode)
     const ReportObject& o = requireObject(objectNode);
     const QString prefix = namePrefix(o.name, QStringLiteral("Objeto"));
     auto parent = objectNode.parent();
-    pugi::xml_node copy = parent.insert_copy_after(objectNode, objectNode);
+    pugi::xml_node copy = inserted(parent.insert_copy_after(objectNode, objectNode));
     // Names are unique in the whole report, nested objects' too.
     forEachElement(copy, [this, &prefix](const pugi::xml_node& n, int) {
         if (auto a = n.attribute("Name")) {
             const QString own = namePrefix(QString::fromUtf8(a.value()), prefix);
-            a.set_value(uniqueName(own).toUtf8().constData());
+            setAttr(n, "Name", uniqueName(own));
         }
     });
     if (!copy.attribute("Name"))
@@ -570,7 +782,7 @@ pugi::xml_node TemplateEdit::duplicate(const pugi::xml_node& objectNode)
 void TemplateEdit::remove(const pugi::xml_node& objectNode)
 {
     requireObject(objectNode);
-    objectNode.parent().remove_child(objectNode);
+    removeNode(objectNode);
     edited();
 }
 

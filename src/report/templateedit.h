@@ -19,8 +19,10 @@
 
 #include <QRectF>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace zk::report {
 
@@ -57,6 +59,38 @@ struct ModelPlace
     int page = -1;
     int band = -1;
     int object = -1;
+};
+
+// What one user action wrote to the XML, so that it can be taken back and
+// done again (the editor's undo and redo). Steps name their nodes by place
+// (child indices from the document), which undo and redo, taken in order
+// as an undo stack takes them, always find as they were recorded; a node
+// removed and put back is a copy, at the same place.
+class TemplateChange
+{
+public:
+    bool empty() const { return steps_.empty(); }
+
+    struct Step
+    {
+        enum Kind
+        {
+            Attribute, // name: before and after (none: absent)
+            Text,      // the element's character data (none: no data node)
+            Insert,    // node: the subtree inserted at path
+            Remove,    // node: the subtree removed from path
+        } kind = Attribute;
+        std::vector<int> path;
+        QByteArray name;
+        std::optional<QByteArray> before;
+        std::optional<QByteArray> after;
+        int position = -1; // of an attribute that existed before
+        std::shared_ptr<pugi::xml_document> node;
+    };
+
+private:
+    friend class TemplateEdit;
+    std::vector<Step> steps_;
 };
 
 class TemplateEdit
@@ -107,6 +141,20 @@ public:
     pugi::xml_node duplicate(const pugi::xml_node& objectNode);
     void remove(const pugi::xml_node& objectNode);
 
+    // Recording for undo: the writes between beginChange and takeChange make
+    // one change; cancelChange takes them back instead (an edit refused half
+    // way leaves the XML as it was). Nothing is recorded outside a change.
+    void beginChange();
+    TemplateChange takeChange();
+    void cancelChange();
+    // Takes a change back, or does it again; the model is read afresh.
+    void undo(const TemplateChange& change);
+    void redo(const TemplateChange& change);
+    // A node's place in the document, and the node at a place (null when
+    // there is none): selections survive an undo that put a copy back.
+    std::vector<int> pathOf(const pugi::xml_node& node) const;
+    pugi::xml_node nodeAt(const std::vector<int>& path) const;
+
     // `[DataSet."field"]`, the text that shows a field.
     static QString fieldText(const QString& dataSet, const QString& field);
     static PaperChoice paperChoiceOf(const ReportPage& page);
@@ -120,9 +168,23 @@ private:
     QString uniqueName(const QString& prefix);
     void declareDataSet(const QString& dataSet);
 
+    // Every write to the XML goes through these, so a change records it.
+    void setAttr(pugi::xml_node node, const char* name, const QByteArray& value);
+    void setAttr(pugi::xml_node node, const char* name, const QString& value);
+    void setNumber(pugi::xml_node node, const char* name, double value);
+    void setBool(pugi::xml_node node, const char* name, bool value);
+    void removeAttr(pugi::xml_node node, const char* name);
+    void setElementText(pugi::xml_node element, const QByteArray& text);
+    void writeMemoText(pugi::xml_node node, const QString& text);
+    pugi::xml_node inserted(pugi::xml_node node);
+    void removeNode(pugi::xml_node node);
+    void apply(const TemplateChange::Step& step, bool forward);
+
     TemplateDocument& document_;
     Diagnostics& diagnostics_;
     bool stale_ = true;
+    bool recording_ = false;
+    TemplateChange change_;
     std::vector<std::pair<pugi::xml_node_struct*, ModelPlace>> places_; // sorted by node
 };
 

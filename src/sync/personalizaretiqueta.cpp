@@ -9,6 +9,7 @@
 #include "core/store/query.h"
 #include "sync/sincronizador.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -29,17 +30,32 @@ qint64 empresaAberta(TSessao& sessao)
     return exigirIdpk(sessao.Usuario().DadosUsuario().EmpresaAbertaIdpk, "empresa");
 }
 
+// Empty when the file cannot be read.
+QByteArray assinaturaDe(const QString& caminho)
+{
+    QFile file(caminho);
+    if (caminho.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
 } // namespace
 
 struct PersonalizarEtiqueta::Linha
 {
     qint64 idpk = 0;
+    bool global = false; // of no company
     QString descricao, editavel, tipo, tipoPadrao, observacao, imagemUrl, caminhoUrl, caminhoPersonalizado;
 
     static Linha de(const Query& q)
     {
         Linha l;
         l.idpk = q.value(QStringLiteral("ree_idpk")).toLongLong();
+        const QVariant empresa = q.value(QStringLiteral("ree_empresa_idpk"));
+        l.global = empresa.isNull() || empresa.toLongLong() == 0;
         l.descricao = q.value(QStringLiteral("ree_descricao")).toString();
         l.editavel = q.value(QStringLiteral("ree_editavel")).toString();
         l.tipo = q.value(QStringLiteral("ree_tipo")).toString();
@@ -86,7 +102,9 @@ bool PersonalizarEtiqueta::acharDaEmpresa(const Linha& modelo, Linha& achada)
 ModeloEmEdicao PersonalizarEtiqueta::Executar(const QString& modeloIdpk)
 {
     const Linha modelo = lerModelo(exigirIdpk(modeloIdpk.trimmed(), "modelo"));
-    if (modelo.editavel == QLatin1String("N")) {
+    // A global row is the service's: an upload could never change it, so
+    // the company works on its own row of the kind instead.
+    if (modelo.editavel == QLatin1String("N") || modelo.global) {
         Linha daEmpresa;
         if (!acharDaEmpresa(modelo, daEmpresa))
             return criarCopia(modelo);
@@ -154,6 +172,7 @@ ModeloEmEdicao PersonalizarEtiqueta::criarCopia(const Linha& modelo)
     r.reeIdpk = chave;
     r.imagemUrl = modelo.imagemUrl;
     r.caminho = alvo;
+    r.assinatura = assinaturaDe(alvo);
     if (sincronizador_)
         sincronizador_->VerificarPendenciasEnvio();
     return r;
@@ -169,12 +188,22 @@ ModeloEmEdicao PersonalizarEtiqueta::editar(const Linha& linha)
         !linha.caminhoPersonalizado.isEmpty()
             ? linha.caminhoPersonalizado
             : sessao_.Cache().PegarCaminhoRelatorio(linha.caminhoUrl, NomeArquivoDaUrl(linha.caminhoUrl));
-    dm_.Conexao().execute(
+    r.pronto = !r.caminho.isEmpty() && QFile::exists(r.caminho);
+    r.assinatura = assinaturaDe(r.caminho);
+    return r;
+}
+
+bool MarcarSeAlterado(TDm& dm, TSincronizador* sincronizador, const ModeloEmEdicao& modelo)
+{
+    if (!modelo.pronto || assinaturaDe(modelo.caminho) == modelo.assinatura)
+        return false;
+    dm.Conexao().execute(
         QStringLiteral("update relatorio_empresa set sincronizacao = 1, erro_sincronizacao = null "
                        "where ree_idpk = :k"),
-        {{":k", linha.idpk}});
-    r.pronto = !r.caminho.isEmpty() && QFile::exists(r.caminho);
-    return r;
+        {{":k", exigirIdpk(modelo.reeIdpk, "modelo")}});
+    if (sincronizador)
+        sincronizador->VerificarPendenciasEnvio();
+    return true;
 }
 
 bool ExcluirModeloPersonalizado(TDm& dm, TSessao& sessao, const QString& reeIdpk)

@@ -67,6 +67,17 @@ void TSincronizador::VerificarPendenciasEnvio()
     const QString aberta = sessao_.Usuario().DadosUsuario().EmpresaAbertaIdpk.trimmed();
     if (ehIdpk(aberta)) {
         const qint64 empresa = aberta.toLongLong();
+        // A row of no company is the service's own and no upload ever sends
+        // it: a flag on one could only stay forever while the status says
+        // everything went. Customising such a row makes the company's copy.
+        try {
+            dm_.Conexao().execute(QStringLiteral(
+                "update relatorio_empresa set sincronizacao = 0 where (sincronizacao = 1) and "
+                "((ree_empresa_idpk is null) or (ree_empresa_idpk = 0) or (ree_empresa_idpk = ''))"));
+        } catch (const std::exception& e) {
+            RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"),
+                             QStringLiteral("VerificarPendenciasEnvio\\RelatorioGlobal"));
+        }
         // A template the service refused waits for a new change here, not
         // for the next upload.
         const int modelos =

@@ -9,7 +9,8 @@
 //
 // Pending uploads: VerificarPendenciasEnvio counts the open company's
 // templates and settings waiting for upload (a template the service refused
-// is not counted) and sets the upload status of the main window; EnviarTudo
+// is not counted; a flag on a row of no company, which no upload sends, is
+// cleared) and sets the upload status of the main window; EnviarTudo
 // logs in again and, only on a successful login, uploads them (templates,
 // created or changed ones before deletions, then settings), then counts
 // again; VerificarPendenciasEnvioErros uploads the error log. The calls run in

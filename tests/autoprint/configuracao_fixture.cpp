@@ -50,6 +50,8 @@ void ConfiguracaoTest::SetUp()
             << (vendas ? vendas->value(0, vendas->fieldNames().indexOf(QStringLiteral("ven_cliente_nome")))
                              .toString()
                        : QStringLiteral("-"));
+        if (aoEditar)
+            aoEditar(r);
     };
     tela = std::make_unique<autoprint::TFrmImpressaoAutomaticaConfiguracao>(c);
     tela->resize(1200, 800);

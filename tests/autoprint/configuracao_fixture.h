@@ -13,6 +13,7 @@
 #include "support/temp_data_root.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace zk::test {
@@ -72,6 +73,8 @@ protected:
     // The editor's reports: kind and the template file it holds; the
     // customer of their sales table's first row ("-" without that table).
     QStringList editados, clientesEditados;
+    // What the user does in the editor before closing it (nothing when unset).
+    std::function<void(report::Report&)> aoEditar;
     std::unique_ptr<autoprint::TFrmImpressaoAutomaticaConfiguracao> tela;
 };
 

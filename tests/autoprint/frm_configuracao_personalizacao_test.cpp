@@ -3,6 +3,8 @@
 // company's custom template.
 #include "configuracao_fixture.h"
 #include "core/session/cachearquivos.h"
+#include "report/report.h"
+#include "report/templateedit.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -13,6 +15,15 @@ namespace {
 using autoprint::TFrmImpressaoAutomaticaConfiguracao;
 
 constexpr int kVenda = 0, kPedido = 1, kOrcamento = 2, kBonificacao = 3, kNotaA4 = 5;
+
+// A change made in the editor and saved to the template's file.
+void alterarESalvar(report::Report& r)
+{
+    report::Diagnostics notas;
+    report::TemplateEdit edit(*r.document(), notas);
+    edit.setBandHeight(edit.model().pages.at(0).bands.at(0).node, 33);
+    r.save();
+}
 
 class Personalizacao : public ConfiguracaoTest
 {
@@ -84,6 +95,7 @@ TEST_F(Personalizacao, TheCompanysOwnTemplateIsEditedItselfAndFlaggedForUpload)
               QStringLiteral("pedido_loja.fr3"));
     exec(QStringLiteral("update relatorio_empresa set erro_sincronizacao = 'recusado' where ree_idpk = 12"));
     entrar();
+    aoEditar = alterarESalvar;
 
     tela->botaoPersonalizar(kPedido)->click();
 
@@ -93,6 +105,38 @@ TEST_F(Personalizacao, TheCompanysOwnTemplateIsEditedItselfAndFlaggedForUpload)
     EXPECT_EQ(coluna(5, "sincronizacao").toInt(), 0);
     EXPECT_EQ(editados, QStringList{tipo(kPedido) + QLatin1Char(' ') + CacheArquivos::pastaRelatorios() +
                                     QStringLiteral("pedido_loja.fr3")});
+}
+
+TEST_F(Personalizacao, OpeningAndClosingTheEditorWithoutAChangeFlagsNothing)
+{
+    addModelo(12, kEmpresa, tipo(kPedido), QStringLiteral("S"), QStringLiteral("N"),
+              QStringLiteral("pedido_loja.fr3"));
+    exec(QStringLiteral("update relatorio_empresa set erro_sincronizacao = 'recusado' where ree_idpk = 12"));
+    entrar();
+
+    tela->botaoPersonalizar(kPedido)->click();
+
+    ASSERT_EQ(editados.size(), 1);
+    EXPECT_EQ(coluna(12, "sincronizacao").toInt(), 0);
+    EXPECT_EQ(coluna(12, "erro_sincronizacao").toString(), QStringLiteral("recusado"));
+}
+
+// A global template the open company may edit is not changed in place: no
+// upload could ever carry it. The company's copy is made and flagged.
+TEST_F(Personalizacao, AnEditableGlobalTemplateIsCopiedForTheCompanyInsteadOfEditedInPlace)
+{
+    addModelo(5, QVariant(), tipo(kVenda), QStringLiteral("S"), QStringLiteral("N"),
+              QStringLiteral("venda.fr3"));
+    entrar();
+
+    tela->botaoPersonalizar(kVenda)->click();
+
+    EXPECT_EQ(linhas(), 2);
+    EXPECT_EQ(coluna(5, "sincronizacao").toInt(), 0);
+    EXPECT_EQ(coluna(-1, "ree_empresa_idpk").toLongLong(), kEmpresa);
+    EXPECT_EQ(coluna(-1, "sincronizacao").toInt(), 1);
+    EXPECT_EQ(editados, QStringList{tipo(kVenda) + QLatin1Char(' ') +
+                                    coluna(-1, "caminho_relatorio_personalizado").toString()});
 }
 
 TEST_F(Personalizacao, AKindWithoutAnyTemplateOpensNothing)

@@ -81,6 +81,8 @@ protected:
         };
         ctx.editarModelo = [this](report::Report& r) {
             editados << r.fileName();
+            if (aoEditar)
+                aoEditar(r);
         };
     }
     void TearDown() override
@@ -132,6 +134,8 @@ protected:
     DocumentSearchLog busca;
     labels::ContextoEtiquetas ctx;
     QStringList abertas, voltas, avisos, editados;
+    // What the user does in the editor before closing it (nothing when unset).
+    std::function<void(report::Report&)> aoEditar;
     bool resposta = false;
     int previews = 0;
 };

@@ -10,9 +10,11 @@
 #include "labels/frm_impressao.h"
 #include "labels/frm_insercao_itens_impressao.h"
 #include "report/report.h"
+#include "report/templateedit.h"
 #include "screens_fixture.h"
 #include "shell/clickable_panel.h"
 #include "shell/routes.h"
+#include "support/named_rows.h"
 #include "support/recording_screen_services.h"
 #include "support/temp_data_root.h"
 #include "sync/runtime.h"
@@ -230,6 +232,54 @@ TEST_F(PrintScreenTest, ThePreviewShowsThePricedRecordsAndTheirCounters)
     EXPECT_EQ(t->LbQtdeProdutos()->text(), QStringLiteral("1"));
     EXPECT_EQ(t->LbQtdeEtiquetas()->text(), QStringLiteral("3"));
 }
+
+struct EditCase
+{
+    const char* name;
+    bool changeAndSave;
+    int flag; // the company row's sincronizacao afterwards
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EditingTheCompanysRow : public PrintScreenTest, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+// The standard model 5 has the company's own row 6 of its kind: the editor
+// opens on row 6, which is flagged for upload only when its file changed.
+TEST_P(EditingTheCompanysRow, FlagsItOnlyWhenTheEditorChangedItsFile)
+{
+    const QString own = CacheArquivos::pastaRelatorios() + QStringLiteral("loja.fr3");
+    QFile::copy(CacheArquivos::pastaRelatorios() + QStringLiteral("padrao.fr3"), own);
+    rt->Dm().Conexao().execute(
+        QStringLiteral("insert into relatorio_empresa (ree_idpk, ree_empresa_idpk, ree_descricao, ree_tipo, "
+                       "ree_editavel, ree_caminho_url, caminho_relatorio_personalizado, sincronizacao) "
+                       "values (6, 10, 'Loja', 'BOBINA', 'S', :c, :c, 0)"),
+        {{QStringLiteral(":c"), own}});
+    if (GetParam().changeAndSave)
+        aoEditar = [](report::Report& r) {
+            report::Diagnostics notes;
+            report::TemplateEdit edit(*r.document(), notes);
+            edit.setBandHeight(edit.model().pages.at(0).bands.at(0).node, 33);
+            r.save();
+        };
+    auto t = tela({}, {});
+    t->PnBtnPersonalizarClick();
+    EXPECT_EQ(editados, QStringList{own});
+    EXPECT_EQ(scalar("select sincronizacao from relatorio_empresa where ree_idpk = 6").toInt(),
+              GetParam().flag);
+    EXPECT_EQ(scalar("select count(*) from relatorio_empresa where sincronizacao = 1").toInt(),
+              GetParam().flag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditingTheCompanysRow,
+                         ::testing::Values(EditCase{"OpenedAndClosed", false, 0},
+                                           EditCase{"ChangedAndSaved", true, 1}),
+                         RowName{});
 
 TEST_F(PrintScreenTest, CustomisingAStandardModelWorksOnANewCopy)
 {

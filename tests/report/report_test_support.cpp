@@ -39,6 +39,19 @@ QString memo(const QString& name, double leftMm, double topMm, double widthMm, d
         .arg(name, px(leftMm), px(topMm), px(widthMm), px(heightMm), extraAttributes, text.toHtmlEscaped());
 }
 
+pugi::xml_node elementNamed(const report::ReportTemplate& model, const char* name)
+{
+    for (const auto& page : model.pages)
+        for (const auto& band : page.bands) {
+            if (band.name == QLatin1String(name))
+                return band.node;
+            for (const auto& o : band.objects)
+                if (o.name == QLatin1String(name))
+                    return o.node;
+        }
+    return {};
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);

@@ -32,6 +32,9 @@ QString band(const QString& cls, const QString& name, double heightMm, const QSt
 QString memo(const QString& name, double leftMm, double topMm, double widthMm, double heightMm,
              const QString& text, const QString& extraAttributes = {});
 
+// The band or object of a template named so (a null node when none is).
+pugi::xml_node elementNamed(const report::ReportTemplate& model, const char* name);
+
 // A whole file's bytes (empty when it cannot be read), and a file written
 // whole (false when it cannot be).
 QByteArray readFile(const QString& path);

@@ -81,7 +81,7 @@ TEST_F(PersonalizarTest, ANameCollisionKeepsTheOtherFile)
     EXPECT_EQ(f.readAll(), QByteArray("someone else"));
 }
 
-TEST_F(PersonalizarTest, TheCompanysOwnRowOfTheKindIsEditedAndFlagged)
+TEST_F(PersonalizarTest, TheCompanysOwnRowOfTheKindIsEditedAndFlaggedOnlyOnceItsFileChanged)
 {
     Modelo own;
     own.idpk = -2;
@@ -94,18 +94,46 @@ TEST_F(PersonalizarTest, TheCompanysOwnRowOfTheKindIsEditedAndFlagged)
     EXPECT_FALSE(r.copia);
     EXPECT_EQ(r.reeIdpk, QStringLiteral("-2"));
     EXPECT_EQ(r.caminho, own.personalizado);
+    // The editor opened and closed without a change: nothing to send.
+    EXPECT_FALSE(sync::MarcarSeAlterado(*dm, sincronizador.get(), r));
+    EXPECT_EQ(estado(-2)->sincronizacao, 0);
+    EXPECT_EQ(estado(-2)->erro, QStringLiteral("recusado"));
+
+    arquivo(QStringLiteral("rel/own.fr3"), "<own changed=\"1\"/>");
+    EXPECT_TRUE(sync::MarcarSeAlterado(*dm, sincronizador.get(), r));
     EXPECT_EQ(estado(-2)->sincronizacao, 1);
     EXPECT_TRUE(estado(-2)->erro.isEmpty());
 }
 
-TEST_F(PersonalizarTest, AnEditableModelIsEditedItselfFromTheCache)
+TEST_F(PersonalizarTest, AnEditableModelOfTheCompanyIsEditedItselfFromTheCache)
 {
-    exec(QStringLiteral("update relatorio_empresa set ree_editavel = 'S' where ree_idpk = 7"));
+    exec(QStringLiteral("update relatorio_empresa set ree_editavel = 'S', ree_empresa_idpk = 10, "
+                        "sincronizacao = 0 where ree_idpk = 7"));
     const auto r = run(QStringLiteral("7"));
     EXPECT_TRUE(r.pronto);
     EXPECT_FALSE(r.copia);
     EXPECT_EQ(QFileInfo(r.caminho).canonicalFilePath(), QFileInfo(cached).canonicalFilePath());
-    EXPECT_EQ(estado(7)->sincronizacao, 1);
+    EXPECT_EQ(estado(7)->sincronizacao, 0);
+}
+
+// A global row is the service's own: edited in place it would stay flagged
+// with nothing able to send it. The company gets its copy, flagged, instead.
+TEST_F(PersonalizarTest, AnEditableGlobalModelGetsTheCompanysCopyAndStaysUnflagged)
+{
+    for (const char* empresa : {"null", "0"}) {
+        SCOPED_TRACE(empresa);
+        exec(QStringLiteral("delete from relatorio_empresa where ree_idpk < 0"));
+        exec(QStringLiteral("update relatorio_empresa set ree_editavel = 'S', ree_empresa_idpk = %1 "
+                            "where ree_idpk = 7")
+                 .arg(QLatin1String(empresa)));
+        const auto r = run(QStringLiteral("7"), {77});
+        ASSERT_TRUE(r.pronto);
+        EXPECT_TRUE(r.copia);
+        EXPECT_EQ(r.reeIdpk, QStringLiteral("-1"));
+        EXPECT_EQ(estado(-1)->sincronizacao, 1);
+        EXPECT_EQ(estado(7)->sincronizacao, 0);
+        QFile::remove(r.caminho);
+    }
 }
 
 TEST_F(PersonalizarTest, AnotherCompanysOrADeletedModelIsRefused)

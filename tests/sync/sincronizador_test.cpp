@@ -136,6 +136,33 @@ TEST_F(SincronizadorTest, NothingPendingShowsAllInOrderAndUploadsNothingNotEvenT
 
 // --- uploading everything ------------------------------------------------------------------
 
+// What the manual synchronization does (check, then upload): afterwards the
+// status is "all in order" only when no row is left flagged. A flag on a
+// global row could never be sent, and used to stay behind a green status.
+TEST_F(SincronizadorTest, AfterTheUploadsTheStatusSaysWhatTheFlagsSay)
+{
+    login();
+    modeloNoServico(5);
+    Modelo alterado;
+    alterado.idpk = 5;
+    alterado.personalizado = arquivo(QStringLiteral("custom/5.fr3"), kModelo);
+    addModelo(alterado);
+    Modelo global;
+    global.idpk = 8;
+    global.empresa = 0;
+    global.personalizado = alterado.personalizado;
+    addModelo(global);
+    exec(QStringLiteral("update relatorio_empresa set ree_empresa_idpk = null where ree_idpk = 8"));
+
+    sincronizador->VerificarPendenciasEnvio();
+    EXPECT_EQ(ultimoStatus(), QStringLiteral("true"));
+    ASSERT_TRUE(sincronizador->EnviarTudo(QStringLiteral("10")));
+
+    EXPECT_EQ(ultimoStatus(), QStringLiteral("false"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from relatorio_empresa where sincronizacao = 1")).toInt(), 0);
+}
+
 TEST_F(SincronizadorTest, UploadsTemplatesThenDeletionsThenSettingsAndCountsAgain)
 {
     login();

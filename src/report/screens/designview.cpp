@@ -4,6 +4,7 @@
 #include "report/pagepainter.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace zk::report {
@@ -128,8 +129,19 @@ void DesignView::update(const ReportPage& page, const DataSourceSet& data, Diagn
         picture.page =
             cached != cache_.end() ? std::move(*cached) : layoutBand(page, band, data, diagnostics);
         kept.insert(key, picture.page);
-        for (const auto& o : band.objects)
-            objects_.push_back({o.node, o.geometry.normalized().translated(picture.rect.topLeft())});
+        for (const auto& o : band.objects) {
+            Qt::Orientations sides;
+            const QRectF g = o.geometry;
+            if (g.width() >= 0 && g.height() >= 0) {
+                const bool line = o.kind == ReportObject::Kind::Line;
+                if (!line || g.width() > 0)
+                    sides |= Qt::Horizontal;
+                if (!line || g.height() > 0)
+                    sides |= Qt::Vertical;
+            }
+            objects_.push_back(
+                {o.node, g.normalized().translated(picture.rect.topLeft()), picture.rect.topLeft(), sides});
+        }
         bottom = picture.rect.bottom();
         bands_.push_back(std::move(picture));
     }
@@ -151,6 +163,35 @@ QRectF DesignView::objectRect(const pugi::xml_node& object) const
         if (o.node == object)
             return o.rect;
     return {};
+}
+
+QPointF DesignView::objectOrigin(const pugi::xml_node& object) const
+{
+    for (const auto& o : objects_)
+        if (o.node == object)
+            return o.origin;
+    return {};
+}
+
+Qt::Orientations DesignView::resizable(const pugi::xml_node& object) const
+{
+    for (const auto& o : objects_)
+        if (o.node == object)
+            return o.resizable;
+    return {};
+}
+
+QPointF DesignView::keptOnPaper(const QRectF& rect, QPointF delta) const
+{
+    const QRectF paper = paperRect();
+    // Never further off the paper than it already is (a template may hold
+    // objects outside it).
+    const auto keep = [](double d, double low, double high, double lowLimit, double highLimit) {
+        return std::clamp(d, std::min(0.0, lowLimit - low), std::max(0.0, highLimit - high));
+    };
+    delta.setX(keep(delta.x(), rect.left(), rect.right(), paper.left(), paper.right()));
+    delta.setY(keep(delta.y(), rect.top(), rect.bottom(), paper.top(), paper.bottom()));
+    return delta;
 }
 
 pugi::xml_node DesignView::hit(const QPointF& mm) const

@@ -39,6 +39,17 @@ public:
     QRectF objectRect(const pugi::xml_node& object) const;
     // The topmost object under a point (mm), else the band, else a null node.
     pugi::xml_node hit(const QPointF& mm) const;
+    // The top left of the band an object sits in (its geometry's origin), in mm.
+    QPointF objectOrigin(const pugi::xml_node& object) const;
+    // The sides along which an object may be resized by hand: none for a
+    // slanted line drawn backwards, only its length for a straight line.
+    Qt::Orientations resizable(const pugi::xml_node& object) const;
+    // The paper, top to bottom of the picture, in mm: what a moved or resized
+    // object must stay within.
+    QRectF paperRect() const { return QRectF(paper_.left(), 0, paper_.width(), size_.height()); }
+    // delta, shortened so that rect moved by it stays on the paper, or at
+    // least goes no further off it.
+    QPointF keptOnPaper(const QRectF& rect, QPointF delta) const;
 
     QImage render(double pixelsPerMm) const;
 
@@ -47,6 +58,8 @@ private:
     {
         pugi::xml_node node;
         QRectF rect;
+        QPointF origin;
+        Qt::Orientations resizable;
     };
     struct BandPicture
     {

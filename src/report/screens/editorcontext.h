@@ -17,16 +17,20 @@ struct EditorContext
 {
     TemplateEdit* edit = nullptr;
     const DataSourceSet* data = nullptr;
-    // node: the element changed; structural: elements added or removed.
+    // node: the element changed; structural: elements added or removed. The
+    // change recorded is there to take (TemplateEdit::takeChange).
     std::function<void(const pugi::xml_node& node, bool structural)> edited;
     std::function<void(const QString& message)> warn;
 
-    // Runs an edit; a refusal goes to warn and returns false.
-    template <typename Edit> bool apply(const pugi::xml_node& node, Edit edit, bool structural = false)
+    // Runs an edit as one recorded change (one undo step); a refusal takes
+    // back what it wrote, goes to warn and returns false.
+    template <typename Change> bool apply(const pugi::xml_node& node, Change change, bool structural = false)
     {
+        edit->beginChange();
         try {
-            edit();
+            change();
         } catch (const TemplateEditError& e) {
+            edit->cancelChange();
             warn(QString::fromUtf8(e.what()));
             return false;
         }

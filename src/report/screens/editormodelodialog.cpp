@@ -1,20 +1,25 @@
 #include "report/screens/editormodelodialog.h"
 
 #include "report/screens/bandform.h"
+#include "report/screens/formwidgets.h"
 #include "report/screens/objectform.h"
 #include "report/screens/pageform.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace zk::report {
@@ -95,7 +100,7 @@ QString bandLabel(const Band& b)
 QString pageLabel(const ReportPage& p)
 {
     return QStringLiteral("Página %1 · %2 x %3 mm")
-        .arg(p.name, QString::number(p.paperWidthMm, 'g', 6), QString::number(p.paperHeightMm, 'g', 6));
+        .arg(p.name, millimetreText(p.paperWidthMm), millimetreText(p.paperHeightMm));
 }
 
 const void* key(const pugi::xml_node& node)
@@ -105,12 +110,33 @@ const void* key(const pugi::xml_node& node)
 
 } // namespace
 
+// One edit on the undo stack: done already when pushed.
+class EditCommand : public QUndoCommand
+{
+public:
+    EditCommand(EditorModeloDialog& dialog, TemplateChange change, std::vector<int> focus)
+        : dialog_(dialog), change_(std::move(change)), focus_(std::move(focus))
+    {}
+    void undo() override { dialog_.replay(change_, false, focus_); }
+    void redo() override
+    {
+        if (std::exchange(pushed_, false))
+            return;
+        dialog_.replay(change_, true, focus_);
+    }
+
+private:
+    EditorModeloDialog& dialog_;
+    TemplateChange change_;
+    std::vector<int> focus_;
+    bool pushed_ = true;
+};
+
 EditorModeloDialog::EditorModeloDialog(Report& report, EditorOptions options, QWidget* parent)
     : QDialog(parent), report_(report)
 {
     setWindowTitle(kTitle);
     setModal(true);
-    resize(1280, 800);
     report_.hold();
     prompts_.ask = [this](const QString& text, QMessageBox::StandardButtons buttons) {
         return askWithBox(this, text, buttons);
@@ -129,6 +155,15 @@ EditorModeloDialog::EditorModeloDialog(Report& report, EditorOptions options, QW
         prompts_.warn(message);
     };
 
+    undo_ = new QUndoStack(this);
+    QAction* undo = undo_->createUndoAction(this, QStringLiteral("Desfazer"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = undo_->createRedoAction(this, QStringLiteral("Refazer"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    addAction(undo);
+    addAction(redo);
+    connect(undo_, &QUndoStack::cleanChanged, this, [this] { updateState(); });
+
     refresh_ = new QTimer(this);
     refresh_->setSingleShot(true);
     // Typing a text redraws once the keys pause, not at every key.
@@ -138,6 +173,10 @@ EditorModeloDialog::EditorModeloDialog(Report& report, EditorOptions options, QW
     auto* layout = new QVBoxLayout(this);
     buildActions(layout);
     buildBody(layout);
+    // Enter commits a typed measure; it must not also press a button of the
+    // dialog (the first would open its field menu).
+    for (auto* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     rebuildTree();
     const auto& pages = edit_->model().pages;
     select(pages.empty() ? pugi::xml_node() : pages.front().node);
@@ -145,10 +184,32 @@ EditorModeloDialog::EditorModeloDialog(Report& report, EditorOptions options, QW
     canvas_->setZoom(zoom_->currentData().toDouble() * 96.0 / 25.4);
     refreshNow();
     updateState();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        fitInto(screen->availableGeometry());
+}
+
+void EditorModeloDialog::fitInto(const QRect& available)
+{
+    // Roomy on a large screen; on a laptop's 1366 x 768 the preferred size
+    // would put "Salvar" and the bottom of the panels under the task bar.
+    const QSize preferred(std::max(1280, available.width() * 85 / 100),
+                          std::max(800, available.height() * 85 / 100));
+    if (preferred.width() > available.width() || preferred.height() > available.height()) {
+        // Also the size a window manager that ignores the state keeps.
+        setGeometry(available);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    resize(preferred);
+    move(available.center() - QPoint(preferred.width() / 2, preferred.height() / 2));
 }
 
 EditorModeloDialog::~EditorModeloDialog()
 {
+    // The stack, deleted with the children, says it is clean again on its way out.
+    disconnect(undo_, nullptr, this, nullptr);
     report_.release();
 }
 
@@ -265,6 +326,9 @@ void EditorModeloDialog::buildBody(QVBoxLayout* layout)
     canvas_ = new DesignCanvas;
     scroll_->setWidget(canvas_);
     connect(canvas_, &DesignCanvas::picked, this, &EditorModeloDialog::select);
+    connect(canvas_, &DesignCanvas::moveRequested, this, &EditorModeloDialog::moveObject);
+    connect(canvas_, &DesignCanvas::resizeRequested, this, &EditorModeloDialog::resizeObject);
+    connect(canvas_, &DesignCanvas::deleteRequested, this, &EditorModeloDialog::deleteSelected);
 
     auto* side = new QScrollArea(splitter);
     side->setWidgetResizable(true);
@@ -373,9 +437,16 @@ const ReportPage* EditorModeloDialog::currentPage()
     return &pages[place ? static_cast<size_t>(place->page) : 0];
 }
 
+bool EditorModeloDialog::hasChanges() const
+{
+    return !undo_->isClean();
+}
+
 void EditorModeloDialog::edited(const pugi::xml_node& node, bool structural)
 {
-    changed_ = true;
+    TemplateChange change = edit_->takeChange();
+    if (!change.empty())
+        undo_->push(new EditCommand(*this, std::move(change), edit_->pathOf(node)));
     structural_ = structural_ || structural;
     if (edit_->object(node)) {
         canvas_->view().bandChanged(edit_->bandOf(node));
@@ -468,6 +539,45 @@ void EditorModeloDialog::deleteSelected()
     select(band);
 }
 
+void EditorModeloDialog::replay(const TemplateChange& change, bool forward, const std::vector<int>& focus)
+{
+    if (forward)
+        edit_->redo(change);
+    else
+        edit_->undo(change);
+    canvas_->view().allChanged();
+    structural_ = true;
+    pugi::xml_node node = edit_->nodeAt(focus);
+    if (!edit_->find(node)) {
+        const auto& pages = edit_->model().pages;
+        node = pages.empty() ? pugi::xml_node() : pages.front().node;
+    }
+    selection_ = node;
+    refreshNow();
+    select(node);
+}
+
+void EditorModeloDialog::moveObject(const pugi::xml_node& node, QPointF deltaMm)
+{
+    const ReportObject* o = edit_->object(node);
+    if (!o || deltaMm.isNull())
+        return;
+    const QRectF rect = o->geometry.translated(deltaMm);
+    if (context_.apply(node, [&] { edit_->setGeometry(node, rect); }))
+        refreshNow();
+    showProperties();
+}
+
+void EditorModeloDialog::resizeObject(const pugi::xml_node& node, const QRectF& pageRectMm)
+{
+    if (!edit_->object(node))
+        return;
+    const QRectF rect = pageRectMm.translated(-canvas_->view().objectOrigin(node));
+    if (context_.apply(node, [&] { edit_->setGeometry(node, rect); }))
+        refreshNow();
+    showProperties();
+}
+
 bool EditorModeloDialog::save()
 {
     if (!canSave())
@@ -480,7 +590,7 @@ bool EditorModeloDialog::save()
                       QStringLiteral("\n\nO arquivo do modelo ficou como estava antes de salvar."));
         return false;
     }
-    changed_ = false;
+    undo_->setClean();
     saved_ = true;
     updateState();
     return true;
@@ -488,7 +598,7 @@ bool EditorModeloDialog::save()
 
 bool EditorModeloDialog::confirmClose()
 {
-    if (!changed_)
+    if (!hasChanges())
         return true;
     if (!canSave())
         return prompts_.ask(QStringLiteral("Este modelo não tem arquivo e as alterações serão perdidas. "
@@ -503,14 +613,17 @@ bool EditorModeloDialog::confirmClose()
     // What prints from now on is what the file holds.
     try {
         target_->revert();
+        // The old document is gone: nothing may reach it, not even the
+        // state refresh that clearing the stack sets off.
+        selection_ = pugi::xml_node();
         edit_ = std::make_unique<TemplateEdit>(*target_->document(), diagnostics_);
         context_.edit = edit_.get();
+        undo_->clear();
     } catch (const std::exception& e) {
         prompts_.warn(QStringLiteral("Não foi possível descartar as alterações: ") +
                       QString::fromUtf8(e.what()));
         return false;
     }
-    changed_ = false;
     return true;
 }
 
@@ -533,7 +646,7 @@ void EditorModeloDialog::updateState()
         status_->setText(QStringLiteral("Modelo sem arquivo: as alterações não podem ser salvas."));
     else
         status_->setText(QStringLiteral("Arquivo: ") + target_->fileName() +
-                         (changed_ ? QStringLiteral("  (alterado)") : QString()));
+                         (hasChanges() ? QStringLiteral("  (alterado)") : QString()));
 }
 
 } // namespace zk::report

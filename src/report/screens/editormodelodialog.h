@@ -6,7 +6,11 @@
 // rectangle, duplicate or delete the selected object, "Salvar" and "Fechar".
 //
 // The template is edited in place (report/templateedit.h), so a save
-// changes only what the user touched. "Salvar" writes the report back to
+// changes only what the user touched. Every edit, from the property panel
+// or by hand on the page, is one step of an undo stack (Ctrl+Z; Ctrl+Y or
+// Ctrl+Shift+Z to redo); the template has changes while the stack is away
+// from the state last saved (or opened), so an undo after "Salvar" leaves
+// changes to save again. "Salvar" writes the report back to
 // the file it was loaded from (Report::save) and nowhere else; a report
 // without a file is shown as the built-in layout of its kind or an empty A4
 // page, on a copy, with "Salvar" disabled. The caller's report is held while
@@ -32,11 +36,13 @@ class QStackedWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUndoStack;
 class QVBoxLayout;
 
 namespace zk::report {
 
 class BandForm;
+class EditCommand;
 class ObjectForm;
 class PageForm;
 
@@ -63,11 +69,12 @@ public:
     void setPrompts(EditorPrompts prompts);
 
     bool canSave() const { return own_ == nullptr; }
-    bool hasChanges() const { return changed_; }
+    bool hasChanges() const;
     bool wasSaved() const { return saved_; }
     // The report the dialog edits: the caller's, or its copy when "Salvar" is disabled.
     Report& editedReport() { return *target_; }
     TemplateEdit& edit() { return *edit_; }
+    QUndoStack& undoStack() { return *undo_; }
 
     pugi::xml_node selected() const { return selection_; }
     void select(const pugi::xml_node& node);
@@ -76,10 +83,20 @@ public:
     pugi::xml_node addField(const QString& dataSet, const QString& field);
     void duplicateSelected();
     void deleteSelected();
+    // The object moved by delta, or given a new place and size on the page
+    // (mm, as the page picture lays it out); a refused value is reported.
+    void moveObject(const pugi::xml_node& node, QPointF deltaMm);
+    void resizeObject(const pugi::xml_node& node, const QRectF& pageRectMm);
     // "Salvar"; false, with a message, when the file could not be written.
     bool save();
     // Applies pending edits to the picture and the tree at once.
     void refreshNow();
+
+    // Sizes and places the dialog in a screen's available area (the one of
+    // its parent's screen when it opens): roomy when the area allows, the
+    // whole area (maximised) when it is smaller than the editor's preferred
+    // 1280 x 800.
+    void fitInto(const QRect& available);
 
     // "Fechar", Esc and the window's close button: asks when there are changes.
     void reject() override;
@@ -88,6 +105,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class EditCommand;
+    // Takes a recorded change back or does it again, then shows the element
+    // at focus (or the first page when that is gone).
+    void replay(const TemplateChange& change, bool forward, const std::vector<int>& focus);
     void buildActions(QVBoxLayout* layout);
     void buildBody(QVBoxLayout* layout);
     void loadTemplate(Report& report, const EditorOptions& options);
@@ -109,7 +130,7 @@ private:
     EditorContext context_;
     EditorPrompts prompts_;
     pugi::xml_node selection_;
-    bool changed_ = false;
+    QUndoStack* undo_ = nullptr;
     bool saved_ = false;
     bool structural_ = false;
     QList<pugi::xml_node> touched_;

@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -30,15 +32,7 @@ namespace {
 
 pugi::xml_node nodeNamed(EditorModeloDialog& dialog, const char* name)
 {
-    for (const auto& page : dialog.edit().model().pages)
-        for (const auto& band : page.bands) {
-            if (band.name == QLatin1String(name))
-                return band.node;
-            for (const auto& o : band.objects)
-                if (o.name == QLatin1String(name))
-                    return o.node;
-        }
-    return {};
+    return elementNamed(dialog.edit().model(), name);
 }
 
 template <typename T> T* widget(EditorModeloDialog& dialog, const char* name)
@@ -398,5 +392,321 @@ TEST(EditorOnALargeTemplate, OpensAndSavesKeepingScriptsUnknownObjectsAndPicture
     EXPECT_EQ(attributeDifferences(xml, saved), QStringList{QStringLiteral("TfrxMemoView M7@Top")});
     EXPECT_TRUE(saved.contains("Dados.Visible := False;"));
 }
+
+// --- fitting the screen ----------------------------------------------------------------
+
+struct ScreenCase
+{
+    const char* name;
+    QRect available;
+    bool maximised;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OnAScreen : public EditorOnAFile, public ::testing::WithParamInterface<ScreenCase>
+{
+};
+
+// The window lies within the area the task bar leaves, and its contents'
+// minimum size fits it too, so no control ends up out of reach.
+TEST_P(OnAScreen, TheEditorLiesWithinTheAvailableAreaWithEveryControlReachable)
+{
+    const ScreenCase& c = GetParam();
+    EditorModeloDialog dialog(report_);
+    dialog.fitInto(c.available);
+    EXPECT_TRUE(c.available.contains(dialog.geometry()))
+        << dialog.geometry().width() << "x" << dialog.geometry().height();
+    EXPECT_EQ(dialog.windowState().testFlag(Qt::WindowMaximized), c.maximised);
+    const QSize least = dialog.minimumSizeHint();
+    EXPECT_LE(least.width(), c.available.width());
+    EXPECT_LE(least.height(), c.available.height());
+    dialog.layout()->activate();
+    for (const char* name : {"salvar", "fechar", "excluir", "adicionarTexto", "zoom", "situacao"}) {
+        auto* w = dialog.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(w) << name;
+        const QRect placed(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(dialog.rect().contains(placed)) << name;
+    }
+    if (!c.maximised) {
+        EXPECT_GE(dialog.width(), 1280);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OnAScreen,
+                         ::testing::Values(ScreenCase{"Laptop1366x768", QRect(0, 0, 1366, 728), true},
+                                           ScreenCase{"FullHd1920x1080", QRect(0, 0, 1920, 1040), false},
+                                           ScreenCase{"SecondScreenRightOfTheFirst",
+                                                      QRect(1920, 0, 1366, 728), true}),
+                         RowName{});
+
+// --- measures the Brazilian way --------------------------------------------------------
+
+struct TypedCase
+{
+    const char* name;
+    const char* typed;
+    double mm;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypingAMeasure : public EditorOnAFile, public ::testing::WithParamInterface<TypedCase>
+{
+};
+
+TEST_P(TypingAMeasure, IsShownWithACommaAndTakenWithAPointOrAComma)
+{
+    const pugi::xml_node rs = nodeNamed(*dialog_, "MemoRS");
+    clickOn(*dialog_, rs);
+    auto* width = widget<QDoubleSpinBox>(*dialog_, "largura");
+    width->setValue(111);
+    EXPECT_EQ(width->text(), QStringLiteral("111,00 mm"));
+    auto* x = widget<QDoubleSpinBox>(*dialog_, "posicaoX");
+    x->setFocus();
+    x->selectAll();
+    QTest::keyClicks(x, QString::fromLatin1(GetParam().typed));
+    QTest::keyClick(x, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(x->value(), GetParam().mm);
+    EXPECT_NEAR(dialog_->edit().object(rs)->geometry.x(), GetParam().mm, 1e-6);
+    EXPECT_EQ(x->text(), QStringLiteral("12,50 mm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, TypingAMeasure,
+                         ::testing::Values(TypedCase{"DecimalPoint", "12.5", 12.5},
+                                           TypedCase{"DecimalComma", "12,5", 12.5}),
+                         RowName{});
+
+// --- by hand on the page -------------------------------------------------------------------
+
+DesignCanvas* canvasOf(EditorModeloDialog& dialog)
+{
+    return dialog.findChild<DesignCanvas*>();
+}
+
+QPoint centreOf(EditorModeloDialog& dialog, const pugi::xml_node& node)
+{
+    auto* canvas = canvasOf(dialog);
+    return (canvas->view().objectRect(node).center() * canvas->zoom()).toPoint();
+}
+
+void drag(EditorModeloDialog& dialog, QPoint from, QPoint by)
+{
+    auto* canvas = canvasOf(dialog);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, from + by / 2);
+    QTest::mouseMove(canvas, from + by);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + by);
+}
+
+void dragHandle(EditorModeloDialog& dialog, int handle, QPoint by)
+{
+    const auto at = canvasOf(dialog)->handleCentre(handle);
+    ASSERT_TRUE(at.has_value()) << handle;
+    drag(dialog, *at, by);
+}
+
+void key(EditorModeloDialog& dialog, Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(canvasOf(dialog), k, modifiers);
+}
+
+// Millimetres on the page for pixels on the canvas.
+QPointF pixelsToMm(EditorModeloDialog& dialog, QPoint pixels)
+{
+    auto* canvas = canvasOf(dialog);
+    return QPointF(pixels) * (canvas->view().sizeMm().width() / canvas->width());
+}
+
+struct HandCase
+{
+    const char* name;
+    // Makes the gesture; how far the object's top left should move (mm).
+    std::function<QPointF(EditorModeloDialog&)> gesture;
+    QStringList changed; // attributes of MemoRS the saved file differs in
+};
+
+void PrintTo(const HandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ByHand : public EditorOnAFile, public ::testing::WithParamInterface<HandCase>
+{
+};
+
+TEST_P(ByHand, AGestureChangesOnlyThatObjectsAttributesInTheSavedFile)
+{
+    const HandCase& c = GetParam();
+    const pugi::xml_node rs = nodeNamed(*dialog_, "MemoRS");
+    clickOn(*dialog_, rs);
+    ASSERT_EQ(dialog_->selected(), rs);
+    const QRectF was = dialog_->edit().object(rs)->geometry;
+    const QPointF moved = c.gesture(*dialog_);
+    ASSERT_TRUE(dialog_->hasChanges());
+    const QRectF now = dialog_->edit().object(rs)->geometry;
+    // Within a pixel's rounding.
+    EXPECT_NEAR(now.x() - was.x(), moved.x(), 0.05);
+    EXPECT_NEAR(now.y() - was.y(), moved.y(), 0.05);
+    // The fields show the new place.
+    EXPECT_NEAR(widget<QDoubleSpinBox>(*dialog_, "posicaoX")->value(), now.x(), 0.006);
+    ASSERT_TRUE(dialog_->save());
+    QStringList expected;
+    for (const QString& a : c.changed)
+        expected << QStringLiteral("TfrxMemoView MemoRS@") + a;
+    EXPECT_EQ(attributeDifferences(original_, readFile(path_)), expected);
+    EXPECT_TRUE(asked_.warnings.isEmpty()) << asked_.warnings.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, ByHand,
+                         ::testing::Values(HandCase{"Drag",
+                                                    [](EditorModeloDialog& d) {
+                                                        drag(d, centreOf(d, d.selected()), {-12, 9});
+                                                        return pixelsToMm(d, {-12, 9});
+                                                    },
+                                                    {QStringLiteral("Left"), QStringLiteral("Top")}},
+                                           HandCase{"ResizeByTheBottomRightHandle",
+                                                    [](EditorModeloDialog& d) {
+                                                        dragHandle(d, 4, {-6, -4});
+                                                        return QPointF();
+                                                    },
+                                                    {QStringLiteral("Height"), QStringLiteral("Width")}},
+                                           HandCase{"ResizeByTheLeftHandle",
+                                                    [](EditorModeloDialog& d) {
+                                                        dragHandle(d, 7, {-6, 0});
+                                                        return pixelsToMm(d, {-6, 0});
+                                                    },
+                                                    {QStringLiteral("Left"), QStringLiteral("Width")}},
+                                           HandCase{"ArrowRight",
+                                                    [](EditorModeloDialog& d) {
+                                                        key(d, Qt::Key_Right);
+                                                        return QPointF(DesignCanvas::kStepMm, 0);
+                                                    },
+                                                    {QStringLiteral("Left")}},
+                                           HandCase{"ShiftArrowDown",
+                                                    [](EditorModeloDialog& d) {
+                                                        key(d, Qt::Key_Down, Qt::ShiftModifier);
+                                                        return QPointF(0, DesignCanvas::kLargeStepMm);
+                                                    },
+                                                    {QStringLiteral("Top")}}),
+                         RowName{});
+
+TEST_F(EditorOnAFile, DeleteRemovesTheSelectedObjectAndUndoPutsItBack)
+{
+    const pugi::xml_node rs = nodeNamed(*dialog_, "MemoRS");
+    clickOn(*dialog_, rs);
+    key(*dialog_, Qt::Key_Delete);
+    EXPECT_FALSE(nodeNamed(*dialog_, "MemoRS"));
+    EXPECT_TRUE(dialog_->edit().band(dialog_->selected()));
+    dialog_->undoStack().undo();
+    EXPECT_TRUE(nodeNamed(*dialog_, "MemoRS"));
+    EXPECT_FALSE(dialog_->hasChanges());
+    ASSERT_TRUE(dialog_->save());
+    EXPECT_TRUE(attributeDifferences(original_, readFile(path_)).isEmpty());
+}
+
+TEST_F(EditorOnAFile, SaveDragUndoSaveWritesTheFirstSaveAgainByteForByte)
+{
+    dialog_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    const pugi::xml_node rs = nodeNamed(*dialog_, "MemoRS");
+    clickOn(*dialog_, rs);
+    key(*dialog_, Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_TRUE(dialog_->save());
+    const QByteArray first = readFile(path_);
+
+    drag(*dialog_, centreOf(*dialog_, rs), {10, 10});
+    ASSERT_TRUE(dialog_->hasChanges());
+    QTest::keyClick(dialog_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(dialog_->hasChanges());
+    ASSERT_TRUE(dialog_->save());
+    EXPECT_EQ(readFile(path_), first);
+
+    // Redone with the other key, it is a change to save again.
+    QTest::keyClick(dialog_.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(dialog_->hasChanges());
+    QTest::keyClick(dialog_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(dialog_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(dialog_->hasChanges());
+}
+
+struct BadInputCase
+{
+    const char* name;
+    std::function<void(EditorModeloDialog& dialog, const QString& path, Asked& asked)> run;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BadInput : public EditorOnAFile, public ::testing::WithParamInterface<BadInputCase>
+{
+};
+
+TEST_P(BadInput, IsHandledSoundly)
+{
+    clickOn(*dialog_, nodeNamed(*dialog_, "MemoRS"));
+    GetParam().run(*dialog_, path_, asked_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        BadInputCase{"DragPastThePageEdgeKeepsTheObjectOnThePaper",
+                     [](EditorModeloDialog& d, const QString&, Asked&) {
+                         const pugi::xml_node rs = d.selected();
+                         const QPoint start = centreOf(d, rs);
+                         drag(d, start, {5000, 5000});
+                         const DesignView& view = canvasOf(d)->view();
+                         const QRectF placed = view.objectRect(rs);
+                         EXPECT_NEAR(placed.right(), view.paperRect().right(), 1e-4);
+                         EXPECT_NEAR(placed.bottom(), view.paperRect().bottom(), 1e-4);
+                         // From where it was, the other way.
+                         d.undoStack().undo();
+                         drag(d, start, {-5000, -5000});
+                         EXPECT_NEAR(view.objectRect(rs).left(), view.paperRect().left(), 1e-4);
+                         EXPECT_NEAR(view.objectRect(rs).top(), 0, 1e-4);
+                     }},
+        BadInputCase{"ResizeToZeroOrNegativeLeavesTheMinimumSize",
+                     [](EditorModeloDialog& d, const QString&, Asked& asked) {
+                         dragHandle(d, 4, {-5000, -5000});
+                         const QRectF g = d.edit().object(d.selected())->geometry;
+                         EXPECT_NEAR(g.width(), DesignCanvas::kMinSideMm, 1e-6);
+                         EXPECT_NEAR(g.height(), DesignCanvas::kMinSideMm, 1e-6);
+                         EXPECT_TRUE(asked.warnings.isEmpty());
+                     }},
+        BadInputCase{"UndoAfterSaveHasChangesAgain",
+                     [](EditorModeloDialog& d, const QString&, Asked&) {
+                         key(d, Qt::Key_Left);
+                         ASSERT_TRUE(d.save());
+                         d.undoStack().undo();
+                         EXPECT_TRUE(d.hasChanges());
+                         EXPECT_TRUE(
+                             widget<QLabel>(d, "situacao")->text().endsWith(QStringLiteral("(alterado)")));
+                         d.undoStack().redo();
+                         EXPECT_FALSE(d.hasChanges());
+                     }},
+        BadInputCase{"ReadOnlyFileAtSaveKeepsTheOriginalAndSaysWhy",
+                     [](EditorModeloDialog& d, const QString& path, Asked& asked) {
+                         const QByteArray before = readFile(path);
+                         key(d, Qt::Key_Left);
+                         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+                         EXPECT_FALSE(d.save());
+                         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+                         EXPECT_EQ(readFile(path), before);
+                         ASSERT_EQ(asked.warnings.size(), 1);
+                         EXPECT_TRUE(asked.warnings[0].contains(QStringLiteral("somente leitura")))
+                             << asked.warnings[0].toStdString();
+                         EXPECT_TRUE(d.hasChanges());
+                     }}),
+    RowName{});
 
 } // namespace

@@ -14,8 +14,10 @@
 //   installed printers; an unknown name is a failure, the default printer is
 //   never used in its place.
 // - A missing document, template or printer ends with its toast and leaves
-//   the row as it was. A print that fails writes state 2 and the reason;
-//   success writes state 3 and the time. A preview changes nothing.
+//   the row as it was; the DANFE, drawn by our own layout, needs no
+//   template row (its file is fetched when the row exists). A print that
+//   fails writes state 2 and the reason; success writes state 3 and the
+//   time. A preview changes nothing: its failure is only a toast.
 // - A report that comes out empty is never printed.
 #include "autoprint/modeloimpressao.h"
 #include "autoprint/tabelasimpressao.h"

@@ -290,12 +290,16 @@ void ImpressaoDocumento::gravarSucesso(const QString& idpk)
         QStringLiteral("update fila_impressao set imp_status = 3, imp_data_hora = :t where idpk = :i"),
         {{QStringLiteral(":t"), storedDateTimeText(Clock::now())},
          {QStringLiteral(":i"), idpk.toLongLong()}});
+    if (aoGravar_)
+        aoGravar_(idpk.toLongLong());
 }
 
 void ImpressaoDocumento::gravarFalha(const QString& idpk, const QString& mensagem)
 {
     amb_.db.execute(QStringLiteral("update fila_impressao set imp_status = 2, imp_erro = :m where idpk = :i"),
                     {{QStringLiteral(":m"), mensagem}, {QStringLiteral(":i"), idpk.toLongLong()}});
+    if (aoGravar_)
+        aoGravar_(idpk.toLongLong());
 }
 
 std::optional<ModeloRelatorio> modeloDoTipo(Database& db, qint64 empresa, const QString& tipo)

@@ -3,34 +3,24 @@
 // action of the user. The program's objects against the fake service, the
 // module's timer, the print executor and the private print queue.
 #include "autoprint/frm_impressao_automatica_documentos.h"
-#include "autoprint/temporizadorimpressao.h"
-#include "cenario_impressao.h"
 #include "core/store/datamodule.h"
-#include "support/recording_screen_services.h"
+#include "temporizador_fixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTableView>
-#include <gtest/gtest.h>
 
 namespace zk::test {
 namespace {
 
 using namespace autoprint;
 
-class FrmDocumentosEstadoTest : public ::testing::Test
+class FrmDocumentosEstadoTest : public TemporizadorFixture
 {
 protected:
     void SetUp() override
     {
-        try {
-            cenario = std::make_unique<CenarioImpressao>(2);
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
-        temporizador = std::make_unique<TemporizadorImpressao>(cenario->modulo(), cenario->ciclo());
-        QObject::connect(temporizador.get(), &TemporizadorImpressao::cicloConcluido,
-                         [this](const ResultadoCiclo& r) { ciclos.push_back(r); });
+        TemporizadorFixture::SetUp();
+        if (!cenario)
+            return;
         ContextoDocumentos c;
         c.db = &cenario->runtime().Dm().Conexao();
         c.empresa = [] {
@@ -50,17 +40,7 @@ protected:
     void TearDown() override
     {
         tela.reset();
-        temporizador.reset();
-        cenario.reset();
-    }
-    // Serves the event loop until the predicate holds; false after timeoutMs.
-    static bool aguardar(const std::function<bool()>& pronto, int timeoutMs = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!pronto() && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return pronto();
+        TemporizadorFixture::TearDown();
     }
     QString celula(int linha, int coluna) const
     {
@@ -68,11 +48,7 @@ protected:
         return m->data(m->index(linha, coluna)).toString();
     }
 
-    RecordingScreenServices screens;
-    std::unique_ptr<CenarioImpressao> cenario;
-    std::unique_ptr<TemporizadorImpressao> temporizador;
     std::unique_ptr<TFrmImpressaoAutomaticaDocumentos> tela;
-    std::vector<ResultadoCiclo> ciclos;
 };
 
 TEST_F(FrmDocumentosEstadoTest, ARowPrintedByTheTimerShowsPrintedWithItsTimeWithNoUserAction)
@@ -87,7 +63,7 @@ TEST_F(FrmDocumentosEstadoTest, ARowPrintedByTheTimerShowsPrintedWithItsTimeWith
 
     // The search on: the timer's next cycle prints the sale.
     cenario->modulo().AtivarDesativarBuscaDocumentos(true);
-    ASSERT_TRUE(aguardar([&] { return !ciclos.empty(); }));
+    ASSERT_TRUE(aguardarCiclos(1));
     ASSERT_EQ(ciclos[0].linhas.size(), 1u) << ciclos[0].erro.toStdString();
     ASSERT_EQ(ciclos[0].linhas[0].resultado.desfecho, ResultadoImpressao::Desfecho::Impresso)
         << ciclos[0].linhas[0].resultado.mensagem.toStdString();

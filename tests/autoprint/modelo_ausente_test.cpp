@@ -8,6 +8,7 @@
 #include "cups_fixture.h"
 #include "documentos_fixture.h"
 #include "fake_cloud.h"
+#include "impressora_fixture.h"
 #include "report_test_support.h"
 #include "support/named_rows.h"
 
@@ -35,17 +36,12 @@ QStringList avisosDe(const RecordingScreenServices& screens)
 }
 
 // An invoice whose XML the fake service serves, and no NFE_DANFE_A4 row.
-class DanfeSemModeloTest : public AutoprintDbTest
+class DanfeSemModeloTest : public ImpressoraDbTest
 {
 protected:
     void SetUp() override
     {
-        AutoprintDbTest::SetUp();
-        try {
-            cups = std::make_unique<PrivateCups>();
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
+        ImpressoraDbTest::SetUp();
         std::ifstream in(ZK_FAKECLOUD_SAMPLE_DIR "/files/nfe-1201.xml", std::ios::binary);
         std::ostringstream xml;
         xml << in.rdbuf();
@@ -60,11 +56,9 @@ protected:
     void TearDown() override
     {
         cloud.stop();
-        cups.reset();
-        AutoprintDbTest::TearDown();
+        ImpressoraDbTest::TearDown();
     }
 
-    std::unique_ptr<PrivateCups> cups;
     fake::FakeCloud cloud;
     qint64 nota = 0;
 };

@@ -1,8 +1,10 @@
 // The documents screen's list over a large print queue: 100,000 queue rows of
 // two companies, of every document type and print state. Prints the median
 // time of the first page of a new search (no filter, a type and state, a
-// customer text, a number), of the next pages, of reading the list again,
-// and of taking the rows that arrived since it was read.
+// customer text, a number), of the next pages, of page 16 against page 1, of
+// reading again the 800 rows of 16 pages against page 1, and of taking the
+// rows that arrived since it was read. The goals are ratios, as the machine
+// may be loaded: page 16 within 2x of page 1, the reading again within 3x.
 #include "autoprint/listadocumentos.h"
 #include "core/store/database.h"
 #include "core/store/schema.h"
@@ -94,8 +96,27 @@ int main(int argc, char** argv)
 
     lista.BuscarDocumentos({});
     out << "  next page (pages 2 to 16): " << medianMs([&] { lista.CarregarPaginaDocumentos(); }) << " ms\n";
-    out << "  reading the list again (" << lista.linhas().size()
-        << " rows): " << medianMs([&] { lista.RecarregarDocumentos(); }) << " ms\n";
+
+    // Page 1 and page 16 of one search, each the median of its runs; the
+    // fifteen pages before page 16 are read outside its timing.
+    const double pagina1 = medianMs([&] { lista.BuscarDocumentos({}); });
+    std::vector<double> tempos16;
+    for (int i = 0; i < kRuns; ++i) {
+        lista.BuscarDocumentos({});
+        for (int p = 2; p < 16; ++p)
+            lista.CarregarPaginaDocumentos();
+        const auto a = Clock::now();
+        lista.CarregarPaginaDocumentos();
+        tempos16.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    }
+    std::sort(tempos16.begin(), tempos16.end());
+    const double pagina16 = tempos16[tempos16.size() / 2];
+    const std::size_t mostradas = lista.linhas().size();
+    const double releitura = medianMs([&] { lista.RecarregarDocumentos(); });
+    out << "  page 1: " << pagina1 << " ms; page 16: " << pagina16 << " ms; ratio " << pagina16 / pagina1
+        << " (goal <= 2)\n";
+    out << "  reading the list again (" << mostradas << " rows): " << releitura << " ms; ratio to page 1 "
+        << releitura / pagina1 << " (goal <= 3)\n";
     int novos = kRows;
     out << "  ten rows arrived: " << medianMs([&] {
         inserir(db, novos, 10);

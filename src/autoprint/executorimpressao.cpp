@@ -10,6 +10,7 @@ ExecutorImpressao::ExecutorImpressao(AmbienteImpressao ambiente)
         // The engine (report, tables, painter objects) is made on the thread
         // that uses it.
         ImpressaoDocumento engine(ambiente);
+        engine.aoGravar([this](qint64 idpk) { avisos_.avisar(idpk); });
         {
             std::lock_guard lock(mutex_);
             engine_ = &engine;

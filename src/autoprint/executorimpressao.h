@@ -13,8 +13,11 @@
 //   executor it runs in place rather than waiting on itself.
 // - executar() runs any work on the executor thread with its engine (a
 //   preview's preparation, tests).
+// - avisos() tells its listeners, on the executor thread, the key of each
+//   queue row whose print state a job wrote.
 // - Destruction finishes the job running, drops the rest (their futures
 //   raise std::runtime_error) and joins the thread.
+#include "autoprint/avisosimpressao.h"
 #include "autoprint/impressaodocumento.h"
 
 #include <condition_variable>
@@ -63,6 +66,8 @@ public:
         return future;
     }
 
+    AvisosImpressao& avisos() { return avisos_; }
+
     bool naThreadDoExecutor() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
@@ -76,6 +81,7 @@ private:
     std::deque<Job> fila_;
     bool parar_ = false;
     ImpressaoDocumento* engine_ = nullptr; // lives on the executor's stack
+    AvisosImpressao avisos_;
     std::thread thread_;
 };
 

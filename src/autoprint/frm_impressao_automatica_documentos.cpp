@@ -149,6 +149,7 @@ public:
         beginInsertRows({}, primeira, ultima);
         endInsertRows();
     }
+    void linhaAlterada(int linha) { emit dataChanged(index(linha, 0), index(linha, columnCount() - 1)); }
     void recarregar()
     {
         beginResetModel();
@@ -243,12 +244,21 @@ TFrmImpressaoAutomaticaDocumentos::TFrmImpressaoAutomaticaDocumentos(ContextoDoc
 {
     setObjectName(QStringLiteral("TFrmImpressaoAutomaticaDocumentos"));
     construir();
+    if (ctx_.avisos) {
+        // Told on the executor's thread; the list is read on this one.
+        inscricao_ = ctx_.avisos->inscrever([this](qint64 idpk) {
+            QMetaObject::invokeMethod(
+                this, [this, idpk] { documentoGravado(idpk); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 TFrmImpressaoAutomaticaDocumentos::~TFrmImpressaoAutomaticaDocumentos()
 {
     // A job still queued must not call back into a destroyed screen; the
-    // executor owns its work, the futures are only dropped.
+    // executor owns its work, the futures are only dropped. Calls already
+    // handed to this thread go with the object.
+    inscricao_.reset();
     pendentes_.clear();
 }
 
@@ -392,6 +402,16 @@ void TFrmImpressaoAutomaticaDocumentos::linhaMudou(int linha)
             model_->inserirLinhas(antes, depois - 1);
         }
     }
+}
+
+void TFrmImpressaoAutomaticaDocumentos::documentoGravado(qint64 idpk)
+{
+    if (lista_.carregando() || lista_.atualizando())
+        return;
+    int linha = -1;
+    lerLista([&] { linha = lista_.AtualizarDocumento(idpk); });
+    if (linha >= 0)
+        model_->linhaAlterada(linha);
 }
 
 void TFrmImpressaoAutomaticaDocumentos::AtualizarTela()

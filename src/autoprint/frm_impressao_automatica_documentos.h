@@ -10,9 +10,12 @@
 // - The invoice model and charges questions are asked once per click and
 //   their answers serve every invoice of the selection; closing the model
 //   question skips that invoice.
+// - A row whose print state a job writes (the timer's, this screen's or any
+//   other) shows its new state and time at once, read alone.
 // - After a print the list is read again keeping the row number; a preview
 //   leaves it as it is.
 // - Texts from the queue are shown as plain text.
+#include "autoprint/avisosimpressao.h"
 #include "autoprint/impressaodocumento.h"
 #include "autoprint/listadocumentos.h"
 #include "shell/frm_pai.h"
@@ -50,6 +53,8 @@ struct ContextoDocumentos
     std::function<int(const QString& opcao1, const QString& opcao2, const QString& texto)> opcoes;
     // Shows a preview's pages.
     std::function<void(const ResultadoImpressao&)> visualizar;
+    // Where the print executor tells which rows it wrote; may be null.
+    AvisosImpressao* avisos = nullptr;
 };
 
 class TFrmImpressaoAutomaticaDocumentos : public TFrmPai
@@ -78,6 +83,7 @@ private:
     void construir();
     void mostrar();
     void linhaMudou(int linha);
+    void documentoGravado(qint64 idpk);
     void lerLista(const std::function<void()>& ler);
     // Queues the jobs and waits for them off the main thread's stack.
     void executar(std::vector<PedidoImpressao> pedidos, bool recarregar);
@@ -98,6 +104,7 @@ private:
     QTimer* espera_ = nullptr;
     std::vector<std::future<ResultadoImpressao>> pendentes_;
     bool recarregarAoFim_ = false;
+    AvisosImpressao::Inscricao inscricao_;
 };
 
 } // namespace zk::autoprint

@@ -197,12 +197,12 @@ ResultadoImpressao ImpressaoDocumento::imprimirDanfe(const PedidoImpressao& pedi
             QStringLiteral("impressao_automatica.nota_fiscal.imprimir_fatura")) == QLatin1String("S"))
         pdfs = ListarPdfsFatura(amb_.db, pedido.pastaDocumentos, linha.origemId, linha.origem);
 
-    // The invoice page is drawn by our own layout; its template is still
-    // fetched, as customers expect the file to be there.
+    // The invoice page is drawn by our own layout, so its template is no
+    // condition of printing: an invoice prints whether the service has the
+    // template or not. When it has one, the file is still fetched, as
+    // customers expect it to be there.
     const auto modelo = modeloDoTipo(amb_.db, pedido.empresa, tipoRelatorio(pedido.modelo));
-    if (!modelo || (modelo->caminhoPersonalizado.isEmpty() && modelo->caminhoUrl.isEmpty()))
-        return aviso(kSemArquivo, QStringLiteral("erro"));
-    if (modelo->caminhoPersonalizado.isEmpty())
+    if (modelo && modelo->caminhoPersonalizado.isEmpty() && !modelo->caminhoUrl.isEmpty())
         amb_.cache.PegarCaminhoRelatorio(modelo->caminhoUrl, NomeArquivoDaUrl(modelo->caminhoUrl));
 
     if (!nfe)
@@ -273,11 +273,14 @@ ResultadoImpressao ImpressaoDocumento::entregar(const PedidoImpressao& pedido, c
 ResultadoImpressao ImpressaoDocumento::falhar(const PedidoImpressao& pedido, const Linha& linha,
                                               const QString& motivo)
 {
+    // A preview prints nothing, so its failure is no print state of the
+    // row: it is only shown.
+    if (pedido.visualizacao)
+        return aviso(motivo, QStringLiteral("erro"), 4);
     ResultadoImpressao r;
     r.mensagem = motivo;
-    r.desfecho = pedido.visualizacao ? Desfecho::Aviso : Desfecho::Falhou;
-    if (!pedido.visualizacao)
-        gravarFalha(linha.idpk, motivo);
+    r.desfecho = Desfecho::Falhou;
+    gravarFalha(linha.idpk, motivo);
     return r;
 }
 
@@ -287,12 +290,16 @@ void ImpressaoDocumento::gravarSucesso(const QString& idpk)
         QStringLiteral("update fila_impressao set imp_status = 3, imp_data_hora = :t where idpk = :i"),
         {{QStringLiteral(":t"), storedDateTimeText(Clock::now())},
          {QStringLiteral(":i"), idpk.toLongLong()}});
+    if (aoGravar_)
+        aoGravar_(idpk.toLongLong());
 }
 
 void ImpressaoDocumento::gravarFalha(const QString& idpk, const QString& mensagem)
 {
     amb_.db.execute(QStringLiteral("update fila_impressao set imp_status = 2, imp_erro = :m where idpk = :i"),
                     {{QStringLiteral(":m"), mensagem}, {QStringLiteral(":i"), idpk.toLongLong()}});
+    if (aoGravar_)
+        aoGravar_(idpk.toLongLong());
 }
 
 std::optional<ModeloRelatorio> modeloDoTipo(Database& db, qint64 empresa, const QString& tipo)

@@ -14,8 +14,12 @@
 //   installed printers; an unknown name is a failure, the default printer is
 //   never used in its place.
 // - A missing document, template or printer ends with its toast and leaves
-//   the row as it was. A print that fails writes state 2 and the reason;
-//   success writes state 3 and the time. A preview changes nothing.
+//   the row as it was; the DANFE, drawn by our own layout, needs no
+//   template row (its file is fetched when the row exists). A print that
+//   fails writes state 2 and the reason; success writes state 3 and the
+//   time. A preview changes nothing: its failure is only a toast.
+// - Once a state is written, the listener given to aoGravar() is told the
+//   row's key (on this thread).
 // - A report that comes out empty is never printed.
 #include "autoprint/modeloimpressao.h"
 #include "autoprint/tabelasimpressao.h"
@@ -89,6 +93,7 @@ public:
     ResultadoImpressao ImprimirDocumento(const PedidoImpressao& pedido);
 
     TabelasImpressao& tabelas() { return *tabelas_; }
+    void aoGravar(std::function<void(qint64 idpk)> ouvinte) { aoGravar_ = std::move(ouvinte); }
 
 private:
     struct Linha;
@@ -111,6 +116,7 @@ private:
     AmbienteImpressao amb_;
     std::shared_ptr<TabelasImpressao> tabelas_;
     std::unique_ptr<report::Report> report_;
+    std::function<void(qint64 idpk)> aoGravar_;
 };
 
 // The newest template row of a kind for a company (its own or global ones,

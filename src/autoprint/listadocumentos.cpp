@@ -6,6 +6,7 @@
 #include "core/store/storeddates.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace zk::autoprint {
 namespace {
@@ -71,7 +72,7 @@ QString clienteListado(const QString& docCliente)
 }
 
 ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
-                                            int offset)
+                                            const std::optional<ChavePagina>& depois)
 {
     ConsultaDocumentos c;
     QStringList sql{QStringLiteral("SELECT * FROM fila_impressao WHERE (empresa_idpk = :EMPRESA)")};
@@ -98,10 +99,24 @@ ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& 
         sql << QStringLiteral("and (imp_status = :STATUS)");
         c.params.emplace_back(QStringLiteral(":STATUS"), kStatus[filtros.statusImpressao - 1]);
     }
-    sql << QStringLiteral("order by doc_ultima_alteracao desc, idpk desc")
-        << QStringLiteral("LIMIT :LIMIT OFFSET :OFFSET");
+    if (depois) {
+        // The rows after the key in the order below. SQLite sorts a null
+        // change time below every value, so in descending order those rows
+        // come last: after a dated key they all follow; after an undated one
+        // only the undated rows of a smaller key do. The key keeps the
+        // stored value's type, so it compares as the sort does.
+        if (depois->alteracao.isNull())
+            sql << QStringLiteral("and (doc_ultima_alteracao is null and idpk < :ULTIMO_IDPK)");
+        else {
+            sql << QStringLiteral(
+                "and (doc_ultima_alteracao < :ULTIMA_ALTERACAO or doc_ultima_alteracao is null "
+                "or (doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk < :ULTIMO_IDPK))");
+            c.params.emplace_back(QStringLiteral(":ULTIMA_ALTERACAO"), depois->alteracao);
+        }
+        c.params.emplace_back(QStringLiteral(":ULTIMO_IDPK"), depois->idpk);
+    }
+    sql << QStringLiteral("order by doc_ultima_alteracao desc, idpk desc") << QStringLiteral("LIMIT :LIMIT");
     c.params.emplace_back(QStringLiteral(":LIMIT"), limite);
-    c.params.emplace_back(QStringLiteral(":OFFSET"), offset);
     c.sql = sql.join(QLatin1Char('\n'));
     return c;
 }
@@ -118,7 +133,7 @@ void ListaDocumentos::setLinhaAtual(int linha)
 void ListaDocumentos::BuscarDocumentos(const FiltrosLista& filtros)
 {
     filtros_ = filtros;
-    offset_ = 0;
+    chave_.reset();
     temMais_ = true;
     linhas_.clear();
     listados_.clear();
@@ -133,21 +148,29 @@ void ListaDocumentos::CarregarPaginaDocumentos()
         return;
     carregando_ = true;
     const MarcaAteOFim fim{carregando_};
-    const ConsultaDocumentos c = montarConsultaDocumentos(empresa_(), filtros_, kLimite, offset_);
+    lerPagina(kLimite);
+}
+
+void ListaDocumentos::lerPagina(int limite)
+{
+    const ConsultaDocumentos c = montarConsultaDocumentos(empresa_(), filtros_, limite, chave_);
     Query q(db_, c.sql);
     q.setParams(c.params);
     q.open();
-    for (int r = 0; r < q.recordCount(); ++r) {
+    const int n = q.recordCount();
+    const int alteracao = n > 0 ? q.fieldIndex(QStringLiteral("doc_ultima_alteracao")) : -1;
+    for (int r = 0; r < n; ++r) {
         DocumentoListado d = mapear(q, r);
-        // Rows that arrived on top since the first page shift the pages.
+        chave_ = ChavePagina{q.rowValue(r, alteracao), d.idpk};
+        // A row already listed (put on top when it arrived, or listed before
+        // its change time moved below the key) stays where it is.
         if (!listados_.contains(d.idpk)) {
             listados_.insert(d.idpk);
             linhas_.push_back(std::move(d));
         }
     }
-    if (q.recordCount() < kLimite)
+    if (n < limite)
         temMais_ = false;
-    offset_ += kLimite;
 }
 
 void ListaDocumentos::RecarregarDocumentos()
@@ -155,14 +178,18 @@ void ListaDocumentos::RecarregarDocumentos()
     atualizando_ = true;
     const MarcaAteOFim fim{atualizando_};
     const int linha = atual_;
-    const size_t antes = linhas_.size();
-    offset_ = 0;
+    // The pages that held the rows shown, read as one.
+    const int paginas = static_cast<int>((linhas_.size() + kLimite - 1) / kLimite);
+    chave_.reset();
     temMais_ = true;
     linhas_.clear();
     listados_.clear();
     atual_ = -1;
-    while (temMais_ && linhas_.size() < antes)
-        CarregarPaginaDocumentos();
+    if (paginas > 0) {
+        carregando_ = true;
+        const MarcaAteOFim carregado{carregando_};
+        lerPagina(paginas * kLimite);
+    }
     if (linha >= 0 && linha < static_cast<int>(linhas_.size()))
         atual_ = linha;
     else
@@ -202,6 +229,25 @@ int ListaDocumentos::CarregarNovosDocumentos()
     if (atual_ >= 0)
         atual_ += n;
     return n;
+}
+
+int ListaDocumentos::AtualizarDocumento(qint64 idpk)
+{
+    if (!listados_.contains(idpk))
+        return -1;
+    const auto it = std::find_if(linhas_.begin(), linhas_.end(),
+                                 [idpk](const DocumentoListado& d) { return d.idpk == idpk; });
+    if (it == linhas_.end())
+        return -1;
+    Query q(db_,
+            QStringLiteral("SELECT * FROM fila_impressao WHERE idpk = :IDPK AND empresa_idpk = :EMPRESA"));
+    q.setParams({{QStringLiteral(":IDPK"), idpk}, {QStringLiteral(":EMPRESA"), empresa_()}});
+    q.open();
+    // A row deleted meanwhile stays as it was listed.
+    if (q.recordCount() == 0)
+        return -1;
+    *it = mapear(q, 0);
+    return static_cast<int>(it - linhas_.begin());
 }
 
 bool ListaDocumentos::deveCarregarMais(int linha) const

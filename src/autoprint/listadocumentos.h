@@ -11,8 +11,14 @@
 // - A number search (an integer text, "0123" included) compares doc_numero
 //   with the number; any other non-blank text searches the customer with
 //   accents and case ignored on both sides.
+// - Pages are read by key: each starts after the last row of the page
+//   before (its doc_ultima_alteracao and idpk, in the list's order, rows
+//   with no change time last), so reading page 16 costs what page 1 does
+//   and rows that change between two reads are neither lost nor doubled.
 // - New rows are those above the largest idpk listed, whatever the filters;
 //   they go on top with the highest idpk first and are never listed twice.
+// - Reading the list again reads as many pages as were shown, in one
+//   statement.
 // - A database error while reading leaves the rows read so far, clears the
 //   loading mark and goes on to the caller.
 #include "core/store/params.h"
@@ -20,6 +26,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zk {
@@ -60,9 +67,18 @@ struct ConsultaDocumentos
     Params params;
 };
 
-// The page statement of a company with its bound values.
+// Where a page starts: after the row with this change time (null when the
+// row has none) and key.
+struct ChavePagina
+{
+    QVariant alteracao;
+    qint64 idpk = 0;
+};
+
+// The statement of up to limite rows of a company with its bound values,
+// from the first row or from the row after depois.
 ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
-                                            int offset);
+                                            const std::optional<ChavePagina>& depois = std::nullopt);
 // The list texts of a customer document: "NENHUM CLIENTE INFORMADO" when
 // blank, a CPF/CNPJ (or empty text) for a number, else the text itself.
 QString clienteListado(const QString& docCliente);
@@ -80,7 +96,6 @@ public:
     bool temMais() const { return temMais_; }
     bool carregando() const { return carregando_; }
     bool atualizando() const { return atualizando_; }
-    int offset() const { return offset_; }
 
     // A new search with these filters from the first page.
     void BuscarDocumentos(const FiltrosLista& filtros);
@@ -90,17 +105,23 @@ public:
     void RecarregarDocumentos();
     // Puts the rows that arrived on top; their count (0 while busy).
     int CarregarNovosDocumentos();
+    // Reads one listed row again (its print state changed); its row number,
+    // or -1 when it is not listed.
+    int AtualizarDocumento(qint64 idpk);
     // Whether moving to a row should load the next page.
     bool deveCarregarMais(int linha) const;
 
 private:
+    // Appends up to limite rows after the last row read.
+    void lerPagina(int limite);
+
     Database& db_;
     std::function<qint64()> empresa_;
     FiltrosLista filtros_;
     std::vector<DocumentoListado> linhas_;
     QSet<qint64> listados_;
     int atual_ = -1;
-    int offset_ = 0;
+    std::optional<ChavePagina> chave_; // the last row read by page
     bool temMais_ = true;
     bool carregando_ = false;
     bool atualizando_ = false;

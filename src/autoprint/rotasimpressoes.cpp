@@ -70,6 +70,7 @@ ContextoDocumentos contextoDocumentos(const ContextoImpressoes& contexto)
     };
     d.opcoes = contexto.opcoes;
     d.visualizar = contexto.visualizar;
+    d.avisos = &executor->avisos();
     return d;
 }
 

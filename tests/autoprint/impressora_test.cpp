@@ -6,6 +6,7 @@
 #include "cups_fixture.h"
 #include "documentos_fixture.h"
 #include "fake_cloud.h"
+#include "impressora_fixture.h"
 #include "report_test_support.h"
 #include "shell/frm_opcoes.h"
 
@@ -26,25 +27,7 @@ using autoprint::ResultadoImpressao;
 using autoprint::TModeloImpressao;
 using Desfecho = ResultadoImpressao::Desfecho;
 
-class ImpressoraTest : public AutoprintDbTest
-{
-protected:
-    void SetUp() override
-    {
-        AutoprintDbTest::SetUp();
-        try {
-            cups = std::make_unique<PrivateCups>();
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
-    }
-    void TearDown() override
-    {
-        cups.reset();
-        AutoprintDbTest::TearDown();
-    }
-    std::unique_ptr<PrivateCups> cups;
-};
+using ImpressoraTest = ImpressoraDbTest;
 
 TEST_F(ImpressoraTest, ASalePrintsOnItsKindsPrinterAndItsRowIsMarkedPrinted)
 {

@@ -101,11 +101,14 @@ INSTANTIATE_TEST_SUITE_P(Buscas, BuscaTest, ::testing::ValuesIn(kBuscas), RowNam
 
 TEST(ConsultaDocumentosTest, TheStatementTextHoldsNoTypedText)
 {
-    const auto c = autoprint::montarConsultaDocumentos(10, {QStringLiteral("x') or 1=1 --"), 1, 1}, 50, 100);
+    const auto c = autoprint::montarConsultaDocumentos(
+        10, {QStringLiteral("x') or 1=1 --"), 1, 1}, 50,
+        autoprint::ChavePagina{QStringLiteral("2024') or ('a' = 'a"), 100});
     EXPECT_FALSE(c.sql.contains(QStringLiteral("1=1")));
     EXPECT_FALSE(c.sql.contains(QStringLiteral("venda")));
-    EXPECT_TRUE(c.sql.endsWith(QStringLiteral("LIMIT :LIMIT OFFSET :OFFSET")));
-    const auto numero = autoprint::montarConsultaDocumentos(10, {QStringLiteral("0123")}, 50, 0);
+    EXPECT_FALSE(c.sql.contains(QStringLiteral("2024")));
+    EXPECT_TRUE(c.sql.endsWith(QStringLiteral("LIMIT :LIMIT")));
+    const auto numero = autoprint::montarConsultaDocumentos(10, {QStringLiteral("0123")}, 50);
     const auto it = std::find_if(numero.params.begin(), numero.params.end(),
                                  [](const auto& p) { return p.first == QLatin1String(":NUMERO"); });
     ASSERT_NE(it, numero.params.end());

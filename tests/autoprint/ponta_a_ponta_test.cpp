@@ -1,55 +1,16 @@
 // The automatic printing end to end: the program's objects signed in against
 // the fake service in this process, the module's timer ticking every 2 s,
 // and the documents printed on the private queue "ZK_PDF" and read back.
-#include "autoprint/temporizadorimpressao.h"
-#include "cenario_impressao.h"
 #include "core/store/datamodule.h"
 #include "report_test_support.h"
-#include "support/recording_screen_services.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <gtest/gtest.h>
+#include "temporizador_fixture.h"
 
 namespace zk::test {
 namespace {
 
 using namespace autoprint;
 
-class PontaAPontaTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        try {
-            cenario = std::make_unique<CenarioImpressao>(2);
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
-        temporizador = std::make_unique<TemporizadorImpressao>(cenario->modulo(), cenario->ciclo());
-        QObject::connect(temporizador.get(), &TemporizadorImpressao::cicloConcluido,
-                         [this](const ResultadoCiclo& r) { ciclos.push_back(r); });
-    }
-    void TearDown() override
-    {
-        temporizador.reset();
-        cenario.reset();
-    }
-    // Serves the event loop until n cycles have ended.
-    bool aguardarCiclos(std::size_t n, int timeoutMs = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (ciclos.size() < n && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return ciclos.size() >= n;
-    }
-
-    RecordingScreenServices screens;
-    std::unique_ptr<CenarioImpressao> cenario;
-    std::unique_ptr<TemporizadorImpressao> temporizador;
-    std::vector<ResultadoCiclo> ciclos;
-};
+using PontaAPontaTest = TemporizadorFixture;
 
 TEST_F(PontaAPontaTest, ASaleAddedOnceTheSearchIsOnPrintsAtTheNextCycleAndANewVersionPrintsAgain)
 {

@@ -74,12 +74,14 @@ RunResult TSincronizador::ReceberTudo()
     setEmpresaIdpkSincronizando(QString());
     if (!hub_.HaveConnection())
         return avisarSemConexao();
+    // The run closes what it showed, however it ends.
+    BusyOverlay overlay;
     try {
         const TDadosUsuario usuario = sessao_.Usuario().DadosUsuario();
-        screenServices().ExibirAguardando(QStringLiteral("Fazendo login..."), nullptr);
+        overlay.Exibir(QStringLiteral("Fazendo login..."));
         QString motivo;
         if (!entrar(usuario.Idpk, usuario.Email, usuario.Senha, usuario.SistemaIdpk, true, motivo)) {
-            screenServices().FecharAguardando();
+            overlay.Fechar();
             return RunResult::incomplete(motivo);
         }
         // Taken before the first download: whatever changes meanwhile is
@@ -95,7 +97,7 @@ RunResult TSincronizador::ReceberTudo()
             total.add(receberEmpresa(empresa, marcas, cidadesPendentes, novaMarca));
         }
 
-        screenServices().FecharAguardando();
+        overlay.Fechar();
         sessao_.ConfiguracaoEmpresa().EsquecerEmpresaAberta();
         if (hub_.Token().trimmed().isEmpty())
             screenServices().AbrirRota(QStringLiteral("ROUTE/AUTENTICAR"), Json::object());
@@ -104,7 +106,7 @@ RunResult TSincronizador::ReceberTudo()
         // A database failure ends the run; companies finished keep their mark.
         const QString why = QString::fromUtf8(e.what());
         RegistrarExcecao(why, QStringLiteral("Exception"), QStringLiteral("ReceberTudo"));
-        screenServices().FecharAguardando();
+        overlay.Fechar();
         return RunResult::incomplete(why);
     }
 }

@@ -43,13 +43,6 @@ double processCpuMs()
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,10 +101,10 @@ int main(int argc, char** argv)
         std::vector<double> total, principal;
         for (int i = 0; i < vezes; ++i) {
             const double p0 = processCpuMs();
-            const double m0 = threadCpuMs();
+            const double m0 = zk::bench::threadCpuMs();
             tick();
             total.push_back(processCpuMs() - p0);
-            principal.push_back(threadCpuMs() - m0);
+            principal.push_back(zk::bench::threadCpuMs() - m0);
         }
         const auto media = [](const std::vector<double>& v) {
             double s = 0;

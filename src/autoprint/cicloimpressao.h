@@ -23,7 +23,7 @@
 // - executar() runs one whole cycle in the calling thread (tools, tests,
 //   benches); TemporizadorImpressao runs them on a timer.
 #include "autoprint/executorimpressao.h"
-#include "core/base/screenservices.h"
+#include "core/base/busyoverlay.h"
 #include "sync/clientbase.h"
 
 #include <QDateTime>

@@ -7,6 +7,7 @@
 // thread before its worker starts and holds it until its last step, so a
 // company switch or a logoff never runs under a download and two manual
 // synchronizations never overlap.
+#include "core/base/busyoverlay.h"
 #include "core/base/clock.h"
 #include "core/base/errorsink.h"
 #include "core/base/mythread.h"

@@ -9,6 +9,7 @@
 // (sales, invoices, charges), so that a first synchronization prints nothing
 // old. Then the company's mark (see the marks rule in sincronizador.h) and its
 // print identity, copied from the company when it has none.
+#include "core/base/busyoverlay.h"
 #include "core/base/clock.h"
 #include "core/base/errorsink.h"
 #include "core/base/screenservices.h"

@@ -5,6 +5,7 @@
 #include "autoprint/dmimpressaoautomatica.h"
 #include "autoprint/frm_impressao_automatica_documentos.h"
 #include "autoprint/temporizadorimpressao.h"
+#include "core/base/busyoverlay.h"
 #include "core/base/screenservices.h"
 #include "core/session/parametros.h"
 #include "core/session/sessao.h"

@@ -22,13 +22,6 @@ double ms(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,11 +60,11 @@ int main(int argc, char** argv)
         }
         std::vector<double> idleCpu, idleWall;
         for (int i = 0; i < 10; ++i) {
-            const double c0 = threadCpuMs();
+            const double c0 = zk::bench::threadCpuMs();
             const auto t0 = Clock::now();
             ciclo.executar();
             idleWall.push_back(ms(t0, Clock::now()));
-            idleCpu.push_back(threadCpuMs() - c0);
+            idleCpu.push_back(zk::bench::threadCpuMs() - c0);
         }
         using zk::bench::median;
         out << "autoprint cycle: 20 sales of 20 items, one per tick; " << impressos << " printed, "

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtGlobal>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace zk::bench {
@@ -27,6 +28,14 @@ inline long peakKiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// CPU time of the calling thread so far, in milliseconds.
+inline double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 inline double median(std::vector<double> v)

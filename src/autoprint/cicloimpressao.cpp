@@ -20,12 +20,14 @@ CicloImpressao::CicloImpressao(sync::TSincronizador& sincronizador, TSessao& ses
     : sincronizador_(sincronizador), sessao_(sessao), db_(db), executor_(executor), estado_(estado)
 {}
 
-sync::RunResult CicloImpressao::Sincronizar()
+sync::RunResult CicloImpressao::Sincronizar(BusyOverlay* overlay)
 {
     const auto vez = sincronizador_.IniciarSincronizacao(sync::TSincronizador::Chamada::Temporizador);
     if (!vez)
         return sync::RunResult::incomplete(
             QStringLiteral("Sincronização em andamento; ficou para o próximo ciclo."));
+    if (overlay)
+        overlay->Assumir();
     sync::RunResult r;
     sincronizador_.VerificarPendenciasEnvio();
     if (!sincronizador_.PendenciasEnvio().empty())
@@ -150,8 +152,9 @@ ResultadoCiclo CicloImpressao::executar()
     ResultadoCiclo r;
     if (!executarBusca(r))
         return r;
+    BusyOverlay overlay;
     try {
-        r.sincronizacao = Sincronizar();
+        r.sincronizacao = Sincronizar(&overlay);
     } catch (const std::exception& e) {
         r.sincronizacao = sync::RunResult::incomplete(QString::fromUtf8(e.what()));
     }

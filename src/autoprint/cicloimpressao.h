@@ -7,6 +7,10 @@
 // - Sincronizar() is the worker step: pending uploads, then the changed
 //   tables, under the synchronization gate. A gate already taken (a user's
 //   synchronization) skips the step without a word: the cycle goes on.
+//   Taking the gate makes the cycle the busy overlay's owner (overlay): the
+//   texts the synchronization shows are the cycle's to close when it ends;
+//   a cycle that skipped the step leaves the other synchronization's
+//   overlay alone.
 // - AposSincronizar() is the completion step on the main thread: the open
 //   company, the user's price table, the settings when they came down, the
 //   active screen when documents came down.
@@ -19,6 +23,7 @@
 // - executar() runs one whole cycle in the calling thread (tools, tests,
 //   benches); TemporizadorImpressao runs them on a timer.
 #include "autoprint/executorimpressao.h"
+#include "core/base/busyoverlay.h"
 #include "sync/clientbase.h"
 
 #include <QDateTime>
@@ -66,7 +71,7 @@ public:
     CicloImpressao(sync::TSincronizador& sincronizador, TSessao& sessao, Database& db,
                    ExecutorImpressao& executor, IEstadoImpressaoAutomatica& estado);
 
-    sync::RunResult Sincronizar();
+    sync::RunResult Sincronizar(BusyOverlay* overlay = nullptr);
     void AposSincronizar();
     // The rows handled; throws what ended the pass (the rows handled so far
     // are in linhasTratadas()).

@@ -48,23 +48,26 @@ void TemporizadorImpressao::timerTimer()
     if (!ciclo_.executarBusca(atual_))
         return;
     emCiclo_ = true;
+    // Every step holds the cycle's overlay: it closes at the cycle's end, and
+    // also when a step throws or is dropped at shutdown.
+    auto overlay = std::make_shared<BusyOverlay>();
     TMyThread::Anonymous(
-        [this] {
+        [this, overlay] {
             try {
-                atual_.sincronizacao = ciclo_.Sincronizar();
+                atual_.sincronizacao = ciclo_.Sincronizar(overlay.get());
             } catch (const std::exception& e) {
                 atual_.sincronizacao = sync::RunResult::incomplete(QString::fromUtf8(e.what()));
             }
         },
-        [this] {
+        [this, overlay] {
             try {
                 ciclo_.AposSincronizar();
             } catch (...) {
-                concluir();
+                concluir(*overlay);
                 throw;
             }
             if (!ciclo_.imprimindo()) {
-                concluir();
+                concluir(*overlay);
                 return;
             }
             TMyThread::Anonymous(
@@ -76,13 +79,14 @@ void TemporizadorImpressao::timerTimer()
                     }
                     atual_.linhas = ciclo_.linhasTratadas();
                 },
-                [this] { concluir(); });
+                [this, overlay] { concluir(*overlay); });
         });
 }
 
-void TemporizadorImpressao::concluir()
+void TemporizadorImpressao::concluir(BusyOverlay& overlay)
 {
     emCiclo_ = false;
+    overlay.Fechar();
     emit cicloConcluido(atual_);
     modulo_.rearmarTimer();
 }

@@ -6,7 +6,9 @@
 //
 // Cycles never overlap: the tick stops the module's timer and only the end
 // of the cycle starts it again; a tick that arrives while a cycle runs (the
-// search switched on again meanwhile) is dropped. Lives on the main thread;
+// search switched on again meanwhile) is dropped. The busy overlay the
+// cycle's synchronization shows is closed when the cycle ends, whichever way
+// (see CicloImpressao::Sincronizar). Lives on the main thread;
 // installs itself as the module's tick and takes it back when destroyed.
 #include "autoprint/cicloimpressao.h"
 
@@ -47,7 +49,8 @@ signals:
     void cicloConcluido(const zk::autoprint::ResultadoCiclo& resultado);
 
 private:
-    void concluir();
+    // The cycle's end: its overlay closed, the result told, the timer armed.
+    void concluir(BusyOverlay& overlay);
 
     TDmImpressaoAutomatica& modulo_;
     CicloImpressao& ciclo_;

@@ -7,6 +7,7 @@
 // thread before its worker starts and holds it until its last step, so a
 // company switch or a logoff never runs under a download and two manual
 // synchronizations never overlap.
+#include "core/base/busyoverlay.h"
 #include "core/base/clock.h"
 #include "core/base/errorsink.h"
 #include "core/base/mythread.h"
@@ -286,24 +287,19 @@ bool TFrmBackGround::CarregaDadosEmpresa()
     // A company never synchronized reads as long ago, as the zero moment does.
     if (!ultima.isValid() || ultima < Clock::now()) {
         if (auto hold = rt->Sincronizador().IniciarSincronizacao(Chamada::Temporizador)) {
-            QPointer<TFrmBackGround> janela(this);
+            // The synchronization shows its own texts; they close once the
+            // company is loaded, or when the load fails.
+            auto overlay = std::make_shared<BusyOverlay>();
+            overlay->Assumir();
             TMyThread::Anonymous(
-                [rt, hold] {
+                [rt, hold, overlay] {
                     rt->Sessao().ConfiguracaoEmpresa().PreencherParametros();
                     rt->Sincronizador().BuscarAlteracoes(QString(), true);
                 },
-                [janela, rt, hold] {
-                    struct Fechar
-                    {
-                        QPointer<TFrmBackGround> janela;
-                        ~Fechar()
-                        {
-                            if (janela)
-                                janela->FecharAguardando();
-                        }
-                    } fechar{janela};
+                [rt, hold, overlay] {
                     rt->Sessao().ConfiguracaoEmpresa().PreencheDadosEmpresaAberta(
                         rt->Sessao().Usuario().DadosUsuario().EmpresaAbertaIdpk, true);
+                    overlay->Fechar();
                 });
             return false;
         }
@@ -325,10 +321,12 @@ void TFrmBackGround::PrimeiraSincronizacaoOuAtualizacao(const QString& tipo, boo
             return;
         const bool atualizacao = tipo == QLatin1String("atualizacao");
         QPointer<TFrmBackGround> janela(this);
+        auto overlay = std::make_shared<BusyOverlay>();
+        overlay->Assumir();
         // The gate goes with the work: the company load that follows takes
         // it again for its own synchronization.
         TMyThread::Anonymous(
-            [rt, hold, atualizacao, refezBD] {
+            [rt, hold, overlay, atualizacao, refezBD] {
                 sync::TSincronizador& s = rt->Sincronizador();
                 if (!atualizacao)
                     s.ReceberTudo();
@@ -337,14 +335,14 @@ void TFrmBackGround::PrimeiraSincronizacaoOuAtualizacao(const QString& tipo, boo
                 else
                     s.BuscarAlteracoes(QString(), true);
             },
-            [janela, atualizacao] {
+            [janela, overlay, atualizacao] {
                 if (!janela)
                     return;
                 const bool desviou = janela->CarregaDadosEmpresa();
                 // The re-authentication or sign-in screen it went to stays.
                 if (atualizacao && !desviou)
                     janela->Route().Open(QString::fromLatin1(rotas::INICIO), TRouteParams::New());
-                janela->FecharAguardando();
+                overlay->Fechar();
             });
     });
 }
@@ -357,10 +355,11 @@ void TFrmBackGround::pnBtnSincronizarClick()
     auto hold = rt->Sincronizador().IniciarSincronizacao(Chamada::Usuario);
     if (!hold)
         return; // told "Ja existe uma sincronização em andamento!"
-    ExibirAguardando(QStringLiteral("Verificando pendências de sincronização..."));
+    auto overlay =
+        std::make_shared<BusyOverlay>(QStringLiteral("Verificando pendências de sincronização..."));
     QPointer<TFrmBackGround> janela(this);
     TMyThread::Anonymous(
-        [rt, hold] {
+        [rt, hold, overlay] {
             sync::TSincronizador& s = rt->Sincronizador();
             s.VerificarPendenciasEnvio();
             if (!s.PendenciasEnvio().empty())
@@ -369,14 +368,9 @@ void TFrmBackGround::pnBtnSincronizarClick()
             s.VerificarPendenciasEnvioErros();
             s.BuscarAlteracoes(QString(), true);
         },
-        [janela, rt, hold] {
+        [janela, rt, hold, overlay] {
             if (!janela)
                 return;
-            struct Fechar
-            {
-                TFrmBackGround* janela;
-                ~Fechar() { janela->FecharAguardando(); }
-            } fechar{janela.data()};
             TSessao& sessao = rt->Sessao();
             sessao.ConfiguracaoEmpresa().PreencheDadosEmpresaAberta(
                 sessao.Usuario().DadosUsuario().EmpresaAbertaIdpk, false);
@@ -388,6 +382,7 @@ void TFrmBackGround::pnBtnSincronizarClick()
                     if (auto* tela = qobject_cast<TFrmPai*>(ativa->getReference()))
                         tela->AtualizarTela();
             }
+            overlay->Fechar();
         });
 }
 
@@ -480,17 +475,18 @@ void TFrmBackGround::pnBtnDeslogarClick()
     if (buscaDocumentos_)
         buscaDocumentos_->AtivarDesativarBuscaDocumentos(false);
     pnDadosUsuario_->hide();
-    ExibirAguardando(QStringLiteral("Verificando pendências de sincronização do usuário..."));
+    auto overlay = std::make_shared<BusyOverlay>(
+        QStringLiteral("Verificando pendências de sincronização do usuário..."));
     QPointer<TFrmBackGround> janela(this);
     TMyThread::Anonymous(
-        [rt, hold] {
+        [rt, hold, overlay] {
             sync::TSincronizador& s = rt->Sincronizador();
             s.VerificarPendenciasEnvio();
             if (!s.PendenciasEnvio().empty())
                 s.EnviarTudo(rt->Sessao().Usuario().DadosUsuario().EmpresaAbertaIdpk);
             s.BuscarAlteracoes(QString(), true);
         },
-        [janela, rt, hold] {
+        [janela, rt, hold, overlay] {
             // The credentials of the users the clear removes go with them.
             QStringList usuarios;
             {
@@ -514,7 +510,7 @@ void TFrmBackGround::pnBtnDeslogarClick()
                 return;
             janela->ControleBarra(false);
             janela->pnMenu_->hide();
-            janela->FecharAguardando();
+            overlay->Fechar();
             janela->Route().Open(QString::fromLatin1(rotas::SIGNIN));
         });
 }

@@ -1,5 +1,6 @@
 #include "shell/route_control.h"
 
+#include "core/base/errorsink.h"
 #include "shell/frm_pai.h"
 
 #include <QEvent>
@@ -177,7 +178,8 @@ void TRouteControl::runDueSwitches()
     while (!pending_.empty() && pending_.front().due.hasExpired()) {
         const PendingSwitch s = pending_.front();
         pending_.pop_front();
-        // A failing enter or exit handler stops only its own switch.
+        // A failing enter handler stops only its own switch (after it made
+        // its screen the active one).
         try {
             runSwitch(s);
         } catch (...) {
@@ -197,8 +199,18 @@ void TRouteControl::runSwitch(const PendingSwitch& s)
     if (active_ != r) {
         if (active_) {
             QWidget* old = active_->getReference();
-            if (!active_->getMainForm() && old && eventsEnabled(old))
-                callExit(old);
+            // Open has already put the new screen in front: a failing exit
+            // handler that stopped the switch here would leave the router
+            // naming the old screen while the user sees the new one (and the
+            // window would ask, or not, by the wrong screen). The failure is
+            // logged and the switch goes on.
+            if (!active_->getMainForm() && old && eventsEnabled(old)) {
+                try {
+                    callExit(old);
+                } catch (...) {
+                    RegistrarExcecaoAtual(QStringLiteral("TRouteControl.OnExit"));
+                }
+            }
             if (old && old != frame)
                 old->hide();
         }

@@ -9,6 +9,7 @@
 // (sales, invoices, charges), so that a first synchronization prints nothing
 // old. Then the company's mark (see the marks rule in sincronizador.h) and its
 // print identity, copied from the company when it has none.
+#include "core/base/busyoverlay.h"
 #include "core/base/clock.h"
 #include "core/base/errorsink.h"
 #include "core/base/screenservices.h"
@@ -74,12 +75,14 @@ RunResult TSincronizador::ReceberTudo()
     setEmpresaIdpkSincronizando(QString());
     if (!hub_.HaveConnection())
         return avisarSemConexao();
+    // The run closes what it showed, however it ends.
+    BusyOverlay overlay;
     try {
         const TDadosUsuario usuario = sessao_.Usuario().DadosUsuario();
-        screenServices().ExibirAguardando(QStringLiteral("Fazendo login..."), nullptr);
+        overlay.Exibir(QStringLiteral("Fazendo login..."));
         QString motivo;
         if (!entrar(usuario.Idpk, usuario.Email, usuario.Senha, usuario.SistemaIdpk, true, motivo)) {
-            screenServices().FecharAguardando();
+            overlay.Fechar();
             return RunResult::incomplete(motivo);
         }
         // Taken before the first download: whatever changes meanwhile is
@@ -95,7 +98,7 @@ RunResult TSincronizador::ReceberTudo()
             total.add(receberEmpresa(empresa, marcas, cidadesPendentes, novaMarca));
         }
 
-        screenServices().FecharAguardando();
+        overlay.Fechar();
         sessao_.ConfiguracaoEmpresa().EsquecerEmpresaAberta();
         if (hub_.Token().trimmed().isEmpty())
             screenServices().AbrirRota(QStringLiteral("ROUTE/AUTENTICAR"), Json::object());
@@ -104,7 +107,7 @@ RunResult TSincronizador::ReceberTudo()
         // A database failure ends the run; companies finished keep their mark.
         const QString why = QString::fromUtf8(e.what());
         RegistrarExcecao(why, QStringLiteral("Exception"), QStringLiteral("ReceberTudo"));
-        screenServices().FecharAguardando();
+        overlay.Fechar();
         return RunResult::incomplete(why);
     }
 }

@@ -5,7 +5,6 @@
 // off, a click on the update panel runs the self-update, and a cycle still
 // running when the program ends neither hangs the end nor runs on freed
 // objects.
-#include "app/programa.h"
 #include "autoprint/dmimpressaoautomatica.h"
 #include "autoprint/frm_impressao_automatica_configuracao.h"
 #include "autoprint/frm_impressao_automatica_documentos.h"
@@ -15,6 +14,7 @@
 #include "core/base/mythread.h"
 #include "core/session/memorysecretstore.h"
 #include "core/session/sessao.h"
+#include "programa_fixture.h"
 #include "report_test_support.h"
 #include "shell/clickable_panel.h"
 #include "shell/dialogos.h"
@@ -42,122 +42,6 @@ namespace zk::test {
 namespace {
 
 using namespace autoprint;
-
-// The window's own boxes (the close question) answered No.
-class DialogosNao final : public IDialogos
-{
-public:
-    bool Perguntar(QWidget*, const QString&, const QString&) override { return false; }
-    void Informar(QWidget*, const QString&, const QString&) override {}
-};
-
-// The release key of these tests' update store (a test key, nothing else
-// trusts it).
-constexpr const char* kChaveLoja = "-----BEGIN PRIVATE KEY-----\n"
-                                   "MC4CAQAwBQYDK2VwBCIEIFjhyKIozJAVQ6kPur0iAh7YAwk8nf4pHuvdGPOlSAVk\n"
-                                   "-----END PRIVATE KEY-----\n";
-
-template <class Condicao> bool aguardar(Condicao pronto, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pronto() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pronto();
-}
-
-class ProgramaTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.isValid());
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        try {
-            cenario = std::make_unique<CenarioImpressao>(2, CenarioImpressao::Montagem::SoServicos);
-            // The update store is the fake service's files, trusted under the
-            // test key.
-            const QString chave = config.filePath(QStringLiteral("loja.pem"));
-            QFile f(chave);
-            if (!f.open(QIODevice::WriteOnly) || f.write(chavePublicaEd25519(kChaveLoja)) < 0)
-                throw std::runtime_error("chave da loja");
-            f.close();
-            qputenv("ZELKORIA_UPDATE_KEY", chave.toUtf8());
-            qputenv("ZELKORIA_UPDATE_URL", QByteArray::fromStdString(cenario->cloud().baseUrl()) + "/files");
-            programa = std::make_unique<Programa>(std::make_unique<MemorySecretStore>());
-            // As in the program, the window is on screen (its routes
-            // registered) before a company opens its first screen.
-            programa->Janela().setDialogos(&dialogos);
-            programa->Janela().setEncerrar([] {});
-            programa->Janela().show();
-            // The start-up sequence finds nobody signed in and hands over
-            // to the sign-in screen; the sign-in below comes after it, as
-            // the user's would.
-            TFrmBackGround& janela = programa->Janela();
-            if (!aguardar([&janela] {
-                    const IRouteObject ativa = janela.Route().ActiveFrame();
-                    return ativa && ativa->getRoute() == QLatin1String(rotas::SIGNIN);
-                }))
-                throw std::runtime_error("a abertura não chegou à tela de acesso");
-            CenarioImpressao::entrar(programa->runtime());
-            CenarioImpressao::sincronizarEAbrir(programa->runtime());
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
-        QObject::connect(&programa->temporizador(), &TemporizadorImpressao::cicloConcluido,
-                         [this](const ResultadoCiclo& r) { ciclos.push_back(r); });
-    }
-    void TearDown() override
-    {
-        if (programa)
-            encerrar();
-        cenario.reset();
-        qunsetenv("ZELKORIA_UPDATE_URL");
-        qunsetenv("ZELKORIA_UPDATE_KEY");
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    // The program block's end once the event loop is over.
-    bool encerrar()
-    {
-        programa->PararTemporizador();
-        programa->Janela().EncerrarServicos();
-        const bool semTrabalhos = EncerrarTrabalhos(10000);
-        programa.reset();
-        TMyThread::beginShutdown(false);
-        return semTrabalhos;
-    }
-    // Opens a screen on its route, as the side menu does.
-    template <class Tela> Tela* abrir(const char* rotaTela)
-    {
-        TFrmBackGround& janela = programa->Janela();
-        const QString rota = QString::fromLatin1(rotaTela);
-        janela.Route().Open(rota);
-        aguardar([&janela, &rota] {
-            return janela.Route().ActiveFrame() && janela.Route().ActiveFrame()->getRoute() == rota;
-        });
-        const IRouteObject ativa = janela.Route().ActiveFrame();
-        return ativa ? qobject_cast<Tela*>(ativa->getReference()) : nullptr;
-    }
-    TFrmImpressaoAutomaticaDocumentos* abrirDocumentos()
-    {
-        return abrir<TFrmImpressaoAutomaticaDocumentos>(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
-    }
-    QString rotaAtiva()
-    {
-        const IRouteObject ativa = programa->Janela().Route().ActiveFrame();
-        return ativa ? ativa->getRoute() : QString();
-    }
-    bool buscaAtiva() const
-    {
-        return programa->modulo().BuscaDocumentosStatus() == TStatusBuscaDocumentos::sbdAtivada;
-    }
-
-    QTemporaryDir config;
-    DialogosNao dialogos;
-    std::unique_ptr<CenarioImpressao> cenario;
-    std::unique_ptr<Programa> programa;
-    std::vector<ResultadoCiclo> ciclos;
-};
 
 TEST_F(ProgramaTest, ASaleAddedOnceTheDocumentsScreenIsOpenPrintsOnTheNextCycleAndIsListed)
 {

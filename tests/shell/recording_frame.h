@@ -33,10 +33,16 @@ public:
         if (throwInEnter)
             throw std::runtime_error("enter failed");
     }
-    void OnExit() override { add(QStringLiteral("OnExit")); }
+    void OnExit() override
+    {
+        add(QStringLiteral("OnExit"));
+        if (throwInExit)
+            throw std::runtime_error("exit failed");
+    }
 
     bool throwInSetParams = false;
     bool throwInEnter = false;
+    bool throwInExit = false;
     int typed = 0; // stands for what the user entered on the screen
 
 private:

@@ -296,6 +296,20 @@ TEST_F(RouteControlTest, FailingEnterStopsItsSwitchQuietly)
     EXPECT_EQ(history(), QStringList({"A"}));
 }
 
+TEST_F(RouteControlTest, FailingExitStillHandsOverToTheScreenShown)
+{
+    openAll({"A"});
+    qobject_cast<RecordingFrame*>(route->ActiveFrame()->getReference())->throwInExit = true;
+    log.clear();
+    route->Open("ROUTE/B");
+    settle();
+    // Open put B in front: the router names it, and B had its entry.
+    EXPECT_EQ(active(), "B");
+    EXPECT_EQ(visibleFrame(), route->ActiveFrame()->getReference());
+    EXPECT_EQ(log, QStringList({"B.LoadLayout", "A.OnExit", "B.OnEnter"}));
+    EXPECT_EQ(history(), QStringList({"A", "B"}));
+}
+
 TEST_F(RouteControlTest, DisabledEventsSkipParametersAndHandlers)
 {
     openAll({"A", "B"});

@@ -1,0 +1,66 @@
+#pragma once
+// The program as main builds it (app/programa.h), against the fake service
+// in this process and a private print system, signed in and with company 10
+// open: the fixture of the tests that drive the whole program.
+//
+// SetUp waits for the start-up sequence to reach the sign-in screen, then
+// signs the scenario's user in and opens the company as the user would;
+// every finished cycle of the printing timer is kept in `ciclos`. TearDown
+// ends the program as the program block does.
+#include "autoprint/cicloimpressao.h"
+#include "programa_montado.h"
+#include "shell/dialogos.h"
+#include "shell/frm_background.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace zk::autoprint {
+class TFrmImpressaoAutomaticaDocumentos;
+}
+
+namespace zk::test {
+
+// The window's own boxes (the close question) answered No; the questions
+// asked are kept.
+class DialogosNao final : public IDialogos
+{
+public:
+    bool Perguntar(QWidget*, const QString& titulo, const QString&) override
+    {
+        perguntas << titulo;
+        return false;
+    }
+    void Informar(QWidget*, const QString&, const QString&) override {}
+    QStringList perguntas;
+};
+
+// Public: the rows of table-driven tests act on it.
+class ProgramaTest : public ::testing::Test
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+    // The program block's end once the event loop is over.
+    bool encerrar();
+    // Opens a screen on its route, as the side menu does, and waits for it.
+    template <class Tela> Tela* abrir(const char* rotaTela)
+    {
+        const IRouteObject ativa = abrirRota(rotaTela);
+        return ativa ? qobject_cast<Tela*>(ativa->getReference()) : nullptr;
+    }
+    IRouteObject abrirRota(const char* rotaTela);
+    autoprint::TFrmImpressaoAutomaticaDocumentos* abrirDocumentos();
+    QString rotaAtiva();
+    bool buscaAtiva() const;
+
+    QTemporaryDir config;
+    DialogosNao dialogos;
+    std::unique_ptr<CenarioImpressao> cenario;
+    std::unique_ptr<Programa> programa;
+    std::vector<autoprint::ResultadoCiclo> ciclos;
+};
+
+} // namespace zk::test

@@ -1,0 +1,63 @@
+#include "programa_montado.h"
+
+#include "core/base/ed25519.h"
+#include "core/base/mythread.h"
+#include "core/session/memorysecretstore.h"
+#include "shell/bloco_programa.h"
+#include "shell/frm_background.h"
+#include "shell/routes.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace zk::test {
+
+std::unique_ptr<Programa> montarPrograma(CenarioImpressao& cenario, const QString& pastaConfig,
+                                         IDialogos& dialogos)
+{
+    qputenv("XDG_CONFIG_HOME", pastaConfig.toUtf8());
+    // The update store is the fake service's files, trusted under the test key.
+    const QString chave = pastaConfig + QStringLiteral("/loja.pem");
+    QFile f(chave);
+    if (!f.open(QIODevice::WriteOnly) || f.write(chavePublicaEd25519(kChaveLoja)) < 0)
+        throw std::runtime_error("chave da loja");
+    f.close();
+    qputenv("ZELKORIA_UPDATE_KEY", chave.toUtf8());
+    qputenv("ZELKORIA_UPDATE_URL", QByteArray::fromStdString(cenario.cloud().baseUrl()) + "/files");
+    auto programa = std::make_unique<Programa>(std::make_unique<MemorySecretStore>());
+    // As in the program, the window is on screen (its routes registered)
+    // before a company opens its first screen.
+    TFrmBackGround& janela = programa->Janela();
+    janela.setDialogos(&dialogos);
+    janela.setEncerrar([] {});
+    janela.show();
+    // The start-up sequence finds nobody signed in and hands over to the
+    // sign-in screen; the sign-in below comes after it, as the user's would.
+    if (!aguardar([&janela] {
+            const IRouteObject ativa = janela.Route().ActiveFrame();
+            return ativa && ativa->getRoute() == QLatin1String(rotas::SIGNIN);
+        }))
+        throw std::runtime_error("a abertura não chegou à tela de acesso");
+    CenarioImpressao::entrar(programa->runtime());
+    CenarioImpressao::sincronizarEAbrir(programa->runtime());
+    return programa;
+}
+
+bool encerrarPrograma(std::unique_ptr<Programa>& programa)
+{
+    programa->PararTemporizador();
+    programa->Janela().EncerrarServicos();
+    const bool semTrabalhos = EncerrarTrabalhos(10000);
+    programa.reset();
+    TMyThread::beginShutdown(false);
+    return semTrabalhos;
+}
+
+void limparAmbientePrograma()
+{
+    qunsetenv("ZELKORIA_UPDATE_URL");
+    qunsetenv("ZELKORIA_UPDATE_KEY");
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace zk::test

@@ -1,0 +1,48 @@
+#pragma once
+// The program as main builds it (app/programa.h) over a scenario of services
+// only (the fake service in this process, a private print system): shown,
+// through the start-up sequence to the sign-in screen, then signed in as the
+// scenario's user with company 10 open. Shared by the program's tests and
+// its benchmark; throws std::runtime_error with the reason when any of it
+// fails.
+#include "app/programa.h"
+#include "cenario_impressao.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <memory>
+
+namespace zk {
+class IDialogos;
+}
+
+namespace zk::test {
+
+// The release key of these tests' update store (a test key, nothing else
+// trusts it).
+inline constexpr const char* kChaveLoja = "-----BEGIN PRIVATE KEY-----\n"
+                                          "MC4CAQAwBQYDK2VwBCIEIFjhyKIozJAVQ6kPur0iAh7YAwk8nf4pHuvdGPOlSAVk\n"
+                                          "-----END PRIVATE KEY-----\n";
+
+// Serves the main thread's events until pronto() or timeoutMs.
+template <class Condicao> bool aguardar(Condicao pronto, int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pronto() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pronto();
+}
+
+// pastaConfig: a private folder for the update store's key; the update
+// address and key and XDG_CONFIG_HOME point into the scenario and it.
+// dialogos answers the window's own boxes (not owned).
+std::unique_ptr<Programa> montarPrograma(CenarioImpressao& cenario, const QString& pastaConfig,
+                                         IDialogos& dialogos);
+// The program block's end once the event loop is over; true when no
+// background work was left behind. The program is freed.
+bool encerrarPrograma(std::unique_ptr<Programa>& programa);
+// Takes back the environment montarPrograma set.
+void limparAmbientePrograma();
+
+} // namespace zk::test

@@ -20,7 +20,10 @@ struct BarcodeShape;
 
 struct TextItem
 {
-    QRectF rect;
+    QRectF rect; // where the text is laid out: its object's box less the padding
+    // The object's whole box, when it has padding around rect: text taller
+    // than rect takes the padding before any of it is cut. Empty: rect.
+    QRectF box;
     QString text;
     QFont font; // pixel size in hundredths of a millimetre
     QColor color = Qt::black;

@@ -86,7 +86,7 @@ const NomesPersonalizacao kNomesPersonalizacao[6] = {
     {"Orçamento", "Orcamento"},
     {"Bonificação", "Bonificacao"},
     {"Nota fiscal - Etiqueta volume", "NotaEtiqueta"},
-    {"Nota fiscal -Danfe A4 Retrato", "NotaA4"},
+    {"Nota fiscal - DANFE A4 Retrato", "NotaA4"},
 };
 
 void toast(const QString& texto, int segundos)
@@ -230,7 +230,7 @@ QWidget* TFrmImpressaoAutomaticaConfiguracao::construirImpressao()
     connect(edtTempo_, &QLineEdit::editingFinished, this,
             &TFrmImpressaoAutomaticaConfiguracao::edtTempoBuscaDocumentoExit);
     tempo->addWidget(edtTempo_);
-    tempo->addWidget(rotulo(QStringLiteral("É permitido intervalos maiores ou igual a 10 segundo.")), 1);
+    tempo->addWidget(rotulo(QStringLiteral("É permitido intervalos maiores ou igual a 10 segundos.")), 1);
     v->addLayout(tempo);
 
     const auto impressora = [&](const char* nome, const char* pergunta) {

@@ -38,11 +38,9 @@ QRectF rotateInto(QPainter& p, const QRectF& rect, int rotation)
 // the padding. Text taller than the box is still cut at the box.
 QRectF roomFor(const TextItem& t, const QRectF& r)
 {
-    if (t.rotation != 0 || t.box.isEmpty())
+    if (t.rotation != 0 || (t.padding.top() <= 0 && t.padding.bottom() <= 0))
         return r;
-    const QRectF box = units(t.box);
-    if (box.height() <= r.height())
-        return r;
+    const QRectF box = units(t.rect.marginsAdded(t.padding));
     const QRectF need = QFontMetricsF(t.font).boundingRect(QRectF(0, 0, r.width(), 1e9),
                                                            t.flags & ~Qt::AlignVertical_Mask, t.text);
     if (need.height() <= r.height())

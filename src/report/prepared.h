@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineF>
+#include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -21,9 +22,9 @@ struct BarcodeShape;
 struct TextItem
 {
     QRectF rect; // where the text is laid out: its object's box less the padding
-    // The object's whole box, when it has padding around rect: text taller
-    // than rect takes the padding before any of it is cut. Empty: rect.
-    QRectF box;
+    // The object's padding around rect: text taller than rect takes it
+    // before any of the text is cut.
+    QMarginsF padding;
     QString text;
     QFont font; // pixel size in hundredths of a millimetre
     QColor color = Qt::black;

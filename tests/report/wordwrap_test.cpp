@@ -9,15 +9,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace zk::report;
 using namespace zk::test;
 
 namespace {
 
-// The built-in label's description box, in points: 34.016 px high from
-// 0.756 px down (96 px per inch), room for two lines of its 15 px bold font.
-constexpr double kDescricaoBottomPt = (0.755905512 + 34.015748031) * 72.0 / 96.0;
+// The built-in label's description box, in points: below the page's 1 mm
+// top margin, 34.016 px high from 0.756 px down (96 px per inch), room for two
+// lines of its 15 px bold font.
+constexpr double kDescricaoBottomPt = (1.0 / 25.4 * 96.0 + 0.755905512 + 34.015748031) * 72.0 / 96.0;
 
 struct PalavraNaPagina
 {
@@ -100,5 +102,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Refrigerante guaraná zero açúcar garrafa pet gelada 2 litros peça",
                                 {"Refrigerante guaraná zero açúcar garrafa pet", "gelada 2 litros peça"}}),
     RowName{});
+
+// Text that takes its padding (the big price does, in a box hardly taller
+// than its font) is drawn on its own label, not over the first one.
+TEST(TextoNaEtiqueta, EachLabelsPriceIsDrawnOnItsOwnLabel)
+{
+    Report report;
+    report.loadBuiltIn(BuiltInTemplate::DefaultLabel);
+    report.addDataSet(
+        QStringLiteral("fsProdutosEtiqueta"),
+        table(labelFields(), {labelRecord(QStringLiteral("Biscoito"), 7.49, QStringLiteral("2990000001238"),
+                                          QStringLiteral("UN"), 1),
+                              labelRecord(QStringLiteral("Arroz"), 25.9, QStringLiteral("2990000001238"),
+                                          QStringLiteral("UN"), 2)}));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("etiquetas.pdf"));
+    writePdf(report.prepare(), pdf);
+    std::map<QString, double> topo;
+    for (const auto& w : palavras(pdf))
+        topo.emplace(w.texto, w.yMinPt);
+    ASSERT_EQ(topo.count(QStringLiteral("25,90")), 1u);
+    ASSERT_EQ(topo.count(QStringLiteral("Arroz")), 1u);
+    ASSERT_EQ(topo.count(QStringLiteral("7,49")), 1u);
+    EXPECT_GT(topo[QStringLiteral("25,90")], topo[QStringLiteral("Arroz")]);
+    EXPECT_LT(topo[QStringLiteral("7,49")], topo[QStringLiteral("Arroz")]);
+}
 
 } // namespace

@@ -174,6 +174,15 @@ void TFrmImpressaoAutomaticaConfiguracao::construir()
     titulo->setFont(ft);
     topo->addWidget(titulo, 1);
     auto* salvar = botao(QStringLiteral("pnBtnConfirmar"), QStringLiteral("Salvar"));
+    // The screen's one confirming action, drawn as the program's other
+    // confirming buttons are (the label screens' "Continuar"): not a small
+    // grey button lost beside the title.
+    salvar->setCursor(Qt::PointingHandCursor);
+    salvar->setMinimumHeight(36);
+    salvar->setStyleSheet(QStringLiteral(
+        "#pnBtnConfirmar { background: #198754; color: white; border: none; border-radius: 6px; "
+        "padding: 6px 28px; font-size: 13px; font-weight: bold; } #pnBtnConfirmar:pressed { background: "
+        "#146c43; }"));
     connect(salvar, &QPushButton::clicked, this, &TFrmImpressaoAutomaticaConfiguracao::pnBtnConfirmarClick);
     topo->addWidget(salvar);
     layout->addLayout(topo);

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config ninja-build git clang-format ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev qt6-l10n-tools
   libqt6svg6 libqt6pdf6 qt6-qpa-plugins
+  qt6-translations-l10n
   qtkeychain-qt6-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev
   nlohmann-json3-dev libsimdjson-dev libpugixml-dev libzint-dev libzip-dev zlib1g-dev

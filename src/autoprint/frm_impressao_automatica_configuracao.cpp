@@ -86,7 +86,7 @@ const NomesPersonalizacao kNomesPersonalizacao[6] = {
     {"Orçamento", "Orcamento"},
     {"Bonificação", "Bonificacao"},
     {"Nota fiscal - Etiqueta volume", "NotaEtiqueta"},
-    {"Nota fiscal -Danfe A4 Retrato", "NotaA4"},
+    {"Nota fiscal - DANFE A4 Retrato", "NotaA4"},
 };
 
 void toast(const QString& texto, int segundos)
@@ -174,6 +174,15 @@ void TFrmImpressaoAutomaticaConfiguracao::construir()
     titulo->setFont(ft);
     topo->addWidget(titulo, 1);
     auto* salvar = botao(QStringLiteral("pnBtnConfirmar"), QStringLiteral("Salvar"));
+    // The screen's one confirming action, drawn as the program's other
+    // confirming buttons are (the label screens' "Continuar"): not a small
+    // grey button lost beside the title.
+    salvar->setCursor(Qt::PointingHandCursor);
+    salvar->setMinimumHeight(36);
+    salvar->setStyleSheet(QStringLiteral(
+        "#pnBtnConfirmar { background: #198754; color: white; border: none; border-radius: 6px; "
+        "padding: 6px 28px; font-size: 13px; font-weight: bold; } #pnBtnConfirmar:pressed { background: "
+        "#146c43; }"));
     connect(salvar, &QPushButton::clicked, this, &TFrmImpressaoAutomaticaConfiguracao::pnBtnConfirmarClick);
     topo->addWidget(salvar);
     layout->addLayout(topo);
@@ -230,7 +239,7 @@ QWidget* TFrmImpressaoAutomaticaConfiguracao::construirImpressao()
     connect(edtTempo_, &QLineEdit::editingFinished, this,
             &TFrmImpressaoAutomaticaConfiguracao::edtTempoBuscaDocumentoExit);
     tempo->addWidget(edtTempo_);
-    tempo->addWidget(rotulo(QStringLiteral("É permitido intervalos maiores ou igual a 10 segundo.")), 1);
+    tempo->addWidget(rotulo(QStringLiteral("É permitido intervalos maiores ou igual a 10 segundos.")), 1);
     v->addLayout(tempo);
 
     const auto impressora = [&](const char* nome, const char* pergunta) {

@@ -5,6 +5,7 @@
 #include "core/base/mythread.h"
 #include "core/base/screenservices.h"
 #include "core/store/datamodule.h"
+#include "labels/campodata.h"
 #include "labels/comprasbusca.h"
 #include "labels/controlesetiqueta.h"
 #include "labels/gradebusca.h"
@@ -25,10 +26,8 @@ namespace {
 
 QDateEdit* campoData(QWidget* parent, const QString& nome)
 {
-    auto* d = new QDateEdit(Clock::today(), parent);
+    auto* d = new CampoData(Clock::today(), parent);
     d->setObjectName(nome);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setMinimumHeight(34);
     return d;
 }

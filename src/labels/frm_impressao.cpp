@@ -106,8 +106,8 @@ void TFrmImpressao::construirTela()
         QStringLiteral("Condições de pagamento (Apenas para etiquetas de preço à vista/prazo)"), PnFundo());
     auto* c = new QGridLayout(condicoes);
     rgTipo_ = new QButtonGroup(condicoes);
-    auto* desconto = new QRadioButton(QStringLiteral("Desconto á vista"), condicoes);
-    auto* acrescimo = new QRadioButton(QStringLiteral("Acréscimo á prazo"), condicoes);
+    auto* desconto = new QRadioButton(QStringLiteral("Desconto à vista"), condicoes);
+    auto* acrescimo = new QRadioButton(QStringLiteral("Acréscimo a prazo"), condicoes);
     rgTipo_->addButton(desconto, 0);
     rgTipo_->addButton(acrescimo, 1);
     desconto->setChecked(true);

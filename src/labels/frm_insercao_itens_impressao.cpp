@@ -25,6 +25,7 @@
 #include <QSvgWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zk::labels {
 namespace {
@@ -141,8 +142,9 @@ void TFrmInsercaoItensImpressao::construirTela()
     grid_->verticalHeader()->hide();
     for (int c = 0; c < grid_->columnCount(); ++c) {
         grid_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kColunas[c].titulo)));
-        if (kColunas[c].largura > 0)
-            grid_->setColumnWidth(c, kColunas[c].largura);
+        // Never narrower than its title: a cut title leaves the column unnamed.
+        grid_->setColumnWidth(c,
+                              std::max(kColunas[c].largura, grid_->horizontalHeader()->sectionSizeHint(c)));
     }
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* menu = new QMenu(grid_);

@@ -11,7 +11,7 @@
 // blank or longer than 9 characters gets no records and is not counted (no
 // such barcode can be made, and "2990000000002" would name product 0).
 //
-// Prices: "Desconto á vista" p % takes p % off the cash price, "Acréscimo á
+// Prices: "Desconto à vista" p % takes p % off the cash price, "Acréscimo a
 // prazo" adds it to the instalment price; n instalments split the
 // instalment price. Price 500, discount 10 %, 10 instalments: 450, 500, 50
 // and "10x 50,00". Values keep full precision.
@@ -44,8 +44,8 @@ ContagemEtiquetas PreencherEtiquetas(Database& db, qint64 empresa, MemTable& tab
 
 enum class TipoDescAcresc
 {
-    DescontoVista = 0,  // "Desconto á vista"
-    AcrescimoPrazo = 1, // "Acréscimo á prazo"
+    DescontoVista = 0,  // "Desconto à vista"
+    AcrescimoPrazo = 1, // "Acréscimo a prazo"
 };
 
 struct CondicoesPagamento

@@ -239,6 +239,7 @@ void BandRenderer::renderText(const MeasuredText& m, std::vector<Primitive>& out
     addFrameAndFill(o, m.rect, out);
     TextItem t;
     t.rect = m.rect.adjusted(o.gapXmm, o.gapYmm, -o.gapXmm, -o.gapYmm);
+    t.padding = QMarginsF(o.gapXmm, o.gapYmm, o.gapXmm, o.gapYmm);
     t.font = m.compiled->font;
     t.color = o.font.color;
     t.flags = textFlags(o);

@@ -4,6 +4,7 @@
 #include "report/units.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QSvgRenderer>
 #include <QTextDocument>
 #include <cmath>
@@ -29,6 +30,22 @@ QRectF rotateInto(QPainter& p, const QRectF& rect, int rotation)
     const double w = quarter ? rect.height() : rect.width();
     const double h = quarter ? rect.width() : rect.height();
     return QRectF(-w / 2, -h / 2, w, h);
+}
+
+// The rectangle plain text is drawn into (and cut at): its own, or, when the
+// wrapped lines are taller than that, the height of the object's whole box,
+// so that a name of two lines in a box two lines high loses no descender to
+// the padding. Text taller than the box is still cut at the box.
+QRectF roomFor(const TextItem& t, const QRectF& r)
+{
+    if (t.rotation != 0 || (t.padding.top() <= 0 && t.padding.bottom() <= 0))
+        return r;
+    const QRectF box = units(t.rect.marginsAdded(t.padding));
+    const QRectF need = QFontMetricsF(t.font).boundingRect(QRectF(0, 0, r.width(), 1e9),
+                                                           t.flags & ~Qt::AlignVertical_Mask, t.text);
+    if (need.height() <= r.height())
+        return r;
+    return QRectF(r.left(), box.top(), r.width(), box.height());
 }
 
 void paintText(QPainter& p, const TextItem& t)
@@ -60,7 +77,7 @@ void paintText(QPainter& p, const TextItem& t)
         ctx.palette.setColor(QPalette::Text, t.color);
         doc.documentLayout()->draw(&p, ctx);
     } else {
-        p.drawText(r, t.flags, t.text);
+        p.drawText(roomFor(t, r), t.flags, t.text);
     }
     p.restore();
 }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineF>
+#include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -20,7 +21,10 @@ struct BarcodeShape;
 
 struct TextItem
 {
-    QRectF rect;
+    QRectF rect; // where the text is laid out: its object's box less the padding
+    // The object's padding around rect: text taller than rect takes it
+    // before any of the text is cut.
+    QMarginsF padding;
     QString text;
     QFont font; // pixel size in hundredths of a millimetre
     QColor color = Qt::black;

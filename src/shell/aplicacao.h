@@ -7,6 +7,9 @@
 // Windows being hidden in the notification area, closing the last visible
 // window (a message box) never ends the program; only an explicit request
 // does (FecharAplicativo).
+//
+// Qt's own texts (standard buttons, file dialogs, context menus) are loaded
+// in Brazilian Portuguese when the object is made (core/base/traducoesqt.h).
 #include <QApplication>
 
 namespace zk {

@@ -53,7 +53,7 @@ QIcon iconePrograma()
 } // namespace
 
 const QString TFrmBackGround::kPerguntaFechar = QStringLiteral(
-    "Se voce utiliza impressão automática, minimize o Zelkoria Impressão, caso for fechado não "
+    "Se você utiliza impressão automática, minimize o Zelkória Impressão, caso for fechado não "
     "irá imprimir!\r\n\r\nDeseja realmente fechar o Zelkória Impressão?");
 
 QString TextoVersao(int numero)
@@ -198,7 +198,7 @@ void TFrmBackGround::construirBandeja()
     bandejaDisponivel_ = QSystemTrayIcon::isSystemTrayAvailable();
     popupMenu_ = new QMenu(this);
     popupMenu_->setObjectName(QStringLiteral("popupMenu"));
-    QAction* fechar = popupMenu_->addAction(QStringLiteral("Fechar Zelkoria Impressão"));
+    QAction* fechar = popupMenu_->addAction(QStringLiteral("Fechar Zelkória Impressão"));
     fechar->setObjectName(QStringLiteral("MenuFechar"));
     connect(fechar, &QAction::triggered, this, &TFrmBackGround::menuFecharClick);
     trayIcon_ = new QSystemTrayIcon(iconePrograma(), this);

@@ -39,11 +39,15 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 
 namespace zk {
 namespace {
 
 const QString kClasse = QStringLiteral("TFrmBackGround");
+
+// The company logo in the bar: the bar's picture height, and at most this wide.
+constexpr int kLarguraMaximaLogo = 120;
 
 using Chamada = sync::TSincronizador::Chamada;
 
@@ -197,6 +201,7 @@ void TFrmBackGround::AtualizarExibicaoEmpresa()
         ImgEmpresaDefault_->setVisible(!comLogo);
         imgEmpresa_->setVisible(comLogo);
         imgEmpresa_->clear();
+        imgEmpresa_->setFixedWidth(imgEmpresa_->height());
         if (!comLogo)
             return;
         // The screen half of the logo's cache: the file, once there, into
@@ -211,8 +216,13 @@ void TFrmBackGround::AtualizarExibicaoEmpresa()
                 janela->ImgEmpresaDefault_->show();
                 return;
             }
-            janela->imgEmpresa_->setPixmap(
-                logo.scaled(janela->imgEmpresa_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            // Its own proportions at the bar's height: a wide logo gets the
+            // width it needs, up to a bound, instead of being squeezed into
+            // the square of the default icon as a thin strip.
+            const QPixmap cabe = logo.scaled(QSize(kLarguraMaximaLogo, janela->imgEmpresa_->height()),
+                                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            janela->imgEmpresa_->setFixedWidth(std::max(cabe.width(), janela->imgEmpresa_->height()));
+            janela->imgEmpresa_->setPixmap(cabe);
         });
     });
 }
@@ -264,7 +274,9 @@ bool TFrmBackGround::CarregaDadosEmpresa()
 
     LoadUserPicture();
     lbNomeUsuario_->setText(usuario.Nome);
+    lbNomeUsuario_->setToolTip(usuario.Nome);
     lbEmailUsuario_->setText(usuario.Email);
+    lbEmailUsuario_->setToolTip(usuario.Email);
 
     const int vinculos = runtime_->Dm()
                              .Conexao()

@@ -3,6 +3,7 @@
 // side menu with its entries, the update and sandbox notes, the arrows and
 // the version label.
 #include "shell/clickable_panel.h"
+#include "shell/elided_label.h"
 #include "shell/estilo_principal.h"
 #include "shell/frm_background.h"
 #include "shell/painted_icon.h"
@@ -24,6 +25,13 @@ PaintedIcon* icone(PaintedIcon::Shape shape, const QColor& color, QWidget* paren
     icon->setObjectName(QString::fromLatin1(name));
     icon->setFixedSize(size, size);
     return icon;
+}
+
+ElidedLabel* elidedLabel(QWidget* parent, const char* name)
+{
+    auto* label = new ElidedLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
 }
 
 QLabel* picture(QWidget* parent, const char* name, int size)
@@ -60,9 +68,9 @@ void TFrmBackGround::construirBarra()
     auto* textos = new QVBoxLayout;
     textos->setContentsMargins(0, 0, 0, 0);
     textos->setSpacing(0);
-    lbNomeEmpresa_ = plainLabel(QString(), pnEmpresa_, "lbNomeEmpresa");
+    lbNomeEmpresa_ = elidedLabel(pnEmpresa_, "lbNomeEmpresa");
     lbNomeEmpresa_->setFont(fonts::fonte(12, fonts::Corte::Semibold, true));
-    // A long name is cut at the panel's edge rather than pushing the bar.
+    // A long name is shortened at the panel's edge rather than pushing the bar.
     lbNomeEmpresa_->setMaximumWidth(380);
     lbNomeEmpresa_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     lbDocumentoEmpresa_ = plainLabel(QString(), pnEmpresa_, "lbDocumentoEmpresa");
@@ -127,10 +135,12 @@ void TFrmBackGround::construirPainelUsuario()
     auto* layout = new QVBoxLayout(pnDadosUsuario_);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
-    lbNomeUsuario_ = plainLabel(QString(), pnDadosUsuario_, "lbNomeUsuario");
+    // The panel has a fixed width: a long name or e-mail is shortened, and
+    // shown whole in the tool tip.
+    lbNomeUsuario_ = elidedLabel(pnDadosUsuario_, "lbNomeUsuario");
     lbNomeUsuario_->setFont(fonts::fonte(13, fonts::Corte::Semibold, true));
     lbNomeUsuario_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lbEmailUsuario_ = plainLabel(QString(), pnDadosUsuario_, "lbEmailUsuario");
+    lbEmailUsuario_ = elidedLabel(pnDadosUsuario_, "lbEmailUsuario");
     lbEmailUsuario_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(lbNomeUsuario_);
     layout->addWidget(lbEmailUsuario_);

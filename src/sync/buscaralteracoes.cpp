@@ -140,7 +140,7 @@ std::optional<RunResult> TSincronizador::receberListadas(const QString& empresa,
     setEmpresaIdpkSincronizando(empresa);
     hub_.setEmpresaIdpk(empresa);
     if (exibirAguardando)
-        screenServices().ExibirAguardando(QStringLiteral("Buscando alterações"), nullptr);
+        screenServices().ExibirAguardando(QStringLiteral("Buscando alterações..."), nullptr);
     TUltimaAlteracao& alteracoes = hub_.client<TUltimaAlteracao>();
     const QDateTime desde = DataSincronizacao();
     alteracoes.setUltimaSincronizacao(desde.isValid() ? desde : TSincronizacaoPai::momentoZero());

@@ -37,7 +37,7 @@ template <class Client> Client& TSincronizador::preparar(const char* texto)
 
 RunResult TSincronizador::ReceberExclusoes()
 {
-    return preparar<TExclusoes>("Excluíndo Registros...").Get();
+    return preparar<TExclusoes>("Excluindo Registros...").Get();
 }
 
 RunResult TSincronizador::ReceberCidades()
@@ -57,7 +57,7 @@ RunResult TSincronizador::ReceberUsuarios()
 
 RunResult TSincronizador::ReceberParametros()
 {
-    return preparar<TSistemaIntegrado>("Sincronizando parametros...").GetParametro();
+    return preparar<TSistemaIntegrado>("Sincronizando parâmetros...").GetParametro();
 }
 
 RunResult TSincronizador::ReceberCategorias()

@@ -134,7 +134,7 @@ TEST(CloseQuestion, HasTheProgramsExactText)
 {
     EXPECT_EQ(
         TFrmBackGround::kPerguntaFechar,
-        QStringLiteral("Se voce utiliza impressão automática, minimize o Zelkoria Impressão, caso for "
+        QStringLiteral("Se você utiliza impressão automática, minimize o Zelkória Impressão, caso for "
                        "fechado não irá imprimir!\r\n\r\nDeseja realmente fechar o Zelkória Impressão?"));
 }
 
@@ -195,7 +195,7 @@ TEST_F(MainWindowClose, TrayMenuItemEndsWithoutAQuestion)
     showOn(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
     const QList<QAction*> items = window->popupMenu()->actions();
     ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0]->text(), QStringLiteral("Fechar Zelkoria Impressão"));
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Fechar Zelkória Impressão"));
     EXPECT_EQ(window->trayIcon()->toolTip(), QStringLiteral("Zelkoria Impressão"));
     items[0]->trigger();
     EXPECT_TRUE(exitRequested());

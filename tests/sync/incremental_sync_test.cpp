@@ -57,7 +57,7 @@ TEST_F(IncrementalSyncTest, ChangedProductsAndSalesComeInOrderAndTheMarkTakesThe
     EXPECT_TRUE(sinc().AtualizarTela());
     EXPECT_EQ(marca(10), kMarcaEsperada);
     EXPECT_EQ(count("fila_impressao"), 1);
-    EXPECT_EQ(overlays().mid(0, 2), (QStringList{"Fazendo login...", "Buscando alterações"}));
+    EXPECT_EQ(overlays().mid(0, 2), (QStringList{"Fazendo login...", "Buscando alterações..."}));
     const auto label = screens->callsOf("AtualizarUltimaSincronizacao");
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(label[0].args.value(0), kMarcaEsperada);
@@ -87,6 +87,14 @@ TEST_F(IncrementalSyncTest, UnknownRepeatedAndPriceTableNamesFetchNothingMoreAnd
     tabelasAlteradas({});
     ASSERT_TRUE(sinc().BuscarAlteracoes(QString(), true));
     EXPECT_TRUE(sinc().AtualizarParametros()); // never cleared
+}
+
+TEST_F(IncrementalSyncTest, EachStepNamesItselfInTheOverlayInPlainPortuguese)
+{
+    tabelasAlteradas({"exclusao", "sistema_integrado_parametro"});
+    ASSERT_TRUE(sinc().BuscarAlteracoes(QString(), true));
+    EXPECT_EQ(overlays().mid(0, 4), (QStringList{"Fazendo login...", "Buscando alterações...",
+                                                 "Excluindo Registros...", "Sincronizando parâmetros..."}));
 }
 
 TEST_F(IncrementalSyncTest, FirstMarkLeavesTheLabelEmpty)

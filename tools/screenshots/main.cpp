@@ -1,9 +1,12 @@
-// Saves a picture of every screen built so far, filled with sample data:
+// Saves a picture of every screen, filled with sample data, at the size of
+// the screen it runs on (the main window opens maximized):
 //   zk_screenshots [output folder]   (default: ./screenshots)
+// Qt's own texts are loaded in Portuguese, as the program loads them.
 #include "autoprint/frm_impressao_automatica_configuracao.h"
 #include "autoprint/frm_impressao_automatica_documentos.h"
 #include "core/base/mythread.h"
 #include "core/base/paths.h"
+#include "core/base/traducoesqt.h"
 #include "core/session/cachearquivos.h"
 #include "core/session/memorysecretstore.h"
 #include "core/session/sessao.h"
@@ -15,8 +18,12 @@
 #include "labels/rotasetiquetas.h"
 #include "report/labelrecordfields.h"
 #include "report/screens/editormodelodialog.h"
+#include "report/screens/previewdialog.h"
 #include "shell/frm_background.h"
+#include "shell/frm_inicio.h"
+#include "shell/frm_login.h"
 #include "shell/frm_opcoes.h"
+#include "shell/frm_reautenticar.h"
 #include "shell/frm_splash.h"
 #include "shell/painted_icon.h"
 #include "shell/routes.h"
@@ -31,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -42,6 +50,20 @@
 namespace {
 
 QString outputFolder;
+
+// The size the main window takes, maximized on this screen.
+QSize screenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(1366, 768);
+}
+
+// A screen of the frame area shown alone: the screen less the side menu and
+// the top bar.
+QSize frameAreaSize()
+{
+    return screenSize() - QSize(150, 40);
+}
 
 void settle()
 {
@@ -96,7 +118,7 @@ public:
 void mainWindow()
 {
     zk::TFrmBackGround window;
-    window.resize(1280, 800);
+    window.resize(screenSize());
     window.show();
     save(&window, QStringLiteral("main_window_start"));
 
@@ -151,7 +173,7 @@ void mainWindow()
 void splashScreen()
 {
     zk::TFrmSplash splash(nullptr, zk::ContextoSplash{});
-    splash.resize(1280, 800);
+    splash.resize(screenSize());
     splash.show();
     splash.LbInfo()->setText(QStringLiteral("Verificando versão..."));
     save(&splash, QStringLiteral("splash"));
@@ -177,6 +199,71 @@ void optionDialogs()
         dlg.show();
         save(&dlg, QStringLiteral("option_dialog_three"), true);
     }
+}
+
+// The entry screens in the main window, as the program shows them: the bar
+// and the menu hidden. Nothing is signed in: their actions are not run.
+void entryScreens()
+{
+    zk::TFrmBackGround window;
+    window.resize(screenSize());
+    window.show();
+    const auto menu = [&window](bool exibir) {
+        window.pnMenu()->setVisible(exibir);
+    };
+    zk::ContextoLogin login;
+    login.exibirMenuLateral = menu;
+    window.Route().Add(QLatin1String(zk::rotas::SIGNIN),
+                       [login](QWidget* owner) -> QWidget* { return new zk::TFrmLogin(owner, login); });
+    zk::ContextoReautenticar reautenticar;
+    reautenticar.nomeUsuario = [] {
+        return QStringLiteral("Ana Souza");
+    };
+    reautenticar.emailUsuario = [] {
+        return QStringLiteral("ana.souza@mercadoboavista.test");
+    };
+    reautenticar.exibirMenuLateral = menu;
+    window.Route().Add(QLatin1String(zk::rotas::AUTENTICAR), [reautenticar](QWidget* owner) -> QWidget* {
+        return new zk::TFrmReautenticar(owner, reautenticar);
+    });
+    zk::ContextoInicio inicio;
+    inicio.exibirMenuLateral = menu;
+    window.Route().Add(QLatin1String(zk::rotas::INICIO),
+                       [inicio](QWidget* owner) -> QWidget* { return new zk::TFrmInicio(owner, inicio); });
+    for (const auto& [rota, nome] :
+         {std::pair{zk::rotas::SIGNIN, "login"}, std::pair{zk::rotas::AUTENTICAR, "reautenticar"},
+          std::pair{zk::rotas::INICIO, "primeiro_uso"}}) {
+        window.Route().Open(QLatin1String(rota));
+        save(&window, QLatin1String(nome));
+    }
+}
+
+// The print preview of labels, as the label screens open it (zoom and print
+// offered), on its first page.
+void previewDialog()
+{
+    using namespace zk::report;
+    Report label;
+    label.loadBuiltIn(BuiltInTemplate::DefaultLabel);
+    auto records = std::make_shared<MemoryDataSource>(labelRecordFields());
+    for (const auto& [descricao, preco] :
+         {std::pair{"Biscoito recheado sabor chocolate com avelã pacote família 400 g", 7.49},
+          std::pair{"Arroz tipo 1 pacote 5 kg", 25.9}}) {
+        QVariantMap record;
+        record.insert(QStringLiteral("descricao"), QString::fromUtf8(descricao));
+        record.insert(QStringLiteral("preco"), preco);
+        record.insert(QStringLiteral("unidade"), QStringLiteral("UN"));
+        record.insert(QStringLiteral("codigo_interno"), 123);
+        record.insert(QStringLiteral("codigo_barras"), QStringLiteral("2990000001238"));
+        records->appendRecord(record);
+    }
+    label.addDataSet(QStringLiteral("fsProdutosEtiqueta"), records);
+    PreviewOptions options;
+    options.print = [] {
+    };
+    PreviewDialog dialog(label.prepare(), options);
+    dialog.show();
+    save(&dialog, QStringLiteral("visualizar_impressao"), true);
 }
 
 // The template editor on a label template saved in a file (a text object
@@ -341,7 +428,7 @@ void labelScreens()
     }
 
     zk::TFrmBackGround window;
-    window.resize(1280, 800);
+    window.resize(screenSize());
     window.show();
     window.ControleBarra(true);
     window.ExibirMenuLateral();
@@ -456,7 +543,7 @@ void companyBar()
             router.Add<SampleScreen>(QLatin1String(rota));
     });
     window.setRuntime(&runtime);
-    window.resize(1280, 800);
+    window.resize(screenSize());
     window.show();
     settle();
     window.CarregaDadosEmpresa();
@@ -530,7 +617,7 @@ void documentsScreen()
     }
     // In the main window, on its route, as the side menu opens it.
     zk::TFrmBackGround window;
-    window.resize(1280, 800);
+    window.resize(screenSize());
     window.show();
     window.ControleBarra(true);
     window.ExibirMenuLateral();
@@ -602,7 +689,7 @@ void configurationScreen()
         return QStringLiteral("Zebra ZD220");
     };
     zk::autoprint::TFrmImpressaoAutomaticaConfiguracao tela(contexto);
-    tela.resize(1280, 1000);
+    tela.resize(frameAreaSize());
     tela.show();
     tela.OnEnter();
     save(&tela, QStringLiteral("impressaoautomaticaconfiguracao"));
@@ -613,6 +700,7 @@ void configurationScreen()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zk::CarregarTraducoesQt(app);
     outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     if (!QDir().mkpath(outputFolder)) {
         QTextStream(stderr) << "cannot create " << outputFolder << '\n';
@@ -620,7 +708,9 @@ int main(int argc, char** argv)
     }
     mainWindow();
     splashScreen();
+    entryScreens();
     optionDialogs();
+    previewDialog();
     templateEditor();
     labelScreens();
     companyBar();

@@ -3,6 +3,7 @@
 #include "report/output.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace zk::report {
@@ -137,7 +139,12 @@ bool PreviewDialog::saveAsPdf(const QString& path)
 
 void PreviewDialog::askAndSave()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"), QString(),
+    // The user's documents (the home folder when there is none), not the
+    // program's working folder, which the user neither knows nor should fill.
+    QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (pasta.isEmpty() || !QDir(pasta).exists())
+        pasta = QDir::homePath();
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"), pasta,
                                                 QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;

@@ -4,9 +4,13 @@
 #include "report_test_support.h"
 #include "support/named_rows.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zk::report;
@@ -107,5 +111,70 @@ TEST(Preview, ShowsAnEmptyReportWithoutFailing)
     EXPECT_EQ(dialog.pageLabelText(), QStringLiteral("Nenhuma página"));
     dialog.showPage(1);
 }
+
+// "Salvar como PDF" opens in the user's documents folder (the home folder
+// when there is none), in Portuguese.
+struct SaveFolderCase
+{
+    std::string name;
+    bool hasDocuments;
+    const char* expected; // under the home folder
+};
+
+class SaveFolder : public ::testing::TestWithParam<SaveFolderCase>
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME"})
+            saved_.emplace_back(v, qgetenv(v));
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral(".config")).toUtf8());
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_)
+            qputenv(name, value);
+    }
+    QTemporaryDir home_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST_P(SaveFolder, OpensInTheUsersDocumentsInPortuguese)
+{
+    const auto& c = GetParam();
+    if (c.hasDocuments) {
+        ASSERT_TRUE(QDir(home_.path()).mkpath(QStringLiteral("Documents")));
+    }
+    Report report;
+    withLabels(report, 1);
+    PreviewDialog dialog(report.prepare(), {});
+    QPushButton* save = nullptr;
+    for (auto* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Salvar como PDF"))
+            save = b;
+    ASSERT_NE(save, nullptr);
+
+    // The file dialog runs its own modal loop; a timer inside it reads it and
+    // cancels it.
+    QString folder, accept;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            folder = files->directory().absolutePath();
+            accept = files->labelText(QFileDialog::Accept).remove(QLatin1Char('&'));
+            files->reject();
+        }
+    });
+    reader.start(10);
+    save->click();
+    EXPECT_EQ(folder, QDir(home_.filePath(QString::fromLatin1(c.expected))).absolutePath());
+    EXPECT_EQ(accept, QStringLiteral("Salvar"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SaveFolder,
+                         ::testing::Values(SaveFolderCase{"DocumentsFolder", true, "Documents"},
+                                           SaveFolderCase{"NoDocumentsFolder", false, "."}),
+                         RowName{});
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/store/datamodule.h"
 #include "core/store/storeddates.h"
 #include "shell/clickable_panel.h"
+#include "shell/elided_label.h"
 #include "shell/frm_mensagem_aviso.h"
 #include "shell/painted_icon.h"
 #include "shell/routes.h"
@@ -16,7 +17,9 @@
 #include "sync/hub.h"
 #include "sync/sincronizador.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -282,6 +285,10 @@ TEST_F(CompanyBar, TheUserButtonTogglesThePanelUnderItsRightEdge)
     EXPECT_EQ(window->pnDadosUsuario()->y(), window->pnUsuario()->y() + window->pnBarra()->height());
     EXPECT_EQ(window->lbNomeUsuario()->text(), "Ana");
     EXPECT_EQ(window->lbEmailUsuario()->text(), "ana@mercado.test");
+    // Shortened to the panel when too long, and whole in the tool tip.
+    EXPECT_NE(qobject_cast<ElidedLabel*>(window->lbEmailUsuario()), nullptr);
+    EXPECT_EQ(window->lbEmailUsuario()->toolTip(), "ana@mercado.test");
+    EXPECT_EQ(window->lbNomeUsuario()->toolTip(), "Ana");
     window->pnUsuarioClick();
     EXPECT_TRUE(window->pnDadosUsuario()->isHidden());
 }
@@ -321,6 +328,49 @@ const PictureCase kPictures[] = {
     {"WithAQuery", "ana.png?versao=2", true},
 };
 INSTANTIATE_TEST_SUITE_P(Answers, UserPicture, ::testing::ValuesIn(kPictures), RowName{});
+
+struct LogoCase
+{
+    std::string name;
+    QSize picture; // the logo as the service has it
+    QSize shown;   // in the bar, 32 pixels high at most
+};
+void PrintTo(const LogoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CompanyLogo : public CompanyBar, public ::testing::WithParamInterface<LogoCase>
+{
+};
+
+// The logo keeps its proportions at the bar's height; a wide one gets the
+// width it needs (up to a bound) instead of shrinking to a thin strip.
+TEST_P(CompanyLogo, KeepsItsProportionsAtTheBarsHeight)
+{
+    const LogoCase& c = GetParam();
+    QImage image(c.picture, QImage::Format_ARGB32);
+    image.fill(QColor(0, 120, 215));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    cloud.putFile("logo.png", bytes.toStdString());
+    setUltimaSincronizacao("10", future());
+    window->CarregaDadosEmpresa();
+    ASSERT_TRUE(waitUntil([&] { return window->imgEmpresa()->pixmap().width() > 0; }));
+    EXPECT_EQ(window->imgEmpresa()->pixmap().size(), c.shown);
+    EXPECT_GE(window->imgEmpresa()->width(), c.shown.width());
+    settle();
+}
+
+const LogoCase kLogos[] = {
+    {"Square", {64, 64}, {32, 32}},
+    {"Wide", {400, 100}, {120, 30}},
+    {"Banner", {800, 64}, {120, 9}},
+    {"Tall", {50, 200}, {8, 32}},
+};
+INSTANTIATE_TEST_SUITE_P(Pictures, CompanyLogo, ::testing::ValuesIn(kLogos), RowName{});
 
 struct NameCase
 {

@@ -3,7 +3,7 @@
 # the floor may include, so a precompiled header never lets a core file use
 # QtGui without saying so: core and sync get the standard library's and Qt
 # Core's most included headers; the engine adds Qt Gui's; the screens add Qt
-# Widgets'; tests add GoogleTest and QTest on top of their floor.
+# Widgets'; tests add GoogleTest on top of their floor.
 #
 # The lists are short on purpose: GCC still does the deferred work of every
 # inline function a header brings, so a large header (nlohmann-json, all of

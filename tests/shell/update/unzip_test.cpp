@@ -80,7 +80,11 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(Unzip, AHundredThousandEntriesAreRefusedBeforeAnyIsRead)
+// Writing a hundred thousand entries takes minutes under the sanitizers, so
+// this one runs in the release leg only.
+using LongRunUnzip = Unzip;
+
+TEST_F(LongRunUnzip, AHundredThousandEntriesAreRefusedBeforeAnyIsRead)
 {
     std::vector<ZipEntry> entries(100000);
     for (std::size_t i = 0; i < entries.size(); ++i)

@@ -11,7 +11,7 @@
 #include "labels/rotasetiquetas.h"
 #include "platform/inicializacaoautomatica.h"
 #include "shell/frm_background.h"
-#include "shell/update/instalacao.h"
+#include "update/instalacao.h"
 #include "sync/runtime.h"
 
 #include <QCoreApplication>

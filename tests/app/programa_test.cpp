@@ -20,7 +20,7 @@
 #include "shell/dialogos.h"
 #include "shell/frm_background.h"
 #include "shell/routes.h"
-#include "shell/update/atualizacao.h"
+#include "update/atualizacao.h"
 #include "sync/runtime.h"
 
 #include <QAbstractButton>

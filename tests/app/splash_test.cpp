@@ -13,7 +13,7 @@
 #include "shell/frm_background.h"
 #include "shell/frm_splash.h"
 #include "shell/routes.h"
-#include "shell/update/scriptsatualizacao.h"
+#include "update/scriptsatualizacao.h"
 #include "support/named_rows.h"
 #include "sync/runtime.h"
 #include "sync_fixture.h"

@@ -19,12 +19,13 @@ const std::vector<Room> kRooms = {
     {"report", "zk_report", {"core/session"}},
     {"report/screens", "zk_report_screens", {"report"}},
     {"platform", "zk_platform", {"core/session"}},
-    // Self-update and update scripts: logic below the screens, Qt Core only.
-    {"shell/update", "zk_shell_update", {"sync"}},
-    {"shell", "zk_shell", {"sync", "shell/update", "platform", "report/screens"}},
+    // Self-update and update scripts: logic below the screens, Qt Core only,
+    // that only the program's assembly uses.
+    {"update", "zk_update", {"sync"}},
+    {"shell", "zk_shell", {"sync", "platform", "report/screens"}},
     {"labels", "zk_labels", {"shell", "report", "sync", "platform"}},
     {"autoprint", "zk_autoprint", {"shell", "report", "sync", "platform"}},
-    {"app", "ZelkoriaImpressao", {"labels", "autoprint", "shell"}},
+    {"app", "ZelkoriaImpressao", {"labels", "autoprint", "shell", "update"}},
 };
 
 // One upward include (low/uses_high.cpp, line 2) and a build file that does

@@ -1,4 +1,4 @@
-#include "shell/update/manifesto.h"
+#include "update/manifesto.h"
 
 #include "core/base/device.h"
 #include "core/base/json.h"

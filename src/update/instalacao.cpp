@@ -1,4 +1,4 @@
-#include "shell/update/instalacao.h"
+#include "update/instalacao.h"
 
 #include "core/store/datamodule.h"
 #include "sync/hub.h"

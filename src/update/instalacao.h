@@ -3,8 +3,8 @@
 // data module's main connection with the service's update-script query
 // (through the hub, without login), and the update itself, both added to the
 // runtime (the start-up sequence finds them there with encontrar<>()).
-#include "shell/update/atualizacao.h"
-#include "shell/update/scriptsatualizacao.h"
+#include "update/atualizacao.h"
+#include "update/scriptsatualizacao.h"
 
 namespace zk::sync {
 class Runtime;

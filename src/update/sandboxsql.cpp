@@ -1,4 +1,4 @@
-#include "shell/update/sandboxsql.h"
+#include "update/sandboxsql.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "shell/update/scriptsatualizacao.h"
+#include "update/scriptsatualizacao.h"
 
 #include "core/base/device.h"
 #include "core/base/errorsink.h"
@@ -7,8 +7,8 @@
 #include "core/base/textfile.h"
 #include "core/store/database.h"
 #include "core/store/transaction.h"
-#include "shell/update/pastasegura.h"
-#include "shell/update/sandboxsql.h"
+#include "update/pastasegura.h"
+#include "update/sandboxsql.h"
 
 #include <QDir>
 #include <QFile>

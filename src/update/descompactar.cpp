@@ -1,4 +1,4 @@
-#include "shell/update/descompactar.h"
+#include "update/descompactar.h"
 
 #include <QSet>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "shell/update/lojaatualizacao.h"
+#include "update/lojaatualizacao.h"
 
 #include "core/base/errorsink.h"
 #include "core/base/serviceaddress.h"

@@ -1,5 +1,5 @@
 // The version file's version number and package hashes.
-#include "shell/update/manifesto.h"
+#include "update/manifesto.h"
 #include "support/named_rows.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/update/atualizacao.h"
+#include "update/atualizacao.h"
 
 #include "core/base/api.h"
 #include "core/base/application.h"
@@ -9,10 +9,10 @@
 #include "core/base/mythread.h"
 #include "core/base/screenservices.h"
 #include "core/store/database.h"
-#include "shell/update/lojaatualizacao.h"
-#include "shell/update/manifesto.h"
-#include "shell/update/pastasegura.h"
-#include "shell/update/scriptsatualizacao.h"
+#include "update/lojaatualizacao.h"
+#include "update/manifesto.h"
+#include "update/pastasegura.h"
+#include "update/scriptsatualizacao.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

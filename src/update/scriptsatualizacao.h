@@ -38,7 +38,7 @@
 //   sequence may hold it across several of them (it is recursive). Files are
 //   written in one step (a reader never sees half a file).
 #include "core/base/json.h"
-#include "shell/update/sandboxsql.h"
+#include "update/sandboxsql.h"
 
 #include <QString>
 #include <functional>

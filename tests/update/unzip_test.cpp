@@ -1,6 +1,6 @@
 // Extracting a package: only the expected file, and nothing at all from a
 // suspect archive.
-#include "shell/update/descompactar.h"
+#include "update/descompactar.h"
 #include "support/named_rows.h"
 #include "update_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "shell/update/pastasegura.h"
+#include "update/pastasegura.h"
 
 #include <cerrno>
 #include <sys/stat.h>

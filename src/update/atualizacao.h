@@ -24,7 +24,7 @@
 //   through the hook the main window installs (setExibirPainel).
 // - State (CaminhoAtualizacao, AtualizacaoDisponivel, NovaVersao) may be
 //   read from any thread.
-#include "shell/update/descompactar.h"
+#include "update/descompactar.h"
 
 #include <QByteArray>
 #include <QString>

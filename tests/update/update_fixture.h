@@ -56,7 +56,7 @@ QStringList filesIn(const QString& folder);
 } // namespace zk::test
 
 #include "fake_cloud.h"
-#include "shell/update/atualizacao.h"
+#include "update/atualizacao.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

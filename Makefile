@@ -27,7 +27,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZK_WARNINGS_AS_ERRORS=ON $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZK_WARNINGS_AS_ERRORS=ON \
+		-DZK_TEST_SHARDS=ON $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -40,11 +41,12 @@ test: format-check test-release test-sanitized
 test-release: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# Test discovery runs each test binary at build time, so the sanitizers'
-# settings apply to the build as well as to the run.
+# Programs the build runs (test discovery, when the tests are not sharded)
+# are sanitized too, so the sanitizers' settings apply to the build as well
+# as to the run.
 test-sanitized: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WARNINGS_AS_ERRORS=ON \
-		-DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+		-DZK_SANITIZE=ON -DZK_TEST_SHARDS=ON -DZK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	@$(SANITIZER_ENV) cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE long
 

@@ -55,7 +55,38 @@ function(zk_add_test name)
         zk_use_pch(${name} test_core)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    zk_test_paths(${name} ZK_FAKECLOUD_SAMPLE_DIR="${PROJECT_SOURCE_DIR}/tests/fakecloud/sample")
     zk_discover_tests(${name} TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# zk_test_paths(<target> <NAME="path">...)
+# The folders and helper programs a test reads, as compile definitions. Each is
+# given only to the sources of <target> that name it: an absolute path on a
+# compile command differs from one clone to the next, so a file compiled with
+# one can never come from the compiler cache in another clone, and a path
+# given to every file of a test executable would make all of them miss. Only
+# .cpp files may name one (an including file would not get it).
+function(zk_test_paths target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(definition ${ARGN})
+        string(REGEX MATCH "^[A-Za-z0-9_]+" name "${definition}")
+        foreach(source ${sources})
+            if(NOT source MATCHES "\\.(cpp|h)$")
+                continue()
+            endif()
+            if(IS_ABSOLUTE "${source}")
+                set(path "${source}")
+            else()
+                set(path "${source_dir}/${source}")
+            endif()
+            file(STRINGS "${path}" uses REGEX "${name}")
+            if(uses)
+                set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS
+                                                                                   "${definition}")
+            endif()
+        endforeach()
+    endforeach()
 endfunction()
 
 # zk_discover_tests(<target> TIMEOUT <s> [ENVIRONMENT <var=value>])
@@ -63,8 +94,39 @@ endfunction()
 # starts with LongRun (ten thousand pages, a hundred thousand rows) get the
 # label "long": they run in the release leg and the sanitized leg leaves them
 # out, where they would take many times their release time on a busy machine.
+#
+# With ZK_TEST_SHARDS on (what `make test` uses) the executable runs in
+# shards, two for each of its test files, through GoogleTest's own sharding,
+# instead of one process for each test: starting Qt, and the sanitizers'
+# set-up and leak scan, cost more than most tests, so a process per test
+# spent three quarters of the suite's time on start and exit. A shard's bound
+# is three times a test's. The long tests of an executable are one more
+# entry, labelled "long". Without it each test is its own CTest entry, so
+# `ctest -R` finds one by name.
 function(zk_discover_tests target)
     cmake_parse_arguments(ARG "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+    if(ZK_TEST_SHARDS)
+        get_target_property(sources ${target} SOURCES)
+        list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
+        list(LENGTH sources files)
+        math(EXPR shards "${files} * 2")
+        if(shards LESS 1)
+            set(shards 1)
+        endif()
+        math(EXPR bound "${ARG_TIMEOUT} * 3")
+        math(EXPR last "${shards} - 1")
+        foreach(index RANGE ${last})
+            set(environment GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index} ${ARG_ENVIRONMENT})
+            add_test(NAME ${target}/shard${index} COMMAND ${target} --gtest_filter=-LongRun*)
+            set_tests_properties(${target}/shard${index} PROPERTIES TIMEOUT ${bound} ENVIRONMENT "${environment}")
+        endforeach()
+        add_test(NAME ${target}/long COMMAND ${target} --gtest_filter=LongRun*)
+        set_tests_properties(${target}/long PROPERTIES TIMEOUT ${bound} LABELS long)
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${target}/long PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+        return()
+    endif()
     set(properties TIMEOUT ${ARG_TIMEOUT})
     if(ARG_ENVIRONMENT)
         list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")

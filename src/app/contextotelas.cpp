@@ -14,12 +14,12 @@
 #include "core/store/storeddates.h"
 #include "shell/frm_background.h"
 #include "shell/route_params.h"
-#include "update/atualizacao.h"
-#include "update/scriptsatualizacao.h"
 #include "sync/clientbase.h"
 #include "sync/hub.h"
 #include "sync/runtime.h"
 #include "sync/sincronizador.h"
+#include "update/atualizacao.h"
+#include "update/scriptsatualizacao.h"
 
 #include <mutex>
 

@@ -3,8 +3,8 @@
 // folder beside it, and the recorders of the error log and the toasts: what
 // the tests of the update scripts share.
 #include "core/store/database.h"
-#include "update/scriptsatualizacao.h"
 #include "support/recording_screen_services.h"
+#include "update/scriptsatualizacao.h"
 #include "update_fixture.h"
 
 #include <QTemporaryDir>

@@ -6,8 +6,8 @@
 #include "shell/frm_background.h"
 #include "shell/frm_pai.h"
 #include "shell/routes.h"
-#include "update/atualizacao.h"
 #include "support/recording_screen_services.h"
+#include "update/atualizacao.h"
 #include "update_fixture.h"
 
 #include <QCoreApplication>

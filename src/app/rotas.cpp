@@ -3,38 +3,11 @@
 #include "app/contextotelas.h"
 #include "autoprint/rotasimpressoes.h"
 #include "labels/rotasetiquetas.h"
-#include "shell/frm_pai.h"
 #include "shell/route_control.h"
 #include "shell/routes.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace zk {
 namespace {
-
-// Stands in for a screen this build does not have yet: a plain frame that
-// names its route, so that navigation to it still works.
-class TFrmProvisoria : public TFrmPai
-{
-public:
-    TFrmProvisoria(QWidget* owner, const QString& rota) : TFrmPai(owner)
-    {
-        setObjectName(QStringLiteral("TFrmProvisoria"));
-        auto* layout = new QVBoxLayout(PnFundo());
-        auto* label = new QLabel(rota, PnFundo());
-        label->setObjectName(QStringLiteral("lbRota"));
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
-};
-
-void provisoria(TRouteControl& router, const char* rota)
-{
-    const QString key = QString::fromLatin1(rota);
-    router.Add(key, [key](QWidget* owner) -> QWidget* { return new TFrmProvisoria(owner, key); });
-}
 
 bool registrarRotaEntrada(TRouteControl& router, const QString& rota, const ContextoTelasEntrada& contexto)
 {
@@ -74,12 +47,9 @@ void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquet
                              rotas::PRODUTOBUSCA, rotas::IMPRESSAO, rotas::COMPRASBUSCA,
                              rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS}) {
         const QString key = QString::fromLatin1(rota);
-        if (entrada && registrarRotaEntrada(router, key, *entrada))
-            continue;
-        if (impressoes && autoprint::registrarRotaImpressoes(router, key, *impressoes))
-            continue;
-        if (!etiquetas || !labels::registrarRotaEtiquetas(router, key, *etiquetas))
-            provisoria(router, rota);
+        if (!registrarRotaEntrada(router, key, *entrada) &&
+            !autoprint::registrarRotaImpressoes(router, key, *impressoes))
+            labels::registrarRotaEtiquetas(router, key, *etiquetas);
     }
 }
 

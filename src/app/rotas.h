@@ -17,10 +17,10 @@ struct ContextoImpressoes;
 }
 
 // etiquetas: what the label screens use; entrada: what the sign-in screens
-// use; impressoes: what the automatic-printing screens use; without them
-// those screens are stand-ins.
-void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas = nullptr,
-                            const ContextoTelasEntrada* entrada = nullptr,
-                            const autoprint::ContextoImpressoes* impressoes = nullptr);
+// use; impressoes: what the automatic-printing screens use. None may be
+// null: every route is one of those screens.
+void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquetas* etiquetas,
+                            const ContextoTelasEntrada* entrada,
+                            const autoprint::ContextoImpressoes* impressoes);
 
 } // namespace zk

@@ -22,7 +22,6 @@ class SynccheckRefuses : public SynccheckTest, public ::testing::WithParamInterf
 {
 };
 
-// Rows naming a later step come out as that step lands.
 TEST_P(SynccheckRefuses, ExitsWithOneAndSaysWhy)
 {
     const RefusedCase& c = GetParam();

@@ -1,8 +1,7 @@
 #pragma once
 // synccheck's commands: one row per command, name -> what it needs and its
-// handler. A command whose handler is empty is not built yet and ends with
-// exit 1 before anything runs. To add a command, write its handler in a file
-// of its own and fill its row in commands.cpp.
+// handler. To add a command, write its handler in a file of its own and add
+// its row in commands.cpp.
 #include "arguments.h"
 
 #include <QTextStream>
@@ -40,7 +39,6 @@ struct Command
     // unusable, or an empty text. May be empty (anything goes).
     std::function<QString(const Arguments&)> check;
     // Runs the command and gives the exit code; throws on errors (exit 1).
-    // Empty: not built yet.
     std::function<int(Context&)> run;
 };
 

@@ -1,9 +1,8 @@
 #pragma once
 // The downloads `synccheck get NAME...` knows: one row per name (the changed
 // tables the incremental synchronization knows, and tabela_preco), name ->
-// handler. A row whose handler is empty is not built yet: naming it ends with
-// exit 1 before anything runs. To add one, fill its row in downloads.cpp; a
-// plain client takes `baixar<Client, &Client::method>`.
+// handler. To add one, add its row in downloads.cpp; a plain client takes
+// `baixar<Client, &Client::method>`.
 #include "sync/clientbase.h"
 #include "sync/hub.h"
 
@@ -25,7 +24,7 @@ struct DownloadContext
 struct Download
 {
     const char* name;
-    std::function<sync::RunResult(DownloadContext&)> run; // empty: not built yet
+    std::function<sync::RunResult(DownloadContext&)> run;
 };
 
 const std::vector<Download>& downloads();

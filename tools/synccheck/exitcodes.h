@@ -3,7 +3,7 @@
 namespace zk::synccheck {
 
 constexpr int kExitComplete = 0;   // the command did all it had to
-constexpr int kExitError = 1;      // arguments, no user or link, refused sign-in, database, not yet built
+constexpr int kExitError = 1;      // arguments, no user or link, refused sign-in, database
 constexpr int kExitIncomplete = 3; // it ran, but some download or upload did not complete
 
 } // namespace zk::synccheck

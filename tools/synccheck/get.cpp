@@ -33,11 +33,8 @@ QString checkGet(const Arguments& args)
     if (args.names.isEmpty())
         return QStringLiteral("get precisa de pelo menos um nome.");
     for (const QString& name : args.names) {
-        const Download* download = findDownload(name);
-        if (!download)
+        if (!findDownload(name))
             return QStringLiteral("Nome desconhecido: %1").arg(name);
-        if (!download->run)
-            return QStringLiteral("O nome %1 ainda não está disponível nesta versão.").arg(name);
     }
     return {};
 }

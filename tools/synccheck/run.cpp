@@ -40,8 +40,6 @@ const Command& checkedCommand(const Arguments& args)
     const Command* command = findCommand(args.command);
     if (!command)
         fail(QStringLiteral("Comando desconhecido: %1").arg(args.command));
-    if (!command->run)
-        fail(QStringLiteral("O comando %1 ainda não está disponível nesta versão.").arg(args.command));
     if (command->check) {
         const QString reason = command->check(args);
         if (!reason.isEmpty())

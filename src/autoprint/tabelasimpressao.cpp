@@ -423,7 +423,9 @@ void TabelasImpressao::PreencherNotaFiscalVolumes(const Json& notaFiscal)
             quantidade = numero(notaFiscal["volume"], "nfv_quantidade");
             especie = texto(notaFiscal["volume"], "nfv_especie").toUpper();
         }
-        const int total = quantidade < 1             ? 1
+        // Written so that a quantity that is not a number ("nan" sent as text)
+        // counts as one volume: converting it to int would be undefined.
+        const int total = !(quantidade >= 1)         ? 1
                           : quantidade > kMaxVolumes ? kMaxVolumes
                                                      : static_cast<int>(quantidade);
         if (especie.isEmpty())

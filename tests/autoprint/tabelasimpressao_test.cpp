@@ -131,6 +131,8 @@ const VolumeCase kVolumes[] = {
      "3 de 3 CAIXA"},
     {"count_from_outside_capped", R"({"volume": {"nfv_quantidade": 1e9}})", TabelasImpressao::kMaxVolumes,
      "1 de 9999 VOLUME(s)", "9999 de 9999 VOLUME(s)"},
+    {"not_a_number_as_text", R"({"volume": {"nfv_quantidade": "nan", "nfv_especie": "caixa"}})", 1,
+     "1 de 1 CAIXA", "1 de 1 CAIXA"},
 };
 INSTANTIATE_TEST_SUITE_P(NotaFiscal, VolumeTable, ::testing::ValuesIn(kVolumes), RowName{});
 

@@ -2,9 +2,9 @@
 // program from one version to the next, its rollback, and the user's side.
 #include "core/base/mythread.h"
 #include "core/store/database.h"
-#include "update/atualizacao.h"
 #include "support/named_rows.h"
 #include "support/recording_screen_services.h"
+#include "update/atualizacao.h"
 #include "update_fixture.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Extracting a package: only the expected file, and nothing at all from a
 // suspect archive.
-#include "update/descompactar.h"
 #include "support/named_rows.h"
+#include "update/descompactar.h"
 #include "update_fixture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The version file's version number and package hashes.
-#include "update/manifesto.h"
 #include "support/named_rows.h"
+#include "update/manifesto.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // growth with the item count shows. Goal: 60 items under 150 ms, 990 under
 // 1.5 s, memory flat in the item count (pages are drawn one at a time).
 #include "bench_support.h"
-#include "report/danfelayout.h"
-#include "report/nfereader.h"
+#include "report/danfe/danfelayout.h"
+#include "report/danfe/nfereader.h"
 #include "report/output.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "core/session/configuracaoempresa.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
-#include "report/screens/editarmodelo.h"
+#include "report/screens/abrireditormodelo.h"
 #include "shell/frm_background.h"
 #include "shell/frm_opcoes.h"
 #include "shell/routes.h"

@@ -5,7 +5,7 @@
 #include "core/session/documentsearch.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
-#include "labels/buscaprodutos.h"
+#include "labels/buscalistaetiquetas.h"
 #include "labels/controlesetiqueta.h"
 #include "labels/insereproduto.h"
 #include "labels/itensetiqueta.h"

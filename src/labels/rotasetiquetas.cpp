@@ -6,7 +6,7 @@
 #include "labels/frm_modelo_etiqueta.h"
 #include "labels/frm_produto_busca.h"
 #include "labels/frm_tipo_impressao.h"
-#include "report/screens/editarmodelo.h"
+#include "report/screens/abrireditormodelo.h"
 #include "report/screens/preview.h"
 #include "shell/frm_background.h"
 #include "shell/routes.h"

@@ -18,13 +18,16 @@ const std::vector<Room> kRooms = {
     // The store adapter will link the engine to the whole core.
     {"report", "zk_report", {"core/session"}},
     {"report/screens", "zk_report_screens", {"report"}},
+    // The invoice page drawn from an NF-e: above the engine, which never
+    // includes it, so that the engine knows nothing of one document kind.
+    {"report/danfe", "zk_report_danfe", {"report"}},
     {"platform", "zk_platform", {"core/session"}},
     // Self-update and update scripts: logic below the screens, Qt Core only,
     // that only the program's assembly uses.
     {"update", "zk_update", {"sync"}},
     {"shell", "zk_shell", {"sync", "platform", "report/screens"}},
     {"labels", "zk_labels", {"shell", "report", "sync", "platform"}},
-    {"autoprint", "zk_autoprint", {"shell", "report", "sync", "platform"}},
+    {"autoprint", "zk_autoprint", {"shell", "report", "report/danfe", "sync", "platform"}},
     {"app", "ZelkoriaImpressao", {"labels", "autoprint", "shell", "update"}},
 };
 

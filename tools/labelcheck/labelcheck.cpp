@@ -5,7 +5,7 @@
 #include "core/session/idpk.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
-#include "labels/buscaprodutos.h"
+#include "labels/buscalistaetiquetas.h"
 #include "labels/impressaoetiquetas.h"
 #include "labels/insereproduto.h"
 #include "labels/modeloetiqueta.h"

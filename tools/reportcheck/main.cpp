@@ -8,9 +8,9 @@
 // 0 rendered, 1 wrong usage, 2 unreadable template or invoice XML,
 // 3 unreadable data, 4 output failed.
 #include "core/base/errorsink.h"
-#include "report/danfelayout.h"
+#include "report/danfe/danfelayout.h"
+#include "report/danfe/nfereader.h"
 #include "report/jsondatasource.h"
-#include "report/nfereader.h"
 #include "report/output.h"
 #include "report/report.h"
 

@@ -1,7 +1,7 @@
 // The invoice page in the documents' preview: every sheet shown, and saved
 // as the same PDF the printer gets.
-#include "report/danfelayout.h"
-#include "report/nfereader.h"
+#include "report/danfe/danfelayout.h"
+#include "report/danfe/nfereader.h"
 #include "report/screens/previewdialog.h"
 #include "report_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "labels/buscaprodutos.h"
+#include "labels/buscalistaetiquetas.h"
 
 #include "core/base/text.h"
 #include "core/store/query.h"

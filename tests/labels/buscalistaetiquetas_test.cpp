@@ -1,6 +1,6 @@
 // The search box's lookup against a real catalogue: prefixes, in-house
 // barcodes, codes, SKUs and names, with typed text that must stay text.
-#include "labels/buscaprodutos.h"
+#include "labels/buscalistaetiquetas.h"
 #include "labels_fixture.h"
 #include "support/named_rows.h"
 

@@ -1,8 +1,8 @@
 // The invoice page drawn from hand-written NF-e files: what a reader finds in
 // the PDF (texts through pdftotext, the key through zbarimg), how the rows
 // flow over pages, and the files the reader refuses.
-#include "report/danfelayout.h"
-#include "report/nfereader.h"
+#include "report/danfe/danfelayout.h"
+#include "report/danfe/nfereader.h"
 #include "report/output.h"
 #include "report_test_support.h"
 #include "support/named_rows.h"

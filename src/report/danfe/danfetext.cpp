@@ -1,4 +1,4 @@
-#include "report/danfetext.h"
+#include "report/danfe/danfetext.h"
 
 #include "core/base/text.h"
 #include "report/formatting.h"

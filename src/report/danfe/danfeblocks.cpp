@@ -1,6 +1,6 @@
-#include "report/danfeblocks.h"
+#include "report/danfe/danfeblocks.h"
 
-#include "report/danfetext.h"
+#include "report/danfe/danfetext.h"
 #include "report/objectprimitives.h"
 
 #include <QColor>

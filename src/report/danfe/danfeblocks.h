@@ -6,8 +6,8 @@
 // do not fit page 1 go on under the identification on pages after those.
 //
 // Sizes are in millimetres on an A4 portrait sheet with 6 mm margins.
-#include "report/danfecanvas.h"
-#include "report/nfedocument.h"
+#include "report/danfe/danfecanvas.h"
+#include "report/danfe/nfedocument.h"
 
 #include <memory>
 

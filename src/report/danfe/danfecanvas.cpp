@@ -1,4 +1,4 @@
-#include "report/danfecanvas.h"
+#include "report/danfe/danfecanvas.h"
 
 #include "report/fonts.h"
 

@@ -1,4 +1,4 @@
-#include "report/nfereader.h"
+#include "report/danfe/nfereader.h"
 
 #include <QFile>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the page, change it in the property panel, add and remove objects, save
 // or close; and what the editor must never do (write elsewhere, lose the
 // file, let a late download replace the template under it).
-#include "report/screens/editarmodelo.h"
+#include "report/screens/abrireditormodelo.h"
 #include "report/units.h"
 #include "report_test_support.h"
 #include "support/named_rows.h"

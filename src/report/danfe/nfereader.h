@@ -17,7 +17,7 @@
 // an invoice of the test environment (tpAmb 2) prints without one. More
 // items than an NF-e may hold are refused before any is read, and so are
 // additional data longer than an NF-e may carry.
-#include "report/nfedocument.h"
+#include "report/danfe/nfedocument.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "report/danfelayout.h"
+#include "report/danfe/danfelayout.h"
 
 #include "report/barcode.h"
-#include "report/danfeblocks.h"
-#include "report/danfetext.h"
+#include "report/danfe/danfeblocks.h"
+#include "report/danfe/danfetext.h"
 
 namespace zk::report {
 namespace {

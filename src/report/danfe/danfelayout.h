@@ -15,7 +15,7 @@
 // The pages are planned when the layout is made (only each row's height is
 // kept) and drawn one at a time on request, so a long invoice is never held
 // whole in memory.
-#include "report/nfedocument.h"
+#include "report/danfe/nfedocument.h"
 #include "report/output.h"
 #include "report/prepared.h"
 

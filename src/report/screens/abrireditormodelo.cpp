@@ -1,4 +1,4 @@
-#include "report/screens/editarmodelo.h"
+#include "report/screens/abrireditormodelo.h"
 
 namespace zk::report {
 

@@ -146,7 +146,7 @@ void escolherModeloNovamente(const ContextoEtiquetas& contexto)
                              "pendentes de envio."),
               QStringLiteral("aviso"), 5);
     if (contexto.abrir)
-        contexto.abrir(QLatin1String(rotas::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
+        contexto.abrir(QLatin1String(routes::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
 }
 
 QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize, bool negrito)

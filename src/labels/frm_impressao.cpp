@@ -372,7 +372,7 @@ void TFrmImpressao::PnBtnVoltarClick()
     Json p = Json::object();
     p["acao"] = "escolha_etiqueta";
     p["etiqueta_selecionada"] = FModeloEtiquetaIdpk.toStdString();
-    ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), p);
+    ctx_.voltar(QLatin1String(routes::INSERCAOITENSIMPRESSAO), p);
 }
 
 } // namespace zk::labels

@@ -85,7 +85,7 @@ void TFrmInsercaoItensImpressao::construirTela()
     auto* trocarTipo =
         botaoPainel(pnTipo, QStringLiteral("LbTrocarTipoImpressao"), QStringLiteral("Trocar"), "#3d8bfd");
     connect(trocarTipo, &ClickablePanel::clicked, this,
-            [this] { ctx_.abrir(QLatin1String(rotas::TIPOIMPRESSAO), std::nullopt); });
+            [this] { ctx_.abrir(QLatin1String(routes::TIPOIMPRESSAO), std::nullopt); });
     tipo->addWidget(trocarTipo);
     escolhas->addWidget(pnTipo);
 
@@ -130,7 +130,7 @@ void TFrmInsercaoItensImpressao::construirTela()
     auto* compras = botaoPainel(PnFundo(), QStringLiteral("PnBtnBuscarCompras"),
                                 QStringLiteral("Buscar nota fiscal de entrada"), "#198754");
     connect(compras, &ClickablePanel::clicked, this,
-            [this] { ctx_.abrir(QLatin1String(rotas::COMPRASBUSCA), std::nullopt); });
+            [this] { ctx_.abrir(QLatin1String(routes::COMPRASBUSCA), std::nullopt); });
     busca->addWidget(compras);
     layout->addLayout(busca);
 
@@ -270,7 +270,7 @@ void TFrmInsercaoItensImpressao::abrirModeloEtiqueta()
 {
     Json p = Json::object();
     p["acao"] = "escolher_modelo_etiqueta";
-    ctx_.abrir(QLatin1String(rotas::MODELOETIQUETA), p);
+    ctx_.abrir(QLatin1String(routes::MODELOETIQUETA), p);
 }
 
 void TFrmInsercaoItensImpressao::CarregarItensEtiqueta()
@@ -335,7 +335,7 @@ void TFrmInsercaoItensImpressao::BuscarProdutos(const QString& filtro)
         p["acao"] = "produto_insercao";
         p["parametro_busca"] = r.busca.texto.toStdString();
         p["qtde_produto"] = r.busca.quantidade;
-        ctx_.abrir(QLatin1String(rotas::PRODUTOBUSCA), p);
+        ctx_.abrir(QLatin1String(routes::PRODUTOBUSCA), p);
     }
 }
 
@@ -392,7 +392,7 @@ void TFrmInsercaoItensImpressao::PnBtnContinuarImpressaoClick()
     }
     Json p = Json::object();
     p["etiqueta_selecionada"] = FModeloEtiquetaIdpk.toStdString();
-    ctx_.abrir(QLatin1String(rotas::IMPRESSAO), p);
+    ctx_.abrir(QLatin1String(routes::IMPRESSAO), p);
 }
 
 void TFrmInsercaoItensImpressao::PnBtnVoltarClick()

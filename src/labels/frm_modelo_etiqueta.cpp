@@ -248,18 +248,18 @@ void TFrmModeloEtiqueta::PnContinuarClick()
         ctx_.sessao->AtualizarParametrosBd();
     }
     ctx_.abrir(
-        QLatin1String(rotas::INSERCAOITENSIMPRESSAO),
+        QLatin1String(routes::INSERCAOITENSIMPRESSAO),
         Json{{"acao", "escolha_etiqueta"}, {"etiqueta_selecionada", FModeloEtiquetaIdpk.toStdString()}});
 }
 
 void TFrmModeloEtiqueta::PnBtnVoltarClick()
 {
-    ctx_.abrir(QLatin1String(rotas::TIPOIMPRESSAO), std::nullopt);
+    ctx_.abrir(QLatin1String(routes::TIPOIMPRESSAO), std::nullopt);
 }
 
 void TFrmModeloEtiqueta::LbTrocarTipoImpressaoClick()
 {
-    ctx_.abrir(QLatin1String(rotas::TIPOIMPRESSAO), std::nullopt);
+    ctx_.abrir(QLatin1String(routes::TIPOIMPRESSAO), std::nullopt);
 }
 
 } // namespace zk::labels

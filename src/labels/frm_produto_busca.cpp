@@ -129,12 +129,12 @@ void TFrmProdutoBusca::AdicionarProduto()
         mtProdutos_.rowValue(r, mtProdutos_.fieldIndex(QStringLiteral("pcb_idpk"))).toString().toStdString();
     if (!qtdeProduto_.isEmpty())
         p["qtde_produto"] = qtdeProduto_.toStdString();
-    ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), p);
+    ctx_.voltar(QLatin1String(routes::INSERCAOITENSIMPRESSAO), p);
 }
 
 void TFrmProdutoBusca::PnBtnVoltarClick()
 {
-    ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), std::nullopt);
+    ctx_.voltar(QLatin1String(routes::INSERCAOITENSIMPRESSAO), std::nullopt);
 }
 
 } // namespace zk::labels

@@ -120,7 +120,7 @@ void TFrmTipoImpressao::pnBtnConfirmarClick()
                                rbBobina_->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
     parametros.UpdateJsonValue(QStringLiteral("impressao_etiquetas.modelo_etiqueta_padrao"), QString());
     ctx_.sessao->AtualizarParametrosBd();
-    ctx_.abrir(QLatin1String(rotas::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
+    ctx_.abrir(QLatin1String(routes::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
 }
 
 } // namespace zk::labels

@@ -73,17 +73,17 @@ bool registrarRotaEtiquetas(TRouteControl& router, const QString& rota, const Co
     const auto registrar = [&]<class Tela>() {
         router.Add(rota, [contexto](QWidget* owner) -> QWidget* { return new Tela(contexto, owner); });
     };
-    if (rota == QLatin1String(rotas::TIPOIMPRESSAO))
+    if (rota == QLatin1String(routes::TIPOIMPRESSAO))
         registrar.operator()<TFrmTipoImpressao>();
-    else if (rota == QLatin1String(rotas::MODELOETIQUETA))
+    else if (rota == QLatin1String(routes::MODELOETIQUETA))
         registrar.operator()<TFrmModeloEtiqueta>();
-    else if (rota == QLatin1String(rotas::INSERCAOITENSIMPRESSAO))
+    else if (rota == QLatin1String(routes::INSERCAOITENSIMPRESSAO))
         registrar.operator()<TFrmInsercaoItensImpressao>();
-    else if (rota == QLatin1String(rotas::PRODUTOBUSCA))
+    else if (rota == QLatin1String(routes::PRODUTOBUSCA))
         registrar.operator()<TFrmProdutoBusca>();
-    else if (rota == QLatin1String(rotas::IMPRESSAO))
+    else if (rota == QLatin1String(routes::IMPRESSAO))
         registrar.operator()<TFrmImpressao>();
-    else if (rota == QLatin1String(rotas::COMPRASBUSCA))
+    else if (rota == QLatin1String(routes::COMPRASBUSCA))
         registrar.operator()<TFrmCompraBusca>();
     else
         return false;

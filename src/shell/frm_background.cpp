@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 namespace zk {
-using namespace estilo;
+using namespace style;
 namespace {
 
 // The program's picture for the notification area: a printer on the
@@ -145,7 +145,7 @@ void TFrmBackGround::RegistrarRotas()
     TRouteControl& router = Route();
     if (registrarRotas_)
         registrarRotas_(router);
-    router.OpenSplash(QString::fromLatin1(rotas::SPLASH));
+    router.OpenSplash(QString::fromLatin1(routes::SPLASH));
 }
 
 QString TFrmBackGround::rotaAtiva() const
@@ -156,8 +156,8 @@ QString TFrmBackGround::rotaAtiva() const
 bool TFrmBackGround::rotaSemPergunta() const
 {
     const QString rota = rotaAtiva();
-    return rota.isEmpty() || rota == QLatin1String(rotas::SPLASH) || rota == QLatin1String(rotas::SIGNIN) ||
-           rota == QLatin1String(rotas::INICIO);
+    return rota.isEmpty() || rota == QLatin1String(routes::SPLASH) || rota == QLatin1String(routes::SIGNIN) ||
+           rota == QLatin1String(routes::INICIO);
 }
 
 void TFrmBackGround::closeEvent(QCloseEvent* event)

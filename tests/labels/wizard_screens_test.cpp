@@ -475,8 +475,8 @@ TEST_F(CompraScreenTest, TheWizardWalksFromThePaperTypeToAPrintedPdf)
     ctx.visualizar = [&](report::Report& r, std::function<void()>) {
         r.exportPdf(pdf);
     };
-    for (const char* rota : {rotas::TIPOIMPRESSAO, rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO,
-                             rotas::PRODUTOBUSCA, rotas::IMPRESSAO, rotas::COMPRASBUSCA})
+    for (const char* rota : {routes::TIPOIMPRESSAO, routes::MODELOETIQUETA, routes::INSERCAOITENSIMPRESSAO,
+                             routes::PRODUTOBUSCA, routes::IMPRESSAO, routes::COMPRASBUSCA})
         ASSERT_TRUE(registrarRotaEtiquetas(router, QString::fromLatin1(rota), ctx));
     auto ativa = [&]() -> QWidget* {
         QDeadlineTimer limite(5000);
@@ -485,7 +485,7 @@ TEST_F(CompraScreenTest, TheWizardWalksFromThePaperTypeToAPrintedPdf)
         return router.ActiveFrame() ? router.ActiveFrame()->getReference() : nullptr;
     };
 
-    router.Open(QString::fromLatin1(rotas::TIPOIMPRESSAO));
+    router.Open(QString::fromLatin1(routes::TIPOIMPRESSAO));
     auto* tipo = qobject_cast<TFrmTipoImpressao*>(ativa());
     ASSERT_TRUE(tipo);
     tipo->pnBtnConfirmarClick();

@@ -388,15 +388,15 @@ void TFrmBackGround::Informar(const QString& texto, const QString& titulo, Icone
 void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& params)
 {
     runOnMain([this, route, params] {
-        IRouteParams p;
-        if (params) {
-            p = TRouteParams::New();
-            p->SetObj(*params);
-        }
         // Before the first show the routes are not registered yet, and the
         // router ignores a route it does not know.
-        Route().Open(route, p, etNone);
+        Route().Open(route, routeParams(params), etNone);
     });
+}
+
+void TFrmBackGround::VoltarRota(const QString& route, const std::optional<Json>& params)
+{
+    runOnMain([this, route, params] { Route().Back(route, routeParams(params)); });
 }
 
 void TFrmBackGround::ControleBarra(bool exibir)
@@ -411,6 +411,11 @@ void TFrmBackGround::ControleBarra(bool exibir)
 void TFrmBackGround::ExibirMenuLateral()
 {
     runOnMain([this] { pnMenu_->show(); });
+}
+
+void TFrmBackGround::OcultarMenuLateral()
+{
+    runOnMain([this] { pnMenu_->hide(); });
 }
 
 void TFrmBackGround::AtualizarStatusSincronizacao(bool pendente)

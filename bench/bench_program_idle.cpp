@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         cenario.cloud().setClock(std::string());
         programa->runtime().Sessao().Parametros().UpdateJsonValue(
             QStringLiteral("impressao_automatica.tempo_busca_documentos"), QStringLiteral("3600"));
-        const QString documentos = QString::fromLatin1(zk::rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+        const QString documentos = QString::fromLatin1(zk::routes::IMPRESSAOAUTOMATICADOCUMENTOS);
         janela.Route().Open(documentos);
         if (!zk::test::aguardar([&] {
                 return janela.Route().ActiveFrame() && janela.Route().ActiveFrame()->getRoute() == documentos;

@@ -11,23 +11,23 @@ namespace {
 
 bool registrarRotaEntrada(TRouteControl& router, const QString& rota, const ContextoTelasEntrada& contexto)
 {
-    if (rota == QLatin1String(rotas::SPLASH)) {
+    if (rota == QLatin1String(routes::SPLASH)) {
         router.Add(rota,
                    [c = contexto.splash](QWidget* owner) -> QWidget* { return new TFrmSplash(owner, c); });
         return true;
     }
-    if (rota == QLatin1String(rotas::SIGNIN)) {
+    if (rota == QLatin1String(routes::SIGNIN)) {
         router.Add(rota, [login = contexto.login](QWidget* owner) -> QWidget* {
             return new TFrmLogin(owner, login);
         });
         return true;
     }
-    if (rota == QLatin1String(rotas::INICIO)) {
+    if (rota == QLatin1String(routes::INICIO)) {
         router.Add(rota,
                    [c = contexto.inicio](QWidget* owner) -> QWidget* { return new TFrmInicio(owner, c); });
         return true;
     }
-    if (rota == QLatin1String(rotas::AUTENTICAR)) {
+    if (rota == QLatin1String(routes::AUTENTICAR)) {
         router.Add(rota, [c = contexto.reautenticar](QWidget* owner) -> QWidget* {
             return new TFrmReautenticar(owner, c);
         });
@@ -42,10 +42,11 @@ void RegistrarRotasPrograma(TRouteControl& router, const labels::ContextoEtiquet
                             const ContextoTelasEntrada* entrada,
                             const autoprint::ContextoImpressoes* impressoes)
 {
-    for (const char* rota : {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO,
-                             rotas::TIPOIMPRESSAO, rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO,
-                             rotas::PRODUTOBUSCA, rotas::IMPRESSAO, rotas::COMPRASBUSCA,
-                             rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS}) {
+    for (const char* rota :
+         {routes::SPLASH, routes::AUTENTICAR, routes::SIGNIN, routes::INICIO, routes::TIPOIMPRESSAO,
+          routes::MODELOETIQUETA, routes::INSERCAOITENSIMPRESSAO, routes::PRODUTOBUSCA, routes::IMPRESSAO,
+          routes::COMPRASBUSCA, routes::IMPRESSAOAUTOMATICACONFIGURACAO,
+          routes::IMPRESSAOAUTOMATICADOCUMENTOS}) {
         const QString key = QString::fromLatin1(rota);
         if (!registrarRotaEntrada(router, key, *entrada) &&
             !autoprint::registrarRotaImpressoes(router, key, *impressoes))

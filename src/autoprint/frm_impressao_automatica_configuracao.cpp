@@ -506,7 +506,7 @@ void TFrmImpressaoAutomaticaConfiguracao::pnBtnConfirmarClick()
         ctx_.buscaDocumentos->AtivarDesativarBuscaDocumentos(true);
     if (ctx_.sincronizar)
         ctx_.sincronizar();
-    screenServices().AbrirRota(QString::fromLatin1(rotas::IMPRESSAOAUTOMATICADOCUMENTOS), std::nullopt);
+    screenServices().AbrirRota(QString::fromLatin1(routes::IMPRESSAOAUTOMATICADOCUMENTOS), std::nullopt);
 }
 
 void TFrmImpressaoAutomaticaConfiguracao::PersonalizarImpressao(const QString& tipo)

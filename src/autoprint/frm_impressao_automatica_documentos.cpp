@@ -430,7 +430,7 @@ void TFrmImpressaoAutomaticaDocumentos::AtualizarTela()
 
 void TFrmImpressaoAutomaticaDocumentos::pnBtnConfiguracaoClick()
 {
-    screenServices().AbrirRota(QString::fromLatin1(rotas::IMPRESSAOAUTOMATICACONFIGURACAO), std::nullopt);
+    screenServices().AbrirRota(QString::fromLatin1(routes::IMPRESSAOAUTOMATICACONFIGURACAO), std::nullopt);
 }
 
 PedidoImpressao TFrmImpressaoAutomaticaDocumentos::pedido(const DocumentoListado& d, TModeloImpressao modelo,

@@ -89,13 +89,13 @@ ContextoConfiguracao contextoConfiguracao(const ContextoImpressoes& contexto)
 
 bool registrarRotaImpressoes(TRouteControl& router, const QString& rota, const ContextoImpressoes& contexto)
 {
-    if (rota == QLatin1String(rotas::IMPRESSAOAUTOMATICADOCUMENTOS)) {
+    if (rota == QLatin1String(routes::IMPRESSAOAUTOMATICADOCUMENTOS)) {
         router.Add(rota, [contexto](QWidget* owner) -> QWidget* {
             return new TFrmImpressaoAutomaticaDocumentos(contextoDocumentos(contexto), owner);
         });
         return true;
     }
-    if (rota == QLatin1String(rotas::IMPRESSAOAUTOMATICACONFIGURACAO)) {
+    if (rota == QLatin1String(routes::IMPRESSAOAUTOMATICACONFIGURACAO)) {
         router.Add(rota, [contexto](QWidget* owner) -> QWidget* {
             return new TFrmImpressaoAutomaticaConfiguracao(contextoConfiguracao(contexto), owner);
         });

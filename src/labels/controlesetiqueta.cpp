@@ -140,13 +140,18 @@ void entrarNoAssistente(const ContextoEtiquetas& contexto)
         contexto.buscaDocumentos->AtivarDesativarBuscaDocumentos(false);
 }
 
-void escolherModeloNovamente(const ContextoEtiquetas& contexto)
+void escolherModeloNovamente()
 {
     avisoTopo(QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos personalizados "
                              "pendentes de envio."),
               QStringLiteral("aviso"), 5);
-    if (contexto.abrir)
-        contexto.abrir(QLatin1String(rotas::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
+    screenServices().AbrirRota(QLatin1String(routes::MODELOETIQUETA),
+                               Json{{"acao", "escolher_modelo_etiqueta"}});
+}
+
+bool perguntar(const QString& texto)
+{
+    return screenServices().Perguntar(texto, QStringLiteral("Pergunta"), IconeMensagem::Pergunta);
 }
 
 QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize, bool negrito)

@@ -49,7 +49,11 @@ void entrarNoAssistente(const ContextoEtiquetas& contexto);
 // brought templates or documents: the keys of custom models may have changed
 // with their upload, so the model is chosen again (toast, then the model
 // choice reloading its cards).
-void escolherModeloNovamente(const ContextoEtiquetas& contexto);
+void escolherModeloNovamente();
+
+// The Yes/No box of the label screens ("Pergunta", the question icon); true
+// for Yes, No when there is no screen to ask on.
+bool perguntar(const QString& texto);
 
 // A label with plain text (names from the service never render as markup).
 QLabel* rotulo(QWidget* parent, const QString& texto, int pixelSize = 13, bool negrito = false);

@@ -98,7 +98,7 @@ TFrmCompraBusca::TFrmCompraBusca(ContextoEtiquetas contexto, QWidget* owner)
 void TFrmCompraBusca::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    escolherModeloNovamente(ctx_);
+    escolherModeloNovamente();
 }
 
 void TFrmCompraBusca::OnEnter()
@@ -154,13 +154,13 @@ void TFrmCompraBusca::AdicionarItensCompra()
                 return;
             self->adicionando_ = false;
             if (adicionados->load() > 0)
-                self->ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), Json::object());
+                screenServices().VoltarRota(QLatin1String(routes::INSERCAOITENSIMPRESSAO), Json::object());
         });
 }
 
 void TFrmCompraBusca::pnBtnVoltarClick()
 {
-    ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), std::nullopt);
+    screenServices().VoltarRota(QLatin1String(routes::INSERCAOITENSIMPRESSAO), std::nullopt);
 }
 
 } // namespace zk::labels

@@ -243,7 +243,7 @@ void TFrmImpressao::aguardarModelo()
 void TFrmImpressao::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    escolherModeloNovamente(ctx_);
+    escolherModeloNovamente();
 }
 
 void TFrmImpressao::OnEnter()
@@ -284,8 +284,8 @@ void TFrmImpressao::PnBtnVisualizarClick()
 void TFrmImpressao::PnBtnImprimirClick()
 {
     if (cbImpressoras_->currentIndex() < 0) {
-        if (ctx_.avisar)
-            ctx_.avisar(QStringLiteral("Selecione uma impressora!"));
+        screenServices().Informar(QStringLiteral("Selecione uma impressora!"), QStringLiteral("Aviso"),
+                                  IconeMensagem::Informacao);
         return;
     }
     if (imprimindo_)
@@ -372,7 +372,7 @@ void TFrmImpressao::PnBtnVoltarClick()
     Json p = Json::object();
     p["acao"] = "escolha_etiqueta";
     p["etiqueta_selecionada"] = FModeloEtiquetaIdpk.toStdString();
-    ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), p);
+    screenServices().VoltarRota(QLatin1String(routes::INSERCAOITENSIMPRESSAO), p);
 }
 
 } // namespace zk::labels

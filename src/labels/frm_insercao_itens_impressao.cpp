@@ -85,7 +85,7 @@ void TFrmInsercaoItensImpressao::construirTela()
     auto* trocarTipo =
         botaoPainel(pnTipo, QStringLiteral("LbTrocarTipoImpressao"), QStringLiteral("Trocar"), "#3d8bfd");
     connect(trocarTipo, &ClickablePanel::clicked, this,
-            [this] { ctx_.abrir(QLatin1String(rotas::TIPOIMPRESSAO), std::nullopt); });
+            [this] { screenServices().AbrirRota(QLatin1String(routes::TIPOIMPRESSAO), std::nullopt); });
     tipo->addWidget(trocarTipo);
     escolhas->addWidget(pnTipo);
 
@@ -130,7 +130,7 @@ void TFrmInsercaoItensImpressao::construirTela()
     auto* compras = botaoPainel(PnFundo(), QStringLiteral("PnBtnBuscarCompras"),
                                 QStringLiteral("Buscar nota fiscal de entrada"), "#198754");
     connect(compras, &ClickablePanel::clicked, this,
-            [this] { ctx_.abrir(QLatin1String(rotas::COMPRASBUSCA), std::nullopt); });
+            [this] { screenServices().AbrirRota(QLatin1String(routes::COMPRASBUSCA), std::nullopt); });
     busca->addWidget(compras);
     layout->addLayout(busca);
 
@@ -258,7 +258,7 @@ void TFrmInsercaoItensImpressao::mostrarModelo(const QString& idpk)
 void TFrmInsercaoItensImpressao::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    escolherModeloNovamente(ctx_);
+    escolherModeloNovamente();
 }
 
 void TFrmInsercaoItensImpressao::OnEnter()
@@ -270,7 +270,7 @@ void TFrmInsercaoItensImpressao::abrirModeloEtiqueta()
 {
     Json p = Json::object();
     p["acao"] = "escolher_modelo_etiqueta";
-    ctx_.abrir(QLatin1String(rotas::MODELOETIQUETA), p);
+    screenServices().AbrirRota(QLatin1String(routes::MODELOETIQUETA), p);
 }
 
 void TFrmInsercaoItensImpressao::CarregarItensEtiqueta()
@@ -335,7 +335,7 @@ void TFrmInsercaoItensImpressao::BuscarProdutos(const QString& filtro)
         p["acao"] = "produto_insercao";
         p["parametro_busca"] = r.busca.texto.toStdString();
         p["qtde_produto"] = r.busca.quantidade;
-        ctx_.abrir(QLatin1String(rotas::PRODUTOBUSCA), p);
+        screenServices().AbrirRota(QLatin1String(routes::PRODUTOBUSCA), p);
     }
 }
 
@@ -378,7 +378,7 @@ void TFrmInsercaoItensImpressao::ExcluirItemClick()
 
 void TFrmInsercaoItensImpressao::PnBtnExcluirClick()
 {
-    if (!ctx_.perguntar || !ctx_.perguntar(QStringLiteral("Deseja realmente excluir todos itens?")))
+    if (!perguntar(QStringLiteral("Deseja realmente excluir todos itens?")))
         return;
     excluirTodosItens(ctx_.dm->Conexao(), ctx_.empresaAberta());
     CarregarItensEtiqueta();
@@ -392,7 +392,7 @@ void TFrmInsercaoItensImpressao::PnBtnContinuarImpressaoClick()
     }
     Json p = Json::object();
     p["etiqueta_selecionada"] = FModeloEtiquetaIdpk.toStdString();
-    ctx_.abrir(QLatin1String(rotas::IMPRESSAO), p);
+    screenServices().AbrirRota(QLatin1String(routes::IMPRESSAO), p);
 }
 
 void TFrmInsercaoItensImpressao::PnBtnVoltarClick()
@@ -407,8 +407,7 @@ void TFrmInsercaoItensImpressao::dbGridProdutosDblClick()
         aviso(QStringLiteral("Nenhum produto para edição!"), 3);
         return;
     }
-    if (ctx_.exibirMenuLateral)
-        ctx_.exibirMenuLateral(false);
+    screenServices().OcultarMenuLateral();
     ProdutoEtiquetaIdpk = textoDe(r, "idpk");
     edtNome_->setText(textoDe(r, "descricao"));
     edtFabricacao_->setText(textoDe(r, "data_fabricacao"));
@@ -453,8 +452,7 @@ void TFrmInsercaoItensImpressao::pnBtnCancelarClick()
 
 void TFrmInsercaoItensImpressao::fecharEditor()
 {
-    if (ctx_.exibirMenuLateral)
-        ctx_.exibirMenuLateral(true);
+    screenServices().ExibirMenuLateral();
     pnEditar_->hide();
     PnFundo()->setEnabled(true);
 }

@@ -1,5 +1,6 @@
 #include "labels/frm_modelo_etiqueta.h"
 
+#include "core/base/screenservices.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
 #include "labels/controlesetiqueta.h"
@@ -156,7 +157,7 @@ void TFrmModeloEtiqueta::SetParams(const Json& params)
 void TFrmModeloEtiqueta::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    escolherModeloNovamente(ctx_);
+    escolherModeloNovamente();
 }
 
 void TFrmModeloEtiqueta::OnEnter()
@@ -228,8 +229,7 @@ void TFrmModeloEtiqueta::ExcluirModeloPersonalizado(TFrmCardModeloEtiqueta* card
     if (!card || card->ModeloEtiquetaIdpk.isEmpty())
         return;
     const QString idpk = card->ModeloEtiquetaIdpk;
-    if (!ctx_.perguntar ||
-        !ctx_.perguntar(QStringLiteral("Deseja realmente excluir o modelo personalizado?")))
+    if (!perguntar(QStringLiteral("Deseja realmente excluir o modelo personalizado?")))
         return;
     sync::ExcluirModeloPersonalizado(*ctx_.dm, *ctx_.sessao, idpk);
     if (ctx_.sincronizador)
@@ -247,19 +247,19 @@ void TFrmModeloEtiqueta::PnContinuarClick()
         ctx_.sessao->Parametros().UpdateJsonValue(kModeloPadrao, FModeloEtiquetaIdpk);
         ctx_.sessao->AtualizarParametrosBd();
     }
-    ctx_.abrir(
-        QLatin1String(rotas::INSERCAOITENSIMPRESSAO),
+    screenServices().AbrirRota(
+        QLatin1String(routes::INSERCAOITENSIMPRESSAO),
         Json{{"acao", "escolha_etiqueta"}, {"etiqueta_selecionada", FModeloEtiquetaIdpk.toStdString()}});
 }
 
 void TFrmModeloEtiqueta::PnBtnVoltarClick()
 {
-    ctx_.abrir(QLatin1String(rotas::TIPOIMPRESSAO), std::nullopt);
+    screenServices().AbrirRota(QLatin1String(routes::TIPOIMPRESSAO), std::nullopt);
 }
 
 void TFrmModeloEtiqueta::LbTrocarTipoImpressaoClick()
 {
-    ctx_.abrir(QLatin1String(rotas::TIPOIMPRESSAO), std::nullopt);
+    screenServices().AbrirRota(QLatin1String(routes::TIPOIMPRESSAO), std::nullopt);
 }
 
 } // namespace zk::labels

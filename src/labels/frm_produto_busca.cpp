@@ -1,5 +1,6 @@
 #include "labels/frm_produto_busca.h"
 
+#include "core/base/screenservices.h"
 #include "core/store/datamodule.h"
 #include "labels/controlesetiqueta.h"
 #include "labels/gradebusca.h"
@@ -103,7 +104,7 @@ void TFrmProdutoBusca::SetParams(const Json& params)
 void TFrmProdutoBusca::AtualizarTela()
 {
     TFrmPai::AtualizarTela();
-    escolherModeloNovamente(ctx_);
+    escolherModeloNovamente();
 }
 
 void TFrmProdutoBusca::BuscarProdutos(const QString& texto)
@@ -129,12 +130,12 @@ void TFrmProdutoBusca::AdicionarProduto()
         mtProdutos_.rowValue(r, mtProdutos_.fieldIndex(QStringLiteral("pcb_idpk"))).toString().toStdString();
     if (!qtdeProduto_.isEmpty())
         p["qtde_produto"] = qtdeProduto_.toStdString();
-    ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), p);
+    screenServices().VoltarRota(QLatin1String(routes::INSERCAOITENSIMPRESSAO), p);
 }
 
 void TFrmProdutoBusca::PnBtnVoltarClick()
 {
-    ctx_.voltar(QLatin1String(rotas::INSERCAOITENSIMPRESSAO), std::nullopt);
+    screenServices().VoltarRota(QLatin1String(routes::INSERCAOITENSIMPRESSAO), std::nullopt);
 }
 
 } // namespace zk::labels

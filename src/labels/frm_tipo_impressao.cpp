@@ -1,5 +1,6 @@
 #include "labels/frm_tipo_impressao.h"
 
+#include "core/base/screenservices.h"
 #include "core/session/sessao.h"
 #include "labels/controlesetiqueta.h"
 #include "shell/clickable_panel.h"
@@ -120,7 +121,8 @@ void TFrmTipoImpressao::pnBtnConfirmarClick()
                                rbBobina_->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
     parametros.UpdateJsonValue(QStringLiteral("impressao_etiquetas.modelo_etiqueta_padrao"), QString());
     ctx_.sessao->AtualizarParametrosBd();
-    ctx_.abrir(QLatin1String(rotas::MODELOETIQUETA), Json{{"acao", "escolher_modelo_etiqueta"}});
+    screenServices().AbrirRota(QLatin1String(routes::MODELOETIQUETA),
+                               Json{{"acao", "escolher_modelo_etiqueta"}});
 }
 
 } // namespace zk::labels

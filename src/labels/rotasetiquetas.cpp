@@ -11,21 +11,7 @@
 #include "shell/frm_background.h"
 #include "shell/routes.h"
 
-#include <QMessageBox>
-
 namespace zk::labels {
-namespace {
-
-IRouteParams paramsDe(const std::optional<Json>& params)
-{
-    if (!params)
-        return nullptr;
-    IRouteParams p = TRouteParams::New();
-    p->SetObj(*params);
-    return p;
-}
-
-} // namespace
 
 ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& sessao,
                                    sync::TSincronizador* sincronizador, IDocumentSearch* buscaDocumentos)
@@ -36,24 +22,8 @@ ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& ses
     c.sincronizador = sincronizador;
     c.buscaDocumentos = buscaDocumentos;
     TFrmBackGround* w = &janela;
-    c.abrir = [w](const QString& rota, const std::optional<Json>& params) {
-        w->Route().Open(rota, paramsDe(params));
-    };
-    c.voltar = [w](const QString& rota, const std::optional<Json>& params) {
-        w->Route().Back(rota, paramsDe(params));
-    };
     c.marcarMenuEtiquetas = [w] {
         w->AtualizaMenuClicado(w->svgEtiquetas(), w->svgEtiquetasClicadas(), w->lbEtiquetas());
-    };
-    c.exibirMenuLateral = [w](bool exibir) {
-        w->pnMenu()->setVisible(exibir);
-    };
-    c.perguntar = [w](const QString& pergunta) {
-        return QMessageBox::question(w, QStringLiteral("Pergunta"), pergunta,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
-    c.avisar = [w](const QString& mensagem) {
-        QMessageBox::information(w, QStringLiteral("Aviso"), mensagem);
     };
     c.visualizar = [w](report::Report& report, std::function<void()> imprimir) {
         report::PreviewOptions options;
@@ -73,17 +43,17 @@ bool registrarRotaEtiquetas(TRouteControl& router, const QString& rota, const Co
     const auto registrar = [&]<class Tela>() {
         router.Add(rota, [contexto](QWidget* owner) -> QWidget* { return new Tela(contexto, owner); });
     };
-    if (rota == QLatin1String(rotas::TIPOIMPRESSAO))
+    if (rota == QLatin1String(routes::TIPOIMPRESSAO))
         registrar.operator()<TFrmTipoImpressao>();
-    else if (rota == QLatin1String(rotas::MODELOETIQUETA))
+    else if (rota == QLatin1String(routes::MODELOETIQUETA))
         registrar.operator()<TFrmModeloEtiqueta>();
-    else if (rota == QLatin1String(rotas::INSERCAOITENSIMPRESSAO))
+    else if (rota == QLatin1String(routes::INSERCAOITENSIMPRESSAO))
         registrar.operator()<TFrmInsercaoItensImpressao>();
-    else if (rota == QLatin1String(rotas::PRODUTOBUSCA))
+    else if (rota == QLatin1String(routes::PRODUTOBUSCA))
         registrar.operator()<TFrmProdutoBusca>();
-    else if (rota == QLatin1String(rotas::IMPRESSAO))
+    else if (rota == QLatin1String(routes::IMPRESSAO))
         registrar.operator()<TFrmImpressao>();
-    else if (rota == QLatin1String(rotas::COMPRASBUSCA))
+    else if (rota == QLatin1String(routes::COMPRASBUSCA))
         registrar.operator()<TFrmCompraBusca>();
     else
         return false;

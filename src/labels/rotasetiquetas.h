@@ -10,9 +10,8 @@ class TRouteControl;
 
 namespace zk::labels {
 
-// Navigation through the window's router, the side menu's "Etiquetas"
-// entry, modal boxes on the window, the report's preview and the template
-// editor.
+// The side menu's "Etiquetas" entry, the report's preview and the template
+// editor, all on the window.
 ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& sessao,
                                    sync::TSincronizador* sincronizador, IDocumentSearch* buscaDocumentos);
 

@@ -10,7 +10,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
-namespace zk::estilo {
+namespace zk::style {
 
 inline const QColor kAzulClaro(187, 224, 255);
 inline const QColor kAzulIcone(40, 70, 110);
@@ -59,4 +59,4 @@ inline QFrame* statusPanel(QWidget* parent, const char* panelName, const char* s
     return panel;
 }
 
-} // namespace zk::estilo
+} // namespace zk::style

@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 namespace zk {
-using namespace estilo;
+using namespace style;
 namespace {
 
 // The program's picture for the notification area: a printer on the
@@ -145,7 +145,7 @@ void TFrmBackGround::RegistrarRotas()
     TRouteControl& router = Route();
     if (registrarRotas_)
         registrarRotas_(router);
-    router.OpenSplash(QString::fromLatin1(rotas::SPLASH));
+    router.OpenSplash(QString::fromLatin1(routes::SPLASH));
 }
 
 QString TFrmBackGround::rotaAtiva() const
@@ -156,8 +156,8 @@ QString TFrmBackGround::rotaAtiva() const
 bool TFrmBackGround::rotaSemPergunta() const
 {
     const QString rota = rotaAtiva();
-    return rota.isEmpty() || rota == QLatin1String(rotas::SPLASH) || rota == QLatin1String(rotas::SIGNIN) ||
-           rota == QLatin1String(rotas::INICIO);
+    return rota.isEmpty() || rota == QLatin1String(routes::SPLASH) || rota == QLatin1String(routes::SIGNIN) ||
+           rota == QLatin1String(routes::INICIO);
 }
 
 void TFrmBackGround::closeEvent(QCloseEvent* event)
@@ -388,15 +388,15 @@ void TFrmBackGround::Informar(const QString& texto, const QString& titulo, Icone
 void TFrmBackGround::AbrirRota(const QString& route, const std::optional<Json>& params)
 {
     runOnMain([this, route, params] {
-        IRouteParams p;
-        if (params) {
-            p = TRouteParams::New();
-            p->SetObj(*params);
-        }
         // Before the first show the routes are not registered yet, and the
         // router ignores a route it does not know.
-        Route().Open(route, p, etNone);
+        Route().Open(route, routeParams(params), etNone);
     });
+}
+
+void TFrmBackGround::VoltarRota(const QString& route, const std::optional<Json>& params)
+{
+    runOnMain([this, route, params] { Route().Back(route, routeParams(params)); });
 }
 
 void TFrmBackGround::ControleBarra(bool exibir)
@@ -411,6 +411,11 @@ void TFrmBackGround::ControleBarra(bool exibir)
 void TFrmBackGround::ExibirMenuLateral()
 {
     runOnMain([this] { pnMenu_->show(); });
+}
+
+void TFrmBackGround::OcultarMenuLateral()
+{
+    runOnMain([this] { pnMenu_->hide(); });
 }
 
 void TFrmBackGround::AtualizarStatusSincronizacao(bool pendente)

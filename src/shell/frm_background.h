@@ -169,8 +169,10 @@ public:
                              int duracao) override;
     void MostrarErro(const QString& msg) override;
     void AbrirRota(const QString& route, const std::optional<Json>& params) override;
+    void VoltarRota(const QString& route, const std::optional<Json>& params) override;
     void ControleBarra(bool exibir) override;
     void ExibirMenuLateral() override;
+    void OcultarMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
     void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,

@@ -258,7 +258,7 @@ bool TFrmBackGround::CarregaDadosEmpresa()
             kClasse, QStringLiteral("CarregaDadosEmpresa"));
         ControleBarra(false);
         pnMenu_->hide();
-        Route().Open(QString::fromLatin1(rotas::SIGNIN));
+        Route().Open(QString::fromLatin1(routes::SIGNIN));
         return true;
     }
 
@@ -289,7 +289,7 @@ bool TFrmBackGround::CarregaDadosEmpresa()
     exibirUltimaSincronizacao();
 
     if (usuario.Senha.trimmed().isEmpty()) {
-        Route().Open(QString::fromLatin1(rotas::AUTENTICAR), TRouteParams::New());
+        Route().Open(QString::fromLatin1(routes::AUTENTICAR), TRouteParams::New());
         return true;
     }
 
@@ -353,7 +353,7 @@ void TFrmBackGround::PrimeiraSincronizacaoOuAtualizacao(const QString& tipo, boo
                 const bool desviou = janela->CarregaDadosEmpresa();
                 // The re-authentication or sign-in screen it went to stays.
                 if (atualizacao && !desviou)
-                    janela->Route().Open(QString::fromLatin1(rotas::INICIO), TRouteParams::New());
+                    janela->Route().Open(QString::fromLatin1(routes::INICIO), TRouteParams::New());
                 overlay->Fechar();
             });
     });
@@ -523,7 +523,7 @@ void TFrmBackGround::pnBtnDeslogarClick()
             janela->ControleBarra(false);
             janela->pnMenu_->hide();
             overlay->Fechar();
-            janela->Route().Open(QString::fromLatin1(rotas::SIGNIN));
+            janela->Route().Open(QString::fromLatin1(routes::SIGNIN));
         });
 }
 

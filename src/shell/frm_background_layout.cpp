@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace zk {
-using namespace estilo;
+using namespace style;
 
 namespace {
 

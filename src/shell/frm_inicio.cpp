@@ -151,10 +151,10 @@ void TFrmInicio::PnBtnConfirmarClick()
     std::optional<Json> params;
     if (rbEtiquetas_->isChecked()) {
         tela = QStringLiteral("etiqueta");
-        rota = QString::fromLatin1(rotas::TIPOIMPRESSAO);
+        rota = QString::fromLatin1(routes::TIPOIMPRESSAO);
     } else if (rbImpressaoAutomatica_->isChecked()) {
         tela = QStringLiteral("impressao");
-        rota = QString::fromLatin1(rotas::IMPRESSAOAUTOMATICACONFIGURACAO);
+        rota = QString::fromLatin1(routes::IMPRESSAOAUTOMATICACONFIGURACAO);
         params = Json{{"primeira_config", "S"}};
     } else {
         screenServices().ExibirMensagemAviso(QStringLiteral("Informe por onde deseja começar!"),

@@ -191,7 +191,7 @@ void TFrmReautenticar::PnBtnDesconectarClick()
                                  return;
                              }
                              if (abrir)
-                                 abrir(QString::fromLatin1(rotas::SIGNIN));
+                                 abrir(QString::fromLatin1(routes::SIGNIN));
                          });
 }
 

@@ -270,7 +270,7 @@ void TFrmSplash::entregar()
     try {
         const UsuarioGuardado usuario = contexto_.usuarioAberto();
         if (usuario.idpk.isEmpty()) {
-            contexto_.abrir(QString::fromLatin1(rotas::SIGNIN));
+            contexto_.abrir(QString::fromLatin1(routes::SIGNIN));
             return;
         }
         const QDateTime ultima = contexto_.ultimaSincronizacao(usuario.empresaAbertaIdpk);

@@ -17,6 +17,15 @@ TRouteParams& TRouteParams::SetObj(Json value)
     return *this;
 }
 
+IRouteParams routeParams(const std::optional<Json>& params)
+{
+    if (!params)
+        return nullptr;
+    IRouteParams p = TRouteParams::New();
+    p->SetObj(*params);
+    return p;
+}
+
 TRouteParams& TRouteParams::put(const QString& key, Json value)
 {
     const std::string k = key.toStdString();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace zk {
 
@@ -44,5 +45,10 @@ private:
 
     Json obj_ = Json::object();
 };
+
+// Parameters from what a caller of the screen services hands over: none
+// stays none (null), as a screen tells no parameters from an empty object.
+// Throws std::invalid_argument for anything but a JSON object.
+IRouteParams routeParams(const std::optional<Json>& params);
 
 } // namespace zk

@@ -1,6 +1,6 @@
 #pragma once
 // The route keys of the screens, in the order the main window registers them.
-namespace zk::rotas {
+namespace zk::routes {
 
 inline constexpr const char* SPLASH = "ROUTE/SPLASH";
 inline constexpr const char* AUTENTICAR = "ROUTE/AUTENTICAR";
@@ -15,4 +15,4 @@ inline constexpr const char* COMPRASBUSCA = "ROUTE/COMPRASBUSCA";
 inline constexpr const char* IMPRESSAOAUTOMATICACONFIGURACAO = "ROUTE/IMPRESSAOAUTOMATICACONFIGURACAO";
 inline constexpr const char* IMPRESSAOAUTOMATICADOCUMENTOS = "ROUTE/IMPRESSAOAUTOMATICADOCUMENTOS";
 
-} // namespace zk::rotas
+} // namespace zk::routes

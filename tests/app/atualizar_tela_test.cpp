@@ -15,8 +15,8 @@
 namespace zk::test {
 namespace {
 
-const QString kDocumentos = QString::fromLatin1(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
-const QString kInicio = QString::fromLatin1(rotas::INICIO);
+const QString kDocumentos = QString::fromLatin1(routes::IMPRESSAOAUTOMATICADOCUMENTOS);
+const QString kInicio = QString::fromLatin1(routes::INICIO);
 
 // Counts its refreshes and the thread they ran on.
 class TelaContada : public TFrmPai
@@ -47,7 +47,7 @@ protected:
     {
         janela = std::make_unique<TFrmBackGround>();
         janela->setRegistroRotas([this](TRouteControl& router) {
-            for (const QString& rota : {QString::fromLatin1(rotas::SPLASH), kInicio, kDocumentos})
+            for (const QString& rota : {QString::fromLatin1(routes::SPLASH), kInicio, kDocumentos})
                 router.Add(rota, [this, rota](QWidget* owner) -> QWidget* {
                     auto* tela = new TelaContada(owner);
                     telas[rota] = tela;

@@ -327,7 +327,7 @@ const CasoAguardando kCasos[] = {
      },
      [](CicloAguardandoTest& t) {
          // The label wizard switches the search off while the cycle runs.
-         t.abrirRota(rotas::TIPOIMPRESSAO);
+         t.abrirRota(routes::TIPOIMPRESSAO);
      },
      [](CicloAguardandoTest& t) { ASSERT_NE(t.abrirDocumentos(), nullptr); }, "Sincronizando vendas...", 605,
      Desfecho::Qualquer},

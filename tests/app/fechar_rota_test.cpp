@@ -47,18 +47,18 @@ TEST_P(FecharPorCaminho, AsksBeforeClosingOnTheLabelWizard)
     const CasoFechar& c = GetParam();
     TFrmBackGround& janela = programa->Janela();
     if (c.caminho == Caminho::PrimeiroUso) {
-        auto* inicio = abrir<TFrmInicio>(rotas::INICIO);
+        auto* inicio = abrir<TFrmInicio>(routes::INICIO);
         ASSERT_NE(inicio, nullptr);
         inicio->PnBtnConfirmarClick(); // "Etiquetas" is chosen at start
     } else {
         janela.pnBtnEtiquetasClick();
     }
-    ASSERT_TRUE(chegar(rotas::TIPOIMPRESSAO)) << rotaAtiva().toStdString();
-    if (QLatin1String(c.rota) == QLatin1String(rotas::MODELOETIQUETA)) {
+    ASSERT_TRUE(chegar(routes::TIPOIMPRESSAO)) << rotaAtiva().toStdString();
+    if (QLatin1String(c.rota) == QLatin1String(routes::MODELOETIQUETA)) {
         auto* tipo = qobject_cast<labels::TFrmTipoImpressao*>(janela.Route().ActiveFrame()->getReference());
         ASSERT_NE(tipo, nullptr);
         tipo->pnBtnConfirmarClick();
-        ASSERT_TRUE(chegar(rotas::MODELOETIQUETA)) << rotaAtiva().toStdString();
+        ASSERT_TRUE(chegar(routes::MODELOETIQUETA)) << rotaAtiva().toStdString();
     }
 
     janela.close();
@@ -66,10 +66,10 @@ TEST_P(FecharPorCaminho, AsksBeforeClosingOnTheLabelWizard)
 }
 
 const CasoFechar kFechar[] = {
-    {"FirstUseThenPaperType", Caminho::PrimeiroUso, rotas::TIPOIMPRESSAO},
-    {"FirstUseThenLabelModel", Caminho::PrimeiroUso, rotas::MODELOETIQUETA},
-    {"MenuThenPaperType", Caminho::Menu, rotas::TIPOIMPRESSAO},
-    {"MenuThenLabelModel", Caminho::Menu, rotas::MODELOETIQUETA},
+    {"FirstUseThenPaperType", Caminho::PrimeiroUso, routes::TIPOIMPRESSAO},
+    {"FirstUseThenLabelModel", Caminho::PrimeiroUso, routes::MODELOETIQUETA},
+    {"MenuThenPaperType", Caminho::Menu, routes::TIPOIMPRESSAO},
+    {"MenuThenLabelModel", Caminho::Menu, routes::MODELOETIQUETA},
 };
 INSTANTIATE_TEST_SUITE_P(Programa, FecharPorCaminho, ::testing::ValuesIn(kFechar), RowName{});
 

@@ -49,7 +49,7 @@ IRouteObject ProgramaTest::abrirRota(const char* rotaTela)
 
 TFrmImpressaoAutomaticaDocumentos* ProgramaTest::abrirDocumentos()
 {
-    return abrir<TFrmImpressaoAutomaticaDocumentos>(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+    return abrir<TFrmImpressaoAutomaticaDocumentos>(routes::IMPRESSAOAUTOMATICADOCUMENTOS);
 }
 
 QString ProgramaTest::rotaAtiva()

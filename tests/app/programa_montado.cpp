@@ -35,7 +35,7 @@ std::unique_ptr<Programa> montarPrograma(CenarioImpressao& cenario, const QStrin
     // sign-in screen; the sign-in below comes after it, as the user's would.
     if (!aguardar([&janela] {
             const IRouteObject ativa = janela.Route().ActiveFrame();
-            return ativa && ativa->getRoute() == QLatin1String(rotas::SIGNIN);
+            return ativa && ativa->getRoute() == QLatin1String(routes::SIGNIN);
         }))
         throw std::runtime_error("a abertura não chegou à tela de acesso");
     CenarioImpressao::entrar(programa->runtime());

@@ -75,7 +75,7 @@ TEST_F(ProgramaTest, TheConfigurationRouteStopsTheSearchAndSalvarRestartsItOnThe
     ASSERT_TRUE(programa);
     programa->modulo().AtivarDesativarBuscaDocumentos(true);
     ASSERT_TRUE(buscaAtiva());
-    auto* tela = abrir<TFrmImpressaoAutomaticaConfiguracao>(rotas::IMPRESSAOAUTOMATICACONFIGURACAO);
+    auto* tela = abrir<TFrmImpressaoAutomaticaConfiguracao>(routes::IMPRESSAOAUTOMATICACONFIGURACAO);
     ASSERT_NE(tela, nullptr);
     EXPECT_FALSE(buscaAtiva());
 
@@ -88,7 +88,7 @@ TEST_F(ProgramaTest, TheConfigurationRouteStopsTheSearchAndSalvarRestartsItOnThe
 
     EXPECT_TRUE(buscaAtiva());
     EXPECT_TRUE(aguardar([this] {
-        return rotaAtiva() == QLatin1String(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+        return rotaAtiva() == QLatin1String(routes::IMPRESSAOAUTOMATICADOCUMENTOS);
     })) << rotaAtiva().toStdString();
     EXPECT_EQ(programa->runtime().Sessao().Parametros().GetValueByProperty(
                   QStringLiteral("impressao_automatica.usa_impressao_automatica")),
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        }},
                       CasoDesligamento{"TheLabelWizard",
                                        [](TFrmBackGround& janela) {
-                                           janela.Route().Open(QString::fromLatin1(rotas::TIPOIMPRESSAO));
+                                           janela.Route().Open(QString::fromLatin1(routes::TIPOIMPRESSAO));
                                        }}),
     [](const ::testing::TestParamInfo<CasoDesligamento>& info) { return std::string(info.param.name); });
 

@@ -81,7 +81,7 @@ const CasoSplash kCasos[] = {
     {"new_database_records_the_version_and_runs_the_first_synchronization", std::nullopt, Marcador::Nenhum,
      Usuarios::Aberto, true, false, kCarregando, false, "5000", "primeira_sinc/0", ""},
     {"new_database_without_a_user_opens_the_sign_in", std::nullopt, Marcador::Nenhum, Usuarios::Nenhum, true,
-     false, kCarregando, false, "5000", rotas::SIGNIN, ""},
+     false, kCarregando, false, "5000", routes::SIGNIN, ""},
     {"stored_user_of_a_synchronized_company_loads_it", "5000", Marcador::Nenhum, Usuarios::AbertoSincronizado,
      true, false, kCarregando, false, "5000", "CarregaDadosEmpresa", ""},
     {"recorded_version_above_the_program_runs_no_script", "9999", Marcador::Nenhum, Usuarios::Aberto, true,
@@ -101,7 +101,7 @@ const CasoSplash kCasos[] = {
      Usuarios::AbertoSincronizado, false, false, kCarregando, false, "5000", "CarregaDadosEmpresa",
      kSemInternetAoIniciar},
     {"reset_marker_empties_the_database_and_opens_the_sign_in", "100", Marcador::Resetar, Usuarios::Aberto,
-     true, false, kCarregando, false, "5000", rotas::SIGNIN,
+     true, false, kCarregando, false, "5000", routes::SIGNIN,
      "Atualização necessita que seja feito um novo login!"},
     {"rebuild_marker_signs_in_again_and_runs_the_after_update_synchronization", "100", Marcador::RefazerBd,
      Usuarios::AbertoSincronizado, true, false, kCarregando, false, "5000", "atualizacao/1", ""},
@@ -113,7 +113,7 @@ const CasoSplash kCasos[] = {
      Marcador::RefazerBd, Usuarios::AbertoRecusado, true, false, "Não foi possível logar no Zelkória.", true,
      "", "", ""},
     {"rebuild_marker_without_an_open_user_goes_on_to_the_sign_in", "100", Marcador::RefazerBd,
-     Usuarios::GuardadoNaoAberto, true, false, kCarregando, false, "5000", rotas::SIGNIN, ""},
+     Usuarios::GuardadoNaoAberto, true, false, kCarregando, false, "5000", routes::SIGNIN, ""},
     {"failure_mid_update_stops_without_a_hand_over", "100", Marcador::RefazerBd, Usuarios::Aberto, true, true,
      "Atualizando aplicativo...", true, "100", "", ""},
     {"open_user_without_an_open_company_runs_the_first_synchronization", "5000", Marcador::Nenhum,
@@ -393,7 +393,7 @@ TEST_F(SplashFixture, AResetLeavesNoUserNoCredentialAndNoMarker)
 
     executar();
 
-    EXPECT_EQ(entregas.join(QLatin1Char(',')), QString::fromLatin1(rotas::SIGNIN));
+    EXPECT_EQ(entregas.join(QLatin1Char(',')), QString::fromLatin1(routes::SIGNIN));
     EXPECT_FALSE(existe(QStringLiteral("select 1 from usuario_logado")));
     EXPECT_FALSE(existe(QStringLiteral("select 1 from empresa")));
     EXPECT_FALSE(secrets.get(chaveSenhaUsuario(QStringLiteral("7"))).has_value());

@@ -47,8 +47,8 @@ protected:
         ASSERT_TRUE(entrada) << entrada.mensagem.toStdString();
         janela = std::make_unique<TFrmBackGround>();
         janela->setRegistroRotas([](TRouteControl& router) {
-            for (const char* key : {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO,
-                                    rotas::TIPOIMPRESSAO, rotas::IMPRESSAOAUTOMATICACONFIGURACAO})
+            for (const char* key : {routes::SPLASH, routes::AUTENTICAR, routes::SIGNIN, routes::INICIO,
+                                    routes::TIPOIMPRESSAO, routes::IMPRESSAOAUTOMATICACONFIGURACAO})
                 router.Add(QString::fromLatin1(key),
                            [](QWidget* owner) -> QWidget* { return new TFrmPai(owner); });
         });
@@ -197,7 +197,7 @@ TEST_F(TelasEntradaFixture, TheFirstUseChoiceGoesIntoTheSettingsInMemoryAndOpens
 
     tela.PnBtnConfirmarClick();
 
-    EXPECT_TRUE(esperar([this] { return rotaAtiva() == QLatin1String(rotas::TIPOIMPRESSAO); }, 5000))
+    EXPECT_TRUE(esperar([this] { return rotaAtiva() == QLatin1String(routes::TIPOIMPRESSAO); }, 5000))
         << rotaAtiva().toStdString();
     const QString documento = runtime->Sessao().Parametros().GetJsonArr();
     EXPECT_TRUE(documento.contains(QStringLiteral(R"("primeira_abertura":"N")"))) << documento.toStdString();

@@ -1,6 +1,6 @@
 // The program's yes/no questions speak Portuguese: the toolkit's own buttons
 // read "Sim" and "Não", as the program loads Qt's Brazilian texts at start.
-#include "labels/rotasetiquetas.h"
+#include "labels/controlesetiqueta.h"
 #include "screens_fixture.h"
 #include "shell/frm_background.h"
 #include "support/named_rows.h"
@@ -18,7 +18,7 @@ struct CaixaPergunta
 {
     std::string name;
     // Asks the question the way the program does; true for "Sim".
-    std::function<bool(TFrmBackGround&, labels::ContextoEtiquetas&)> perguntar;
+    std::function<bool(TFrmBackGround&)> perguntar;
 };
 
 class CaixasPergunta : public LabelScreensTest, public ::testing::WithParamInterface<CaixaPergunta>
@@ -27,9 +27,8 @@ class CaixasPergunta : public LabelScreensTest, public ::testing::WithParamInter
 
 TEST_P(CaixasPergunta, ButtonsReadSimAndNao)
 {
+    // The window installs itself as the screen services the label screens ask.
     TFrmBackGround janela;
-    labels::ContextoEtiquetas contexto =
-        labels::contextoDaJanela(janela, rt->Dm(), rt->Sessao(), nullptr, nullptr);
 
     // The box runs its own modal loop; a timer inside that loop reads its
     // buttons and answers "Não".
@@ -49,26 +48,26 @@ TEST_P(CaixasPergunta, ButtonsReadSimAndNao)
         }
     });
     leitor.start(10);
-    EXPECT_FALSE(GetParam().perguntar(janela, contexto));
+    EXPECT_FALSE(GetParam().perguntar(janela));
     EXPECT_EQ(sim, QStringLiteral("Sim"));
     EXPECT_EQ(nao, QStringLiteral("Não"));
 }
 
 const CaixaPergunta kCaixas[] = {
     {"ClosingQuestion",
-     [](TFrmBackGround& janela, labels::ContextoEtiquetas&) {
+     [](TFrmBackGround& janela) {
          return dialogosPadrao().Perguntar(&janela, janela.windowTitle(), TFrmBackGround::kPerguntaFechar);
      }},
     {"DeletingAModel",
-     [](TFrmBackGround&, labels::ContextoEtiquetas& c) {
-         return c.perguntar(QStringLiteral("Deseja realmente excluir o modelo personalizado?"));
+     [](TFrmBackGround&) {
+         return labels::perguntar(QStringLiteral("Deseja realmente excluir o modelo personalizado?"));
      }},
     {"DeletingAllItems",
-     [](TFrmBackGround&, labels::ContextoEtiquetas& c) {
-         return c.perguntar(QStringLiteral("Deseja realmente excluir todos itens?"));
+     [](TFrmBackGround&) {
+         return labels::perguntar(QStringLiteral("Deseja realmente excluir todos itens?"));
      }},
     {"DisconnectingOnReauthentication",
-     [](TFrmBackGround& janela, labels::ContextoEtiquetas&) {
+     [](TFrmBackGround& janela) {
          return janela.Perguntar(QStringLiteral("Deseja realmente efetuar o logof de seu aplicativo?"),
                                  QStringLiteral("Pergunta"), IconeMensagem::Pergunta);
      }},

@@ -2,8 +2,8 @@
 // The label screens' test fixture: a real runtime and database with two
 // companies (the open one 10, "Um"), three products of company 10 and the
 // global roll model 5 whose template is cached; a context that records
-// navigation, questions, message boxes, previews and edits instead of
-// acting; a recording of the screen services and the document search.
+// previews and edits instead of acting; a recording of the screen services
+// (navigation, questions, notices, toasts) and of the document search.
 #include "core/session/cachearquivos.h"
 #include "core/session/documentsearch.h"
 #include "core/session/memorysecretstore.h"
@@ -64,18 +64,6 @@ protected:
         ctx.dm = &rt->Dm();
         ctx.sessao = &rt->Sessao();
         ctx.buscaDocumentos = &busca;
-        ctx.abrir = [this](const QString& r, const std::optional<Json>& p) {
-            abertas << r + QLatin1Char(' ') + QString::fromStdString(p ? p->dump() : "<none>");
-        };
-        ctx.voltar = [this](const QString& r, const std::optional<Json>& p) {
-            voltas << r + QLatin1Char(' ') + QString::fromStdString(p ? p->dump() : "<none>");
-        };
-        ctx.perguntar = [this](const QString&) {
-            return resposta;
-        };
-        ctx.avisar = [this](const QString& m) {
-            avisos << m;
-        };
         ctx.visualizar = [this](report::Report&, std::function<void()>) {
             ++previews;
         };
@@ -107,11 +95,25 @@ protected:
         p.LoadParams(QString::fromStdString(MontarPropriedades(doc)->dump()));
     }
     QVariant scalar(const char* sql) { return rt->Dm().Conexao().scalar(QString::fromUtf8(sql)); }
-    QStringList toasts() const
+    // The first argument of every call of one screen service.
+    QStringList firstArgs(const char* operation) const
     {
         QStringList out;
-        for (const auto& c : screens.callsOf(QStringLiteral("ExibirMensagemAviso")))
+        for (const auto& c : screens.callsOf(QLatin1String(operation)))
             out << c.args.value(0);
+        return out;
+    }
+    QStringList toasts() const { return firstArgs("ExibirMensagemAviso"); }
+    QStringList avisos() const { return firstArgs("Informar"); }
+    // Screens opened and gone back to: "route params", params "<none>" or
+    // their compact JSON.
+    QStringList abertas() const { return rotasDe("AbrirRota"); }
+    QStringList voltas() const { return rotasDe("VoltarRota"); }
+    QStringList rotasDe(const char* operation) const
+    {
+        QStringList out;
+        for (const auto& c : screens.callsOf(QLatin1String(operation)))
+            out << c.args.join(QLatin1Char(' '));
         return out;
     }
     static Json params(std::initializer_list<std::pair<const char*, Json>> pairs)
@@ -133,10 +135,9 @@ protected:
     std::unique_ptr<sync::Runtime> rt;
     DocumentSearchLog busca;
     labels::ContextoEtiquetas ctx;
-    QStringList abertas, voltas, avisos, editados;
+    QStringList editados;
     // What the user does in the editor before closing it (nothing when unset).
     std::function<void(report::Report&)> aoEditar;
-    bool resposta = false;
     int previews = 0;
 };
 

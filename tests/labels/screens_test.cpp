@@ -52,7 +52,7 @@ TEST_F(LabelScreensTest, AMissingModelSendsTheUserBackToTheModelChoice)
 {
     TFrmInsercaoItensImpressao tela(ctx);
     tela.SetParams(params({{"acao", "escolha_etiqueta"}}));
-    EXPECT_EQ(abertas,
+    EXPECT_EQ(abertas(),
               QStringList{QStringLiteral("ROUTE/MODELOETIQUETA {\"acao\":\"escolher_modelo_etiqueta\"}")});
 }
 
@@ -68,8 +68,8 @@ TEST_F(LabelScreensTest, TheSearchBoxAddsOneMatchWithItsQuantityAndOpensTheSearc
     EXPECT_TRUE(tela.edtBuscarProduto()->isEnabled());
 
     type(tela.edtBuscarProduto(), QStringLiteral("2*sabonete"));
-    EXPECT_EQ(abertas.value(0), QStringLiteral("ROUTE/PRODUTOBUSCA {\"acao\":\"produto_insercao\","
-                                               "\"parametro_busca\":\"sabonete\",\"qtde_produto\":2}"));
+    EXPECT_EQ(abertas().value(0), QStringLiteral("ROUTE/PRODUTOBUSCA {\"acao\":\"produto_insercao\","
+                                                 "\"parametro_busca\":\"sabonete\",\"qtde_produto\":2}"));
     EXPECT_EQ(tela.edtBuscarProduto()->text(), QStringLiteral("2*sabonete"));
 }
 
@@ -105,7 +105,7 @@ TEST_F(LabelScreensTest, AnEmptyListWarnsInsteadOfActing)
               (QStringList{"Informe produtos antes de imprimir etiquetas!", "Nenhum produto para edição!",
                            "Nenhum produto selecionado para excluir!"}));
     EXPECT_TRUE(tela.pnEditarItem()->isHidden());
-    EXPECT_TRUE(abertas.isEmpty());
+    EXPECT_TRUE(abertas().isEmpty());
 }
 
 TEST_F(LabelScreensTest, DeletingAllAsksAndKeepsTheOtherCompanysList)
@@ -117,8 +117,12 @@ TEST_F(LabelScreensTest, DeletingAllAsksAndKeepsTheOtherCompanysList)
     ASSERT_EQ(tela.dbGridProdutos()->rowCount(), 1);
     tela.PnBtnExcluirClick();
     EXPECT_EQ(tela.dbGridProdutos()->rowCount(), 1);
-    resposta = true;
+    screens.responderPerguntas({true});
     tela.PnBtnExcluirClick();
+    const auto perguntas = screens.callsOf(QStringLiteral("Perguntar"));
+    ASSERT_EQ(perguntas.size(), 2u);
+    EXPECT_EQ(perguntas[1].args, (QStringList{"Deseja realmente excluir todos itens?", "Pergunta",
+                                              QString::number(int(IconeMensagem::Pergunta))}));
     EXPECT_EQ(tela.dbGridProdutos()->rowCount(), 0);
     EXPECT_EQ(scalar("select descricao from produto_etiqueta").toString(), QStringLiteral("Outra"));
 }
@@ -184,7 +188,7 @@ TEST_F(PrintScreenTest, PrintingWithoutAPrinterAsksForOneAndChangesNothing)
     setPrinter(QStringLiteral("Sumida"));
     auto t = tela({QStringLiteral("ZK_PDF")}, {});
     t->PnBtnImprimirClick();
-    EXPECT_EQ(avisos, QStringList{"Selecione uma impressora!"});
+    EXPECT_EQ(avisos(), QStringList{"Selecione uma impressora!"});
     EXPECT_EQ(printerSetting(), QStringLiteral("Sumida"));
     EXPECT_FALSE(t->imprimindo());
 }
@@ -291,7 +295,7 @@ TEST_F(PrintScreenTest, CustomisingAStandardModelWorksOnANewCopy)
     EXPECT_TRUE(editados[0].startsWith(CacheArquivos::pastaRelatorios()));
     t->PnBtnVoltarClick();
     EXPECT_EQ(
-        voltas,
+        voltas(),
         QStringList{QStringLiteral(
             "ROUTE/INSERCAOITENSIMPRESSAO {\"acao\":\"escolha_etiqueta\",\"etiqueta_selecionada\":\"-1\"}")});
 }

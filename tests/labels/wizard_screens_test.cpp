@@ -30,6 +30,44 @@ namespace {
 
 using namespace zk::labels;
 
+// Screen services that open and go back on a real router and hand the rest
+// to the recording ones, which they reinstall when they go.
+class RouterScreens final : public IScreenServices
+{
+public:
+    RouterScreens(TRouteControl& router, RecordingScreenServices& rest) : router_(router), rest_(rest)
+    {
+        setScreenServices(this);
+    }
+    ~RouterScreens() override { setScreenServices(&rest_); }
+    RouterScreens(const RouterScreens&) = delete;
+    RouterScreens& operator=(const RouterScreens&) = delete;
+
+    void ExibirAguardando(const QString& msg, QObject* parent) override
+    {
+        rest_.ExibirAguardando(msg, parent);
+    }
+    void FecharAguardando() override { rest_.FecharAguardando(); }
+    void ExibirMensagemAviso(const QString& msg, const QString& tipo, const QString& posicao,
+                             int duracao) override
+    {
+        rest_.ExibirMensagemAviso(msg, tipo, posicao, duracao);
+    }
+    void MostrarErro(const QString& msg) override { rest_.MostrarErro(msg); }
+    void AbrirRota(const QString& route, const std::optional<Json>& params) override
+    {
+        router_.Open(route, routeParams(params));
+    }
+    void VoltarRota(const QString& route, const std::optional<Json>& params) override
+    {
+        router_.Back(route, routeParams(params));
+    }
+
+private:
+    TRouteControl& router_;
+    RecordingScreenServices& rest_;
+};
+
 class WizardScreensTest : public LabelScreensTest
 {
 protected:
@@ -97,7 +135,7 @@ TEST_F(WizardScreensTest, ThePaperTypeIsStoredWithTheDefaultModelClearedAndTheMo
     EXPECT_TRUE(documento().contains(QStringLiteral("\"tipo_impressao\":\"2\"")))
         << documento().toStdString();
     EXPECT_TRUE(documento().contains(QStringLiteral("\"modelo_etiqueta_padrao\":\"\"")));
-    EXPECT_EQ(abertas, QStringList{R"(ROUTE/MODELOETIQUETA {"acao":"escolher_modelo_etiqueta"})"});
+    EXPECT_EQ(abertas(), QStringList{R"(ROUTE/MODELOETIQUETA {"acao":"escolher_modelo_etiqueta"})"});
 
     tela.RbBobina()->click();
     EXPECT_FALSE(tela.rbA4()->isChecked());
@@ -109,7 +147,7 @@ TEST_F(WizardScreensTest, WithNoPaperTypeTickedNothingIsStored)
     tela.RbBobina()->setChecked(false);
     tela.pnBtnConfirmarClick();
     EXPECT_EQ(toasts(), QStringList{"Informe um tipo de impressão!"});
-    EXPECT_TRUE(abertas.isEmpty());
+    EXPECT_TRUE(abertas().isEmpty());
 }
 
 TEST_F(WizardScreensTest, TheRollCardsOfTheCompanyOrNoneAreListedWithTheStoredDefaultPicked)
@@ -148,7 +186,7 @@ TEST_F(WizardScreensTest, AStoredDefaultThatIsNotListedIsNotKeptSelected)
     EXPECT_TRUE(tela.PnModeloEtiquetaSelecionada()->isHidden());
     tela.PnContinuarClick();
     EXPECT_EQ(toasts(), QStringList{"Selecione um modelo de etiqueta!"});
-    EXPECT_TRUE(abertas.isEmpty());
+    EXPECT_TRUE(abertas().isEmpty());
 }
 
 TEST_F(WizardScreensTest, AClickedSheetCardIsStoredAsTheDefaultAndOpensTheList)
@@ -171,7 +209,7 @@ TEST_F(WizardScreensTest, AClickedSheetCardIsStoredAsTheDefaultAndOpensTheList)
     EXPECT_FALSE(tela.PnModeloEtiquetaSelecionada()->isHidden());
     tela.PnContinuarClick();
     EXPECT_TRUE(documento().contains(QStringLiteral("\"modelo_etiqueta_padrao\":\"7\"")));
-    EXPECT_EQ(abertas,
+    EXPECT_EQ(abertas(),
               QStringList{
                   R"(ROUTE/INSERCAOITENSIMPRESSAO {"acao":"escolha_etiqueta","etiqueta_selecionada":"7"})"});
 }
@@ -189,7 +227,7 @@ TEST_F(WizardScreensTest, UntickingTheDefaultBoxKeepsTheStoredDefault)
     tela.PnContinuarClick();
     EXPECT_TRUE(documento().contains(QStringLiteral("\"modelo_etiqueta_padrao\":\"5\"")));
     EXPECT_EQ(
-        abertas,
+        abertas(),
         QStringList{
             R"(ROUTE/INSERCAOITENSIMPRESSAO {"acao":"escolha_etiqueta","etiqueta_selecionada":"250"})"});
 }
@@ -238,7 +276,7 @@ TEST_P(ExclusaoTable, ACustomModelIsDeletedOnlyAfterYes)
 {
     const Exclusao& c = GetParam();
     setSetting("impressao_etiquetas.tipo_impressao", QStringLiteral("1"));
-    resposta = c.resposta;
+    screens.responderPerguntas({c.resposta});
     TFrmModeloEtiqueta tela(ctx);
     tela.SetParams(params({{"acao", "escolher_modelo_etiqueta"}}));
     QTest::mouseClick(card(tela, c.chave)->pnBtnExcluir(), Qt::LeftButton);
@@ -271,7 +309,7 @@ TEST_F(WizardScreensTest, ASynchronizationAsksForTheModelAgainFromEveryLaterScre
     for (TFrmPai* tela : std::initializer_list<TFrmPai*>{&modelo, &produtos, &compras})
         tela->AtualizarTela();
     const QString rota = R"(ROUTE/MODELOETIQUETA {"acao":"escolher_modelo_etiqueta"})";
-    EXPECT_EQ(abertas, (QStringList{rota, rota, rota}));
+    EXPECT_EQ(abertas(), (QStringList{rota, rota, rota}));
     EXPECT_EQ(toasts().value(2), QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos "
                                                 "personalizados pendentes de envio."));
 }
@@ -289,7 +327,7 @@ TEST_F(WizardScreensTest, TheProductSearchListsTheTextItCameWithAndGivesBackTheT
     tela.dbGridProdutos()->setCurrentCell(1, 0);
     QTest::keyClick(tela.dbGridProdutos(), Qt::Key_Return);
     EXPECT_EQ(
-        voltas,
+        voltas(),
         QStringList{
             R"(ROUTE/INSERCAOITENSIMPRESSAO {"acao":"adicionar_produto","pro_idpk":"2","pcb_idpk":"0","qtde_produto":"3"})"});
 }
@@ -309,7 +347,7 @@ TEST_F(WizardScreensTest, TheProductSearchWithoutATextKeepsItsRowsAndEnterOnABla
 
     tela.findChild<QLabel*>("Label2")->setFocus();
     QTest::mouseClick(tela.findChild<QLabel*>("Label2"), Qt::LeftButton);
-    EXPECT_EQ(voltas, QStringList{"ROUTE/INSERCAOITENSIMPRESSAO <none>"});
+    EXPECT_EQ(voltas(), QStringList{"ROUTE/INSERCAOITENSIMPRESSAO <none>"});
 }
 
 TEST_F(WizardScreensTest, AFailedProductSearchIsToldAndKeepsTheRows)
@@ -359,8 +397,8 @@ TEST_F(WizardScreensTest, FiveThousandProductsWithLongNamesAreListedAsPlainText)
     EXPECT_EQ(tela.dbGridProdutos()->item(4000, 1)->text(), longo);
     tela.dbGridProdutos()->setCurrentCell(4999, 0);
     tela.AdicionarProduto();
-    ASSERT_EQ(voltas.size(), 1);
-    EXPECT_TRUE(voltas.first().contains(QStringLiteral("\"pro_idpk\":\"")));
+    ASSERT_EQ(voltas().size(), 1);
+    EXPECT_TRUE(voltas().first().contains(QStringLiteral("\"pro_idpk\":\"")));
 }
 
 class CompraScreenTest : public WizardScreensTest
@@ -417,7 +455,7 @@ TEST_F(CompraScreenTest, AnInvoicesItemsAreAddedInTheBackgroundAndTheListShownAg
     EXPECT_EQ(screens.callsOf("ExibirAguardando").front().args.value(0),
               QStringLiteral("Adicionando itens da compra..."));
     EXPECT_EQ(screens.callsOf("FecharAguardando").size(), 1u);
-    EXPECT_EQ(voltas, QStringList{"ROUTE/INSERCAOITENSIMPRESSAO {}"});
+    EXPECT_EQ(voltas(), QStringList{"ROUTE/INSERCAOITENSIMPRESSAO {}"});
     EXPECT_EQ(scalar("select group_concat(qtde || ':' || cod_barra_original || ':' || compra_numero, ',') "
                      "from produto_etiqueta")
                   .toString(),
@@ -433,7 +471,7 @@ TEST_F(CompraScreenTest, AnInvoiceWithoutItemsStaysOnTheSearch)
     tela.AdicionarItensCompra();
     esperarAdicao(tela);
     EXPECT_EQ(screens.callsOf("FecharAguardando").size(), 1u);
-    EXPECT_TRUE(voltas.isEmpty());
+    EXPECT_TRUE(voltas().isEmpty());
 }
 
 TEST_F(CompraScreenTest, AnEmptyGridAddsNothing)
@@ -458,25 +496,13 @@ TEST_F(CompraScreenTest, TheWizardWalksFromThePaperTypeToAPrintedPdf)
     QWidget host;
     host.resize(1100, 700);
     TRouteControl router(&host);
-    auto paramsDe = [](const std::optional<Json>& p) -> IRouteParams {
-        if (!p)
-            return nullptr;
-        IRouteParams r = TRouteParams::New();
-        r->SetObj(*p);
-        return r;
-    };
-    ctx.abrir = [&](const QString& r, const std::optional<Json>& p) {
-        router.Open(r, paramsDe(p));
-    };
-    ctx.voltar = [&](const QString& r, const std::optional<Json>& p) {
-        router.Back(r, paramsDe(p));
-    };
+    RouterScreens navegacao(router, screens);
     const QString pdf = path(QStringLiteral("etiquetas.pdf"));
     ctx.visualizar = [&](report::Report& r, std::function<void()>) {
         r.exportPdf(pdf);
     };
-    for (const char* rota : {rotas::TIPOIMPRESSAO, rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO,
-                             rotas::PRODUTOBUSCA, rotas::IMPRESSAO, rotas::COMPRASBUSCA})
+    for (const char* rota : {routes::TIPOIMPRESSAO, routes::MODELOETIQUETA, routes::INSERCAOITENSIMPRESSAO,
+                             routes::PRODUTOBUSCA, routes::IMPRESSAO, routes::COMPRASBUSCA})
         ASSERT_TRUE(registrarRotaEtiquetas(router, QString::fromLatin1(rota), ctx));
     auto ativa = [&]() -> QWidget* {
         QDeadlineTimer limite(5000);
@@ -485,7 +511,7 @@ TEST_F(CompraScreenTest, TheWizardWalksFromThePaperTypeToAPrintedPdf)
         return router.ActiveFrame() ? router.ActiveFrame()->getReference() : nullptr;
     };
 
-    router.Open(QString::fromLatin1(rotas::TIPOIMPRESSAO));
+    router.Open(QString::fromLatin1(routes::TIPOIMPRESSAO));
     auto* tipo = qobject_cast<TFrmTipoImpressao*>(ativa());
     ASSERT_TRUE(tipo);
     tipo->pnBtnConfirmarClick();

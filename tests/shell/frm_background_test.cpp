@@ -46,8 +46,8 @@ protected:
         window->setDialogos(&dialogs);
         window->setEncerrar([this] { ++exits; });
         window->setRegistroRotas([](TRouteControl& router) {
-            for (const char* key : {rotas::SPLASH, rotas::SIGNIN, rotas::INICIO, rotas::MODELOETIQUETA,
-                                    rotas::IMPRESSAOAUTOMATICADOCUMENTOS})
+            for (const char* key : {routes::SPLASH, routes::SIGNIN, routes::INICIO, routes::MODELOETIQUETA,
+                                    routes::IMPRESSAOAUTOMATICADOCUMENTOS})
                 router.Add(QString::fromLatin1(key),
                            [](QWidget* owner) -> QWidget* { return new TFrmPai(owner); });
         });
@@ -73,11 +73,11 @@ TEST_F(MainWindowClose, TheFirstShowRegistersTheRoutesAndOpensTheSplash)
     window->show();
     settle();
     ASSERT_TRUE(window->Route().ActiveFrame());
-    EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), rotas::SPLASH);
+    EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), routes::SPLASH);
     window->hide();
     window->show(); // later shows register nothing again
     settle();
-    EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), rotas::SPLASH);
+    EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), routes::SPLASH);
 }
 
 struct CloseCase
@@ -120,13 +120,13 @@ TEST_P(CloseByRoute, AsksOnlyOutsideTheStartScreensAndEndsOnlyWhenAllowed)
 
 const CloseCase kClose[] = {
     {"NoScreenYet", "", false, false, true},
-    {"Splash", rotas::SPLASH, false, false, true},
-    {"SignIn", rotas::SIGNIN, false, false, true},
-    {"FirstUse", rotas::INICIO, false, false, true},
-    {"LabelModelYes", rotas::MODELOETIQUETA, true, true, true},
-    {"LabelModelNo", rotas::MODELOETIQUETA, false, true, false},
-    {"DocumentsYes", rotas::IMPRESSAOAUTOMATICADOCUMENTOS, true, true, true},
-    {"DocumentsNo", rotas::IMPRESSAOAUTOMATICADOCUMENTOS, false, true, false},
+    {"Splash", routes::SPLASH, false, false, true},
+    {"SignIn", routes::SIGNIN, false, false, true},
+    {"FirstUse", routes::INICIO, false, false, true},
+    {"LabelModelYes", routes::MODELOETIQUETA, true, true, true},
+    {"LabelModelNo", routes::MODELOETIQUETA, false, true, false},
+    {"DocumentsYes", routes::IMPRESSAOAUTOMATICADOCUMENTOS, true, true, true},
+    {"DocumentsNo", routes::IMPRESSAOAUTOMATICADOCUMENTOS, false, true, false},
 };
 INSTANTIATE_TEST_SUITE_P(Routes, CloseByRoute, ::testing::ValuesIn(kClose), RowName{});
 
@@ -166,18 +166,18 @@ TEST_P(MinimizeByRoute, HidesInTheTrayOnlyOnWorkScreensWithATray)
 }
 
 const MinimizeCase kMinimize[] = {
-    {"Splash", rotas::SPLASH, true, false},
-    {"SignIn", rotas::SIGNIN, true, false},
-    {"FirstUse", rotas::INICIO, true, false},
-    {"LabelModel", rotas::MODELOETIQUETA, true, true},
-    {"Documents", rotas::IMPRESSAOAUTOMATICADOCUMENTOS, true, true},
-    {"LabelModelWithoutATray", rotas::MODELOETIQUETA, false, false},
+    {"Splash", routes::SPLASH, true, false},
+    {"SignIn", routes::SIGNIN, true, false},
+    {"FirstUse", routes::INICIO, true, false},
+    {"LabelModel", routes::MODELOETIQUETA, true, true},
+    {"Documents", routes::IMPRESSAOAUTOMATICADOCUMENTOS, true, true},
+    {"LabelModelWithoutATray", routes::MODELOETIQUETA, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Routes, MinimizeByRoute, ::testing::ValuesIn(kMinimize), RowName{});
 
 TEST_F(MainWindowClose, TrayDoubleClickBringsTheWindowBackMaximizedAndHidesTheIcon)
 {
-    showOn(rotas::MODELOETIQUETA);
+    showOn(routes::MODELOETIQUETA);
     window->setBandejaDisponivel(true);
     window->setWindowState(Qt::WindowMinimized);
     settle();
@@ -192,7 +192,7 @@ TEST_F(MainWindowClose, TrayDoubleClickBringsTheWindowBackMaximizedAndHidesTheIc
 
 TEST_F(MainWindowClose, TrayMenuItemEndsWithoutAQuestion)
 {
-    showOn(rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+    showOn(routes::IMPRESSAOAUTOMATICADOCUMENTOS);
     const QList<QAction*> items = window->popupMenu()->actions();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), QStringLiteral("Fechar Zelkória Impressão"));
@@ -204,7 +204,7 @@ TEST_F(MainWindowClose, TrayMenuItemEndsWithoutAQuestion)
 
 TEST_F(MainWindowClose, ASecondStartShowsTheWindowMaximizedAndSaysItIsOpen)
 {
-    showOn(rotas::MODELOETIQUETA);
+    showOn(routes::MODELOETIQUETA);
     window->setBandejaDisponivel(true);
     window->setWindowState(Qt::WindowMinimized);
     settle();
@@ -218,7 +218,7 @@ TEST_F(MainWindowClose, ASecondStartShowsTheWindowMaximizedAndSaysItIsOpen)
 
 TEST_F(MainWindowClose, TheMenuArrowsCollapseAndExpandTheMenu)
 {
-    showOn(rotas::MODELOETIQUETA);
+    showOn(routes::MODELOETIQUETA);
     window->ExibirMenuLateral();
     window->svgFecharMenuClick();
     EXPECT_EQ(window->pnMenu()->width(), 48);

@@ -387,6 +387,8 @@ TEST_F(ScreenServicesTest, TopBarAndUserPanel)
     EXPECT_TRUE(window->pnDadosUsuario()->isHidden());
     window->ExibirMenuLateral();
     EXPECT_FALSE(window->pnMenu()->isHidden());
+    window->OcultarMenuLateral();
+    EXPECT_TRUE(window->pnMenu()->isHidden());
 }
 
 TEST_F(ScreenServicesTest, SynchronizationStatusLabels)
@@ -463,6 +465,31 @@ TEST_F(ScreenServicesTest, OpeningARouteFromAWorker)
     // No parameters for A, an empty object for B; the switches ran in order.
     EXPECT_EQ(log.filter("SetParams"), QStringList({"B.SetParams {}"}));
     EXPECT_EQ(log.filter("OnE"), QStringList({"A.OnEnter", "A.OnExit", "B.OnEnter"}));
+    window.reset();
+}
+
+TEST_F(ScreenServicesTest, GoingBackToARouteFromAWorkerHandsItTheParameters)
+{
+    QStringList log;
+    for (const char* name : {"A", "B"}) {
+        window->Route().Add(QStringLiteral("ROUTE/") + QLatin1String(name),
+                            [&log, name](QWidget* owner) -> QWidget* {
+                                return new test::RecordingFrame(owner, QLatin1String(name), &log);
+                            });
+        window->Route().Open(QStringLiteral("ROUTE/") + QLatin1String(name));
+        QTRY_VERIFY(!window->Route().SwitchPending());
+    }
+    log.clear();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        screenServices().VoltarRota("ROUTE/A", Json{{"pro_idpk", "7"}});
+        done = true;
+    });
+    pumpUntil(done);
+    worker.join();
+    QTRY_VERIFY(!window->Route().SwitchPending());
+    EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), "ROUTE/A");
+    EXPECT_EQ(log.filter("SetOnReturn"), QStringList({R"(A.SetOnReturn {"pro_idpk":"7"})"}));
     window.reset();
 }
 

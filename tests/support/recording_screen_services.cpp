@@ -1,6 +1,14 @@
 #include "support/recording_screen_services.h"
 
 namespace zk::test {
+namespace {
+
+QString textoParametros(const std::optional<nlohmann::ordered_json>& params)
+{
+    return params ? QString::fromStdString(params->dump()) : QStringLiteral("<none>");
+}
+
+} // namespace
 
 RecordingScreenServices::RecordingScreenServices()
 {
@@ -46,8 +54,13 @@ void RecordingScreenServices::MostrarErro(const QString& msg)
 void RecordingScreenServices::AbrirRota(const QString& route,
                                         const std::optional<nlohmann::ordered_json>& params)
 {
-    record(QStringLiteral("AbrirRota"),
-           {route, params ? QString::fromStdString(params->dump()) : QStringLiteral("<none>")});
+    record(QStringLiteral("AbrirRota"), {route, textoParametros(params)});
+}
+
+void RecordingScreenServices::VoltarRota(const QString& route,
+                                         const std::optional<nlohmann::ordered_json>& params)
+{
+    record(QStringLiteral("VoltarRota"), {route, textoParametros(params)});
 }
 
 void RecordingScreenServices::ControleBarra(bool exibir)
@@ -58,6 +71,11 @@ void RecordingScreenServices::ControleBarra(bool exibir)
 void RecordingScreenServices::ExibirMenuLateral()
 {
     record(QStringLiteral("ExibirMenuLateral"), {});
+}
+
+void RecordingScreenServices::OcultarMenuLateral()
+{
+    record(QStringLiteral("OcultarMenuLateral"), {});
 }
 
 void RecordingScreenServices::AtualizarStatusSincronizacao(bool pendente)

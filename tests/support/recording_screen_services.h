@@ -32,10 +32,13 @@ public:
     void ExibirMensagemAviso(const QString& msg, const QString& tipo, const QString& posicao,
                              int duracao) override;
     void MostrarErro(const QString& msg) override;
-    // params are recorded as "<none>" or their compact JSON text.
+    // params (opening or going back) are recorded as "<none>" or their
+    // compact JSON text.
     void AbrirRota(const QString& route, const std::optional<nlohmann::ordered_json>& params) override;
+    void VoltarRota(const QString& route, const std::optional<nlohmann::ordered_json>& params) override;
     void ControleBarra(bool exibir) override;
     void ExibirMenuLateral() override;
+    void OcultarMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
     // Recorded as "true"/"false", "true"/"false" and "yyyy-MM-dd HH:mm:ss".

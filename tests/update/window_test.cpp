@@ -40,7 +40,7 @@ TEST_F(UpdateEnd, TheProgramEndsThroughTheEventLoopWhileTheWindowStaysOpen)
     window.setDialogos(&dialogs);
     window.setEncerrar([&windowEnds] { ++windowEnds; });
     window.setRegistroRotas([](TRouteControl& router) {
-        router.Add(QString::fromLatin1(rotas::SPLASH),
+        router.Add(QString::fromLatin1(routes::SPLASH),
                    [](QWidget* owner) -> QWidget* { return new TFrmPai(owner); });
     });
     window.show();

@@ -213,7 +213,7 @@ void entryScreens()
     };
     zk::ContextoLogin login;
     login.exibirMenuLateral = menu;
-    window.Route().Add(QLatin1String(zk::rotas::SIGNIN),
+    window.Route().Add(QLatin1String(zk::routes::SIGNIN),
                        [login](QWidget* owner) -> QWidget* { return new zk::TFrmLogin(owner, login); });
     zk::ContextoReautenticar reautenticar;
     reautenticar.nomeUsuario = [] {
@@ -223,16 +223,16 @@ void entryScreens()
         return QStringLiteral("ana.souza@mercadoboavista.test");
     };
     reautenticar.exibirMenuLateral = menu;
-    window.Route().Add(QLatin1String(zk::rotas::AUTENTICAR), [reautenticar](QWidget* owner) -> QWidget* {
+    window.Route().Add(QLatin1String(zk::routes::AUTENTICAR), [reautenticar](QWidget* owner) -> QWidget* {
         return new zk::TFrmReautenticar(owner, reautenticar);
     });
     zk::ContextoInicio inicio;
     inicio.exibirMenuLateral = menu;
-    window.Route().Add(QLatin1String(zk::rotas::INICIO),
+    window.Route().Add(QLatin1String(zk::routes::INICIO),
                        [inicio](QWidget* owner) -> QWidget* { return new zk::TFrmInicio(owner, inicio); });
     for (const auto& [rota, nome] :
-         {std::pair{zk::rotas::SIGNIN, "login"}, std::pair{zk::rotas::AUTENTICAR, "reautenticar"},
-          std::pair{zk::rotas::INICIO, "primeiro_uso"}}) {
+         {std::pair{zk::routes::SIGNIN, "login"}, std::pair{zk::routes::AUTENTICAR, "reautenticar"},
+          std::pair{zk::routes::INICIO, "primeiro_uso"}}) {
         window.Route().Open(QLatin1String(rota));
         save(&window, QLatin1String(nome));
     }
@@ -435,14 +435,14 @@ void labelScreens()
     const auto contexto = zk::labels::contextoDaJanela(window, runtime.Dm(), runtime.Sessao(),
                                                        &runtime.Sincronizador(), nullptr);
     for (const char* rota :
-         {zk::rotas::TIPOIMPRESSAO, zk::rotas::MODELOETIQUETA, zk::rotas::INSERCAOITENSIMPRESSAO,
-          zk::rotas::PRODUTOBUSCA, zk::rotas::IMPRESSAO, zk::rotas::COMPRASBUSCA})
+         {zk::routes::TIPOIMPRESSAO, zk::routes::MODELOETIQUETA, zk::routes::INSERCAOITENSIMPRESSAO,
+          zk::routes::PRODUTOBUSCA, zk::routes::IMPRESSAO, zk::routes::COMPRASBUSCA})
         zk::labels::registrarRotaEtiquetas(window.Route(), QLatin1String(rota), contexto);
-    window.Route().Open(QLatin1String(zk::rotas::TIPOIMPRESSAO));
+    window.Route().Open(QLatin1String(zk::routes::TIPOIMPRESSAO));
     save(&window, QStringLiteral("tipoimpressao"));
     zk::IRouteParams escolher = zk::TRouteParams::New();
     escolher->AddPair(QStringLiteral("acao"), "escolher_modelo_etiqueta");
-    window.Route().Open(QLatin1String(zk::rotas::MODELOETIQUETA), escolher);
+    window.Route().Open(QLatin1String(zk::routes::MODELOETIQUETA), escolher);
     settle();
     if (auto* tela = window.findChild<zk::labels::TFrmModeloEtiqueta*>(); tela && tela->cards().size() > 1)
         tela->SelecionarModelo(tela->cards().at(1));
@@ -451,14 +451,14 @@ void labelScreens()
     busca->AddPair(QStringLiteral("acao"), "produto_insercao")
         .AddPair(QStringLiteral("parametro_busca"), "sab")
         .AddPair(QStringLiteral("qtde_produto"), 2);
-    window.Route().Open(QLatin1String(zk::rotas::PRODUTOBUSCA), busca);
+    window.Route().Open(QLatin1String(zk::routes::PRODUTOBUSCA), busca);
     save(&window, QStringLiteral("produtobusca"));
-    window.Route().Open(QLatin1String(zk::rotas::COMPRASBUSCA));
+    window.Route().Open(QLatin1String(zk::routes::COMPRASBUSCA));
     save(&window, QStringLiteral("comprasbusca"));
     zk::IRouteParams lista = zk::TRouteParams::New();
     lista->AddPair(QStringLiteral("acao"), "escolha_etiqueta")
         .AddPair(QStringLiteral("etiqueta_selecionada"), "5");
-    window.Route().Open(QLatin1String(zk::rotas::INSERCAOITENSIMPRESSAO), lista);
+    window.Route().Open(QLatin1String(zk::routes::INSERCAOITENSIMPRESSAO), lista);
     save(&window, QStringLiteral("etiquetas_lista"));
     if (auto* tela = window.findChild<zk::labels::TFrmInsercaoItensImpressao*>()) {
         tela->dbGridProdutos()->selectRow(1);
@@ -468,7 +468,7 @@ void labelScreens()
     }
     zk::IRouteParams impressao = zk::TRouteParams::New();
     impressao->AddPair(QStringLiteral("etiqueta_selecionada"), "5");
-    window.Route().Open(QLatin1String(zk::rotas::IMPRESSAO), impressao);
+    window.Route().Open(QLatin1String(zk::routes::IMPRESSAO), impressao);
     if (auto* tela = window.findChild<zk::labels::TFrmImpressao*>()) {
         tela->edtValorDescAcresc()->setText(QStringLiteral("10"));
         tela->edtQtdeParcelasPrazo()->setText(QStringLiteral("3"));
@@ -538,8 +538,8 @@ void companyBar()
 
     zk::TFrmBackGround window;
     window.setRegistroRotas([](zk::TRouteControl& router) {
-        for (const char* rota : {zk::rotas::SPLASH, zk::rotas::TIPOIMPRESSAO, zk::rotas::INICIO,
-                                 zk::rotas::IMPRESSAOAUTOMATICACONFIGURACAO})
+        for (const char* rota : {zk::routes::SPLASH, zk::routes::TIPOIMPRESSAO, zk::routes::INICIO,
+                                 zk::routes::IMPRESSAOAUTOMATICACONFIGURACAO})
             router.Add<SampleScreen>(QLatin1String(rota));
     });
     window.setRuntime(&runtime);
@@ -630,7 +630,7 @@ void documentsScreen()
         window.AtualizaMenuClicado(window.svgImpressaoAuto(), window.svgImpressaoAutoClicado(),
                                    window.lbImpressaoAuto());
     };
-    const QString rota = QLatin1String(zk::rotas::IMPRESSAOAUTOMATICADOCUMENTOS);
+    const QString rota = QLatin1String(zk::routes::IMPRESSAOAUTOMATICADOCUMENTOS);
     window.Route().Add(rota, [c](QWidget* owner) -> QWidget* {
         return new zk::autoprint::TFrmImpressaoAutomaticaDocumentos(c, owner);
     });

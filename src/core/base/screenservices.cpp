@@ -12,6 +12,11 @@ void IScreenServices::AbrirRota(const QString& route, const std::optional<nlohma
     qInfo().noquote() << "open route:" << route;
 }
 
+void IScreenServices::VoltarRota(const QString& route, const std::optional<nlohmann::ordered_json>&)
+{
+    qInfo().noquote() << "back to route:" << (route.isEmpty() ? QStringLiteral("<previous>") : route);
+}
+
 void IScreenServices::ControleBarra(bool exibir)
 {
     qInfo().noquote() << "top bar:" << exibir;
@@ -20,6 +25,11 @@ void IScreenServices::ControleBarra(bool exibir)
 void IScreenServices::ExibirMenuLateral()
 {
     qInfo().noquote() << "side menu shown";
+}
+
+void IScreenServices::OcultarMenuLateral()
+{
+    qInfo().noquote() << "side menu hidden";
 }
 
 void IScreenServices::AtualizarStatusSincronizacao(bool pendente)

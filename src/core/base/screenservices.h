@@ -1,6 +1,7 @@
 #pragma once
 // The screen operations that logic below the shell may call: the busy
-// overlay, toasts, an error box, opening a screen and the few status items of
+// overlay, toasts, an error box, opening a screen or going back to one, the
+// side menu and the few status items of
 // the main window that the synchronization writes, and a yes/no question. The main window implements
 // them, every one callable from any thread (a call from a worker is handed to
 // the main thread and waited for; while the program shuts down it returns at
@@ -45,10 +46,15 @@ public:
     // (std::nullopt) or a JSON object, possibly empty; the screen tells the
     // two apart.
     virtual void AbrirRota(const QString& route, const std::optional<nlohmann::ordered_json>& params);
+    // Goes back in the screen history: to the newest screen of route, or to
+    // the previous one when route is empty; params as for AbrirRota.
+    virtual void VoltarRota(const QString& route, const std::optional<nlohmann::ordered_json>& params);
     // Shows or hides the top bar (hiding it also hides the user panel).
     virtual void ControleBarra(bool exibir);
-    // Makes the side menu visible.
+    // Makes the side menu visible, or hides it (a screen that needs the
+    // whole width while it edits).
     virtual void ExibirMenuLateral();
+    virtual void OcultarMenuLateral();
     // Upload status of the top bar: pending uploads (red) or all in order (green).
     virtual void AtualizarStatusSincronizacao(bool pendente);
     // Last synchronization label: empty for an invalid date/time or the zero

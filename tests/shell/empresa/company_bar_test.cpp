@@ -73,7 +73,7 @@ TEST_F(CompanyBar, ACompanySynchronizedBeforeIsSynchronizedThenOpened)
     EXPECT_EQ(sessao().ConfiguracaoEmpresa().DadosEmpresa().EmpresaIdpk, "10");
     EXPECT_FALSE(window->pnBarra()->isHidden());
     EXPECT_FALSE(activeRoute().isEmpty());
-    EXPECT_NE(activeRoute(), rotas::SPLASH);
+    EXPECT_NE(activeRoute(), routes::SPLASH);
     EXPECT_TRUE(waitUntil(
         [&] { return !window->imgEmpresa()->isHidden() && window->imgEmpresa()->pixmap().width() > 0; }));
     EXPECT_TRUE(window->ImgEmpresaDefault()->isHidden());
@@ -104,7 +104,7 @@ TEST_F(CompanyBar, WithoutAStoredPasswordTheReauthenticationOpensAndNotTheCompan
     runtime->CarregarUsuarioAberto();
     EXPECT_TRUE(window->CarregaDadosEmpresa());
     settle();
-    EXPECT_EQ(activeRoute(), rotas::AUTENTICAR);
+    EXPECT_EQ(activeRoute(), routes::AUTENTICAR);
     EXPECT_TRUE(sessao().ConfiguracaoEmpresa().DadosEmpresa().EmpresaIdpk.isEmpty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(CompanyBar, NoCompanyLeftGoesBackToTheSignIn)
     sessao().Usuario().TrocarEmpresaAbertaUsuario(QString());
     EXPECT_TRUE(window->CarregaDadosEmpresa());
     settle();
-    EXPECT_EQ(activeRoute(), rotas::SIGNIN);
+    EXPECT_EQ(activeRoute(), routes::SIGNIN);
     EXPECT_TRUE(window->pnBarra()->isHidden());
 }
 
@@ -260,7 +260,7 @@ TEST_F(CompanyBar, LogoffStopsTheSearchClearsEveryoneAndShowsTheSignIn)
     window->pnBtnDeslogarClick();
     EXPECT_EQ(search.calls, QList<bool>{false});
     settle();
-    EXPECT_EQ(activeRoute(), rotas::SIGNIN);
+    EXPECT_EQ(activeRoute(), routes::SIGNIN);
     EXPECT_EQ(scalar("select count(*) from usuario_logado").toInt(), 0);
     EXPECT_EQ(scalar("select count(*) from empresa").toInt(), 0);
     EXPECT_TRUE(sessao().Usuario().DadosUsuario().Idpk.isEmpty());

@@ -38,10 +38,11 @@ void CompanyWindowFixture::SetUp()
 
     window = std::make_unique<TFrmBackGround>();
     window->setRegistroRotas([](TRouteControl& router) {
-        for (const char* key : {rotas::SPLASH, rotas::AUTENTICAR, rotas::SIGNIN, rotas::INICIO,
-                                rotas::TIPOIMPRESSAO, rotas::MODELOETIQUETA, rotas::INSERCAOITENSIMPRESSAO,
-                                rotas::PRODUTOBUSCA, rotas::IMPRESSAO, rotas::COMPRASBUSCA,
-                                rotas::IMPRESSAOAUTOMATICACONFIGURACAO, rotas::IMPRESSAOAUTOMATICADOCUMENTOS})
+        for (const char* key :
+             {routes::SPLASH, routes::AUTENTICAR, routes::SIGNIN, routes::INICIO, routes::TIPOIMPRESSAO,
+              routes::MODELOETIQUETA, routes::INSERCAOITENSIMPRESSAO, routes::PRODUTOBUSCA, routes::IMPRESSAO,
+              routes::COMPRASBUSCA, routes::IMPRESSAOAUTOMATICACONFIGURACAO,
+              routes::IMPRESSAOAUTOMATICADOCUMENTOS})
             router.Add(QString::fromLatin1(key),
                        [](QWidget* owner) -> QWidget* { return new TFrmPai(owner); });
     });

@@ -1,11 +1,11 @@
 // The signed-in user's way out through the runtime: the logoff, the
 // account's disconnection and the reset an update asks for, each checked by
 // what is left in the database and in the credential store.
-#include "core/session/documentsearch.h"
 #include "core/session/secretstore.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
 #include "support/named_rows.h"
+#include "support/recording_document_search.h"
 #include "sync/runtime.h"
 #include "sync_fixture.h"
 
@@ -16,14 +16,6 @@ namespace zk::test {
 namespace {
 
 using sync::Runtime;
-
-class BuscaGravada : public IDocumentSearch
-{
-public:
-    void ExcluirDocumentosAntigos() override {}
-    void AtivarDesativarBuscaDocumentos(bool ativar) override { chamadas.push_back(ativar); }
-    std::vector<bool> chamadas;
-};
 
 // Two users stored on this device: Bia, then Ana, open with company 10.
 class RuntimeSaida : public SyncFixture
@@ -79,11 +71,11 @@ protected:
     }
 
     std::unique_ptr<Runtime> runtime;
-    BuscaGravada busca;
+    RecordingDocumentSearch busca;
 };
 
 // The whole logoff as the main window runs it, on one thread here.
-void logoff(Runtime& r, BuscaGravada& busca)
+void logoff(Runtime& r, RecordingDocumentSearch& busca)
 {
     const auto hold = r.IniciarSaida(&busca);
     ASSERT_TRUE(hold);
@@ -91,12 +83,12 @@ void logoff(Runtime& r, BuscaGravada& busca)
     r.Sair();
 }
 
-void desconectar(Runtime& r, BuscaGravada& busca)
+void desconectar(Runtime& r, RecordingDocumentSearch& busca)
 {
     ASSERT_TRUE(r.Desconectar(&busca));
 }
 
-void resetar(Runtime& r, BuscaGravada&)
+void resetar(Runtime& r, RecordingDocumentSearch&)
 {
     r.ResetarBanco();
 }
@@ -104,7 +96,7 @@ void resetar(Runtime& r, BuscaGravada&)
 struct CasoSaida
 {
     std::string name;
-    void (*sair)(Runtime&, BuscaGravada&);
+    void (*sair)(Runtime&, RecordingDocumentSearch&);
     bool bancoFica;          // the database file is still there
     bool linhaLocalFica;     // the local config row survives
     std::vector<bool> busca; // what the document search was told
@@ -134,7 +126,7 @@ TEST_P(SaidaTable, LeavesNoUserNoCompanyAndNoStoredCredentials)
 
     EXPECT_TRUE(credenciaisGuardadas().isEmpty()) << credenciaisGuardadas().join(' ').toStdString();
     esperarUsuarioEEmpresaEsquecidos();
-    EXPECT_EQ(busca.chamadas, c.busca);
+    EXPECT_EQ(busca.calls, c.busca);
     ASSERT_EQ(QFileInfo::exists(banco), c.bancoFica);
     if (!c.bancoFica)
         return;
@@ -148,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Runtime, SaidaTable, ::testing::ValuesIn(kSaidas), RowN
 struct CasoUsuarioTravado
 {
     std::string name;
-    void (*sair)(Runtime&, BuscaGravada&);
+    void (*sair)(Runtime&, RecordingDocumentSearch&);
     bool levanta; // the sign-out raises and leaves the database as it was
 };
 

@@ -153,8 +153,8 @@ public:
     // pending templates and settings, then its changes.
     void EnviarPendenciasDaSaida();
     // The logoff (main thread, under the gate): the sign-out, deleting the
-    // users, their links to companies and the companies; templates, settings,
-    // downloaded data and the print queue stay for the next user.
+    // users, their links to companies and the companies; every other table
+    // (settings, templates, downloaded data, the print queue) stays.
     void Sair();
 
     // "Desconectar minha conta" (main thread): the gate taken without telling
@@ -165,11 +165,13 @@ public:
 
     // The reset an update asks for (the start-up, before any synchronization
     // runs): the sign-out emptying every table and making the schema again.
-    // A user whose credentials cannot be dropped raises and leaves the
-    // database as it was: the start-up stops and the next start tries again.
+    // A stored user's row that cannot be updated raises and leaves the
+    // database as it was: the start-up stops and the next start tries again
+    // (the logoff and the disconnection log it and go on with the others).
     void ResetarBanco();
     // The rebuild an update asks for: every table dropped and made again,
-    // keeping config, usuario_logado and empresa_impressao (core/store/datamodule.h).
+    // keeping the rows of config (without the last synchronization times),
+    // usuario_logado and empresa_impressao (core/store/datamodule.h).
     void RefazerBanco();
 
 private:

@@ -11,8 +11,8 @@
 #include "labels/rotasetiquetas.h"
 #include "platform/inicializacaoautomatica.h"
 #include "shell/frm_background.h"
-#include "update/instalacao.h"
 #include "sync/runtime.h"
+#include "update/instalacao.h"
 
 #include <QCoreApplication>
 

@@ -20,8 +20,8 @@
 #include "shell/dialogos.h"
 #include "shell/frm_background.h"
 #include "shell/routes.h"
-#include "update/atualizacao.h"
 #include "sync/runtime.h"
+#include "update/atualizacao.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -13,10 +13,10 @@
 #include "shell/frm_background.h"
 #include "shell/frm_splash.h"
 #include "shell/routes.h"
-#include "update/scriptsatualizacao.h"
 #include "support/named_rows.h"
 #include "sync/runtime.h"
 #include "sync_fixture.h"
+#include "update/scriptsatualizacao.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,12 +13,10 @@
 #include "core/base/mythread.h"
 #include "core/base/paths.h"
 #include "core/base/text.h"
-#include "core/session/documentsearch.h"
 #include "core/session/idpk.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
 #include "core/store/statement.h"
-#include "core/store/storeddates.h"
 #include "shell/clickable_panel.h"
 #include "shell/frm_background.h"
 #include "shell/painted_icon.h"
@@ -229,18 +227,9 @@ void TFrmBackGround::AtualizarExibicaoEmpresa()
 
 void TFrmBackGround::exibirUltimaSincronizacao()
 {
-    QDateTime quando;
-    const QString empresa = runtime_->Sessao().Usuario().DadosUsuario().EmpresaAbertaIdpk;
-    if (ehIdpk(empresa)) {
-        // Its own statement: the data module's shared config query belongs
-        // to whoever set its text last, on whichever thread.
-        Statement st(
-            runtime_->Dm().Conexao(),
-            QStringLiteral("select data_ultima_sincronizacao from config where empresa_idpk = :empresa"));
-        st.bind(QStringLiteral(":empresa"), empresa.toLongLong());
-        if (st.step() && !st.isNull(0))
-            quando = parseDateTimeText(st.columnText(0)).value_or(QDateTime());
-    }
+    TSessao& sessao = runtime_->Sessao();
+    const QDateTime quando =
+        sessao.ConfiguracaoEmpresa().UltimaSincronizacao(sessao.Usuario().DadosUsuario().EmpresaAbertaIdpk);
     setDataHoraUltimaSincronizacao(quando);
     AtualizarUltimaSincronizacao(quando);
 }
@@ -479,52 +468,23 @@ void TFrmBackGround::pnBtnDeslogarClick()
     if (!runtime_)
         return;
     sync::Runtime* rt = runtime_;
-    auto hold = rt->Sincronizador().IniciarSincronizacao(Chamada::Usuario);
+    auto hold = rt->IniciarSaida(buscaDocumentos_);
     if (!hold)
         return;
-    // The timer would sign the removed user in again and print their
-    // documents after the logoff.
-    if (buscaDocumentos_)
-        buscaDocumentos_->AtivarDesativarBuscaDocumentos(false);
     pnDadosUsuario_->hide();
     auto overlay = std::make_shared<BusyOverlay>(
         QStringLiteral("Verificando pendências de sincronização do usuário..."));
     QPointer<TFrmBackGround> janela(this);
-    TMyThread::Anonymous(
-        [rt, hold, overlay] {
-            sync::TSincronizador& s = rt->Sincronizador();
-            s.VerificarPendenciasEnvio();
-            if (!s.PendenciasEnvio().empty())
-                s.EnviarTudo(rt->Sessao().Usuario().DadosUsuario().EmpresaAbertaIdpk);
-            s.BuscarAlteracoes(QString(), true);
-        },
-        [janela, rt, hold, overlay] {
-            // The credentials of the users the clear removes go with them.
-            QStringList usuarios;
-            {
-                Statement st(rt->Dm().Conexao(), QStringLiteral("select usuario_idpk from usuario_logado"));
-                while (st.step())
-                    usuarios << st.columnText(0);
-            }
-            for (const QString& u : usuarios) {
-                try {
-                    rt->Sessao().Usuario().AtualizarDadosUsuarioReautenticacao(QString(), QString(), u);
-                } catch (...) {
-                    RegistrarExcecaoAtual(QStringLiteral("pnBtnDeslogarClick\\Credenciais"));
-                }
-            }
-            rt->Dm().DatabaseClear();
-            rt->Sessao().Usuario().LimparUsuario();
-            rt->Sessao().ConfiguracaoEmpresa().EsquecerEmpresaAberta();
-            rt->Sincronizacao().setUsuarioIdpk(QString());
-            rt->Sincronizacao().setEmpresaIdpk(QString());
-            if (!janela)
-                return;
-            janela->ControleBarra(false);
-            janela->pnMenu_->hide();
-            overlay->Fechar();
-            janela->Route().Open(QString::fromLatin1(routes::SIGNIN));
-        });
+    TMyThread::Anonymous([rt, hold, overlay] { rt->EnviarPendenciasDaSaida(); },
+                         [janela, rt, hold, overlay] {
+                             rt->Sair();
+                             if (!janela)
+                                 return;
+                             janela->ControleBarra(false);
+                             janela->pnMenu_->hide();
+                             overlay->Fechar();
+                             janela->Route().Open(QString::fromLatin1(routes::SIGNIN));
+                         });
 }
 
 // --- user picture ----------------------------------------------------------------------------

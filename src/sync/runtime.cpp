@@ -2,6 +2,7 @@
 
 #include "core/base/errorsink.h"
 #include "core/session/deviceidsource.h"
+#include "core/session/documentsearch.h"
 #include "core/session/idpk.h"
 #include "core/session/salvarlogin.h"
 #include "core/session/sessao.h"
@@ -13,6 +14,17 @@
 #include <stdexcept>
 
 namespace zk::sync {
+namespace {
+
+Json pedidoLogin(const QString& email, const QString& senha)
+{
+    Json request = Json::object();
+    request["email"] = email.toStdString();
+    request["senha"] = senha.toStdString();
+    return request;
+}
+
+} // namespace
 
 // This device's id at a company, from the hub's login cache.
 class Runtime::DeviceIds final : public IDeviceIdSource
@@ -86,9 +98,7 @@ Runtime::ResultadoEntrada Runtime::Entrar(const QString& email, const QString& s
 {
     if (!hub_->HaveConnection())
         return {Entrada::SemConexao, QStringLiteral("Dispositivo sem conexão de internet.")};
-    Json request = Json::object();
-    request["email"] = email.toStdString();
-    request["senha"] = senha.toStdString();
+    Json request = pedidoLogin(email, senha);
     request["sistema_idpk"] = 1;
     // Until the answer names the user, the hub has none: a re-login refused
     // later must clear this user's credentials, never the previous user's.
@@ -161,6 +171,129 @@ void Runtime::AbrirEmpresa(const QString& empresaIdpk)
     usuario.TrocarEmpresaAbertaUsuario(empresaIdpk);
     sessao_->ConfiguracaoEmpresa().PreencheDadosEmpresaAberta(usuario.DadosUsuario().EmpresaAbertaIdpk, true);
     hub_->setEmpresaIdpk(sessao_->ConfiguracaoEmpresa().DadosEmpresa().EmpresaIdpk);
+}
+
+std::optional<Json> Runtime::AutenticarGuardado(const QString& email, const QString& senha)
+{
+    try {
+        return hub_->Autenticar(pedidoLogin(email, senha), false);
+    } catch (const LoginUnavailable&) {
+        return std::nullopt; // no answer
+    }
+}
+
+Runtime::ResultadoEntrada Runtime::Reautenticar(const QString& email, const QString& senha)
+{
+    if (!hub_->HaveConnection())
+        return {Entrada::SemConexao, {}};
+    std::optional<Json> resposta;
+    try {
+        resposta = hub_->Autenticar(pedidoLogin(email, senha), true);
+    } catch (const LoginUnavailable&) {
+        return {Entrada::SemConexao, {}}; // lost after the check
+    }
+    if (!resposta || ObterValorJsonTexto(*resposta, "status") != QLatin1String("sucesso"))
+        return {Entrada::Recusada, {}};
+    sessao_->Usuario().AtualizarDadosUsuarioReautenticacao(senha, ObterValorJsonTexto(*resposta, "token"),
+                                                           ObterValorJsonTexto(*resposta, "usu_idpk"));
+    return {};
+}
+
+// --- leaving ---------------------------------------------------------------------
+
+SyncGate::Hold Runtime::reservarSaida(bool avisar, IDocumentSearch* busca)
+{
+    SyncGate::Hold hold = sincronizador_->IniciarSincronizacao(
+        avisar ? TSincronizador::Chamada::Usuario : TSincronizador::Chamada::Temporizador);
+    if (hold && busca)
+        busca->AtivarDesativarBuscaDocumentos(false);
+    return hold;
+}
+
+SyncGate::Hold Runtime::IniciarSaida(IDocumentSearch* busca)
+{
+    return reservarSaida(true, busca);
+}
+
+void Runtime::EnviarPendenciasDaSaida()
+{
+    TSincronizador& s = *sincronizador_;
+    s.VerificarPendenciasEnvio();
+    if (!s.PendenciasEnvio().empty())
+        s.EnviarTudo(sessao_->Usuario().DadosUsuario().EmpresaAbertaIdpk);
+    s.BuscarAlteracoes(QString(), true);
+}
+
+void Runtime::Sair()
+{
+    encerrarSessao(Saida::Logoff);
+}
+
+bool Runtime::Desconectar(IDocumentSearch* busca)
+{
+    // Silent: the screen says why it stays.
+    const SyncGate::Hold hold = reservarSaida(false, busca);
+    if (!hold)
+        return false;
+    encerrarSessao(Saida::Desconexao);
+    return true;
+}
+
+void Runtime::ResetarBanco()
+{
+    encerrarSessao(Saida::Reset);
+}
+
+void Runtime::RefazerBanco()
+{
+    dm_->ClearDB(true);
+    dm_->UpdateDB(true);
+}
+
+void Runtime::encerrarSessao(Saida saida)
+{
+    descartarCredenciais(saida);
+    switch (saida) {
+    case Saida::Logoff:
+        dm_->DatabaseClear();
+        break;
+    case Saida::Desconexao:
+        dm_->DeleteDB();
+        break;
+    case Saida::Reset:
+        dm_->ClearDB(false);
+        dm_->UpdateDB(false);
+        break;
+    }
+    esquecerUsuarioEEmpresa();
+}
+
+void Runtime::descartarCredenciais(Saida saida)
+{
+    TUsuario& usuario = sessao_->Usuario();
+    for (const TUsuarioLogado& u : usuario.UsuariosLogados()) {
+        if (saida == Saida::Reset) {
+            usuario.AtualizarDadosUsuarioReautenticacao(QString(), QString(), u.Idpk);
+            continue;
+        }
+        // One user that cannot be updated must not keep the others'
+        // credentials in the store once their rows are gone.
+        try {
+            usuario.AtualizarDadosUsuarioReautenticacao(QString(), QString(), u.Idpk);
+        } catch (...) {
+            RegistrarExcecaoAtual(saida == Saida::Logoff
+                                      ? QStringLiteral("pnBtnDeslogarClick\\Credenciais")
+                                      : QStringLiteral("PnBtnDesconectarClick\\Credenciais"));
+        }
+    }
+}
+
+void Runtime::esquecerUsuarioEEmpresa()
+{
+    sessao_->Usuario().LimparUsuario();
+    sessao_->ConfiguracaoEmpresa().EsquecerEmpresaAberta();
+    hub_->setUsuarioIdpk(QString());
+    hub_->setEmpresaIdpk(QString());
 }
 
 } // namespace zk::sync

@@ -20,18 +20,28 @@
 // - A company is opened only after the open user has signed in (a valid
 //   cached token is reused), since the device ids come from that login's
 //   cache file.
+// - The signed-in user's life runs here: sign-in, re-authentication, the
+//   logoff, the account's disconnection and the reset an update asks for.
+//   The last three leave through one sign-out: every stored user's password
+//   and token are dropped first (nothing would take them out of the credential
+//   store once the database forgets the users), then the store is cleared as
+//   each asks, then the user and company are forgotten here and by the hub.
+//   The screens keep the threads, the busy overlay and what is shown.
 // - One Runtime at a time (the data module is the program's one instance).
 //   Operations run on the calling thread; the screens call them from the main
 //   thread or a worker as the Parts say.
 #include "core/base/json.h"
+#include "sync/syncgate.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
 namespace zk {
+class IDocumentSearch;
 class ISecretStore;
 class TDm;
 class TSessao;
@@ -119,7 +129,66 @@ public:
     // Whether the open user has a link to the company.
     bool UsuarioTemEmpresa(const QString& empresaIdpk);
 
+    // A stored user signed in again (the start-up after a rebuild): the
+    // login with e-mail and password, a valid cached login reused. Nothing
+    // when no answer came.
+    std::optional<Json> AutenticarGuardado(const QString& email, const QString& senha);
+
+    // The open user's re-authentication (a worker): a forced login (the
+    // cached one is not reused) with the typed password. When the service
+    // accepts it, the password and the answer's token are kept for the user
+    // the answer names. Refused (or no answer) and no connection store
+    // nothing; the message is left empty, the screen has its own texts.
+    ResultadoEntrada Reautenticar(const QString& email, const QString& senha);
+
+    // --- leaving -------------------------------------------------------------------
+    // The logoff's start (main thread): the synchronization gate, so the
+    // logoff never runs under a download (null when another synchronization
+    // runs, and the user is told: nothing was touched); once held, the
+    // document search is switched off (busca may be null), so the timer
+    // neither signs the leaving user in again nor prints their documents.
+    // Hold it until Sair has run.
+    SyncGate::Hold IniciarSaida(IDocumentSearch* busca);
+    // The logoff's upload (a worker, under the gate): the open company's
+    // pending templates and settings, then its changes.
+    void EnviarPendenciasDaSaida();
+    // The logoff (main thread, under the gate): the sign-out, deleting the
+    // users, their links to companies and the companies; every other table
+    // (settings, templates, downloaded data, the print queue) stays.
+    void Sair();
+
+    // "Desconectar minha conta" (main thread): the gate taken without telling
+    // anyone and the search switched off as IniciarSaida does, then the
+    // sign-out deleting the database file. False when a synchronization runs:
+    // nothing was touched.
+    bool Desconectar(IDocumentSearch* busca);
+
+    // The reset an update asks for (the start-up, before any synchronization
+    // runs): the sign-out emptying every table and making the schema again.
+    // A stored user's row that cannot be updated raises and leaves the
+    // database as it was: the start-up stops and the next start tries again
+    // (the logoff and the disconnection log it and go on with the others).
+    void ResetarBanco();
+    // The rebuild an update asks for: every table dropped and made again,
+    // keeping the rows of config (without the last synchronization times),
+    // usuario_logado and empresa_impressao (core/store/datamodule.h).
+    void RefazerBanco();
+
 private:
+    // How a sign-out leaves the store.
+    enum class Saida
+    {
+        Logoff,     // users, links and companies deleted (DatabaseClear)
+        Desconexao, // the database file deleted (DeleteDB)
+        Reset,      // every table emptied and made again (ClearDB, UpdateDB)
+    };
+    // The gate (avisar: a user is told when it is taken) and, once held, the
+    // search switched off.
+    SyncGate::Hold reservarSaida(bool avisar, IDocumentSearch* busca);
+    void encerrarSessao(Saida saida);
+    void descartarCredenciais(Saida saida);
+    void esquecerUsuarioEEmpresa();
+
     struct Part
     {
         virtual ~Part() = default;

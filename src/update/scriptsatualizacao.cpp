@@ -9,6 +9,7 @@
 #include "core/store/transaction.h"
 #include "update/pastasegura.h"
 #include "update/sandboxsql.h"
+#include "update/versaoapp.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,8 +138,7 @@ TScriptsAtualizacao::TScriptsAtualizacao(Database& conexao, FonteSql fonte, Opco
 
 int TScriptsAtualizacao::versaoBanco()
 {
-    const int versao =
-        versaoParaInteiro(conexao_.scalar(QStringLiteral("select versao_bd from versao_app")).toString());
+    const int versao = versaoParaInteiro(LerVersaoBd(conexao_).value_or(QString()));
     return std::max(versao, 0);
 }
 

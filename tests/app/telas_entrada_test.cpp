@@ -2,7 +2,6 @@
 // screens (contextotelas) to the running program, against the fake service.
 #include "app/contextotelas.h"
 #include "core/base/mythread.h"
-#include "core/session/documentsearch.h"
 #include "core/session/parametros.h"
 #include "core/session/secretstore.h"
 #include "core/session/sessao.h"
@@ -13,6 +12,7 @@
 #include "shell/frm_reautenticar.h"
 #include "shell/routes.h"
 #include "support/named_rows.h"
+#include "support/recording_document_search.h"
 #include "sync/hub.h"
 #include "sync/runtime.h"
 #include "sync/sincronizador.h"
@@ -27,13 +27,7 @@
 namespace zk::test {
 namespace {
 
-class BuscaGravada : public IDocumentSearch
-{
-public:
-    void ExcluirDocumentosAntigos() override {}
-    void AtivarDesativarBuscaDocumentos(bool ativar) override { chamadas.push_back(ativar); }
-    std::vector<bool> chamadas;
-};
+using BuscaGravada = RecordingDocumentSearch;
 
 class TelasEntradaFixture : public SyncFixture
 {
@@ -158,7 +152,7 @@ TEST_F(TelasEntradaFixture, EnteringReauthenticationSwitchesTheDocumentSearchOff
 {
     TFrmReautenticar tela(nullptr, contexto.reautenticar);
     tela.OnEnter();
-    EXPECT_EQ(busca.chamadas, std::vector<bool>{false});
+    EXPECT_EQ(busca.calls, std::vector<bool>{false});
 }
 
 TEST_F(TelasEntradaFixture, DisconnectingStopsTheSearchForgetsEveryoneAndDeletesTheDatabase)
@@ -168,7 +162,7 @@ TEST_F(TelasEntradaFixture, DisconnectingStopsTheSearchForgetsEveryoneAndDeletes
 
     ASSERT_TRUE(contexto.reautenticar.desconectar());
 
-    EXPECT_EQ(busca.chamadas, std::vector<bool>{false});
+    EXPECT_EQ(busca.calls, std::vector<bool>{false});
     EXPECT_FALSE(QFileInfo::exists(banco));
     EXPECT_TRUE(runtime->Sessao().Usuario().DadosUsuario().Idpk.isEmpty());
     EXPECT_TRUE(runtime->Sincronizacao().UsuarioIdpk().isEmpty());
@@ -184,7 +178,7 @@ TEST_F(TelasEntradaFixture, DisconnectingWhileASynchronizationRunsTouchesNothing
 
     EXPECT_FALSE(contexto.reautenticar.desconectar());
 
-    EXPECT_TRUE(busca.chamadas.empty());
+    EXPECT_TRUE(busca.calls.empty());
     EXPECT_TRUE(QFileInfo::exists(runtime->Dm().CaminhoBanco()));
     EXPECT_EQ(runtime->Sessao().Usuario().DadosUsuario().Idpk, QStringLiteral("7"));
     EXPECT_EQ(senhaGuardada(), QString::fromLatin1(kSenha));

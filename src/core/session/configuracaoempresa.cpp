@@ -9,6 +9,7 @@
 #include "core/session/parametros.h"
 #include "core/store/database.h"
 #include "core/store/statement.h"
+#include "core/store/storeddates.h"
 #include "core/store/transaction.h"
 
 #include <QHash>
@@ -43,6 +44,18 @@ void TConfiguracaoEmpresa::EsquecerEmpresaAberta()
     std::lock_guard lock(mutex_);
     std::lock_guard publish(publicadoMutex_);
     dados_.EmpresaIdpk.clear();
+}
+
+QDateTime TConfiguracaoEmpresa::UltimaSincronizacao(const QString& empresaIdpk) const
+{
+    if (!ehIdpk(empresaIdpk))
+        return {};
+    Statement st(
+        db_, QStringLiteral("select data_ultima_sincronizacao from config where empresa_idpk = :empresa"));
+    st.bind(QStringLiteral(":empresa"), empresaIdpk.toLongLong());
+    if (!st.step() || st.isNull(0))
+        return {};
+    return parseDateTimeText(st.columnText(0)).value_or(QDateTime());
 }
 
 TConfiguracoes TConfiguracaoEmpresa::Configuracoes() const

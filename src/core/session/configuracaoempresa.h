@@ -5,6 +5,7 @@
 // first screen its settings ask for.
 #include "core/session/primeiratela.h"
 
+#include <QDateTime>
 #include <QString>
 #include <mutex>
 
@@ -74,6 +75,12 @@ public:
     // settings are emptied, never kept from another company.
     void PreencherParametros();
     void PreencherParametros(const QString& empresaIdpk);
+
+    // A company's last synchronization as its config row records it; invalid
+    // when never (no row, no time, or a key that is not one). Read with a
+    // statement of its own: the data module's shared config query belongs to
+    // whoever set its text last, on whichever thread.
+    QDateTime UltimaSincronizacao(const QString& empresaIdpk) const;
 
     // The first screen chosen from the settings loaded now.
     PrimeiraTela primeiraTela() const;

@@ -210,6 +210,15 @@ bool TUsuario::ExisteUsuarioLogado()
     return db_.scalar(QStringLiteral("select usuario_idpk from usuario_logado limit 1")).isValid();
 }
 
+std::vector<TUsuarioLogado> TUsuario::UsuariosLogados()
+{
+    std::vector<TUsuarioLogado> usuarios;
+    Statement st(db_, "select usuario_idpk, email from usuario_logado"sv);
+    while (st.step())
+        usuarios.push_back({st.columnText(0), st.columnText(1)});
+    return usuarios;
+}
+
 void TUsuario::RemoverUsuarioLogado(const QString& usuarioIdpk)
 {
     Operacao op(*this);

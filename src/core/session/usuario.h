@@ -9,6 +9,7 @@
 // last operation left it.
 #include <QString>
 #include <mutex>
+#include <vector>
 
 namespace zk {
 
@@ -25,6 +26,13 @@ struct TDadosUsuario
     QString ImagemPerfil;
     QString TabelaPrecoIdpk;
     QString EmpresaAbertaIdpk;
+};
+
+// A user stored on this device, as usuario_logado lists it.
+struct TUsuarioLogado
+{
+    QString Idpk;
+    QString Email;
 };
 
 class TUsuario
@@ -64,6 +72,10 @@ public:
                                              const QString& usuarioIdpk);
     void LimparUsuario();
     bool ExisteUsuarioLogado();
+    // Every user stored on this device, in the table's order. Read with a
+    // statement that is closed on return, so the caller may write to the
+    // table while walking the list.
+    std::vector<TUsuarioLogado> UsuariosLogados();
     // Removes a user from the device (the open one when usuarioIdpk is
     // empty), with its credentials and the sync records of companies no other
     // user is linked to.

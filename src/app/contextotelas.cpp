@@ -137,24 +137,12 @@ void contextoReautenticar(ContextoReautenticar& c, TFrmBackGround* w, sync::Runt
     c.desconectar = [r, busca] {
         return r->Desconectar(busca);
     };
-    c.abrir = [w](const QString& rota) {
-        w->Route().Open(rota);
-    };
-    c.exibirMenuLateral = [w](bool exibir) {
-        w->pnMenu()->setVisible(exibir);
-    };
 }
 
-void contextoInicio(ContextoInicio& c, TFrmBackGround* w, sync::Runtime* r)
+void contextoInicio(ContextoInicio& c, sync::Runtime* r)
 {
     c.definirParametro = [r](const QString& caminho, const QString& valor) {
         r->Sessao().Parametros().UpdateJsonValue(caminho, valor);
-    };
-    c.abrir = [w](const QString& rota, const std::optional<Json>& params) {
-        w->AbrirRota(rota, params);
-    };
-    c.exibirMenuLateral = [w](bool exibir) {
-        w->pnMenu()->setVisible(exibir);
     };
 }
 
@@ -185,10 +173,7 @@ ContextoTelasEntrada contextoTelasEntrada(TFrmBackGround& janela, sync::Runtime&
     c.login.primeiraSincronizacao = [w] {
         w->PrimeiraSincronizacaoOuAtualizacao(QStringLiteral("primeira_sinc"), false);
     };
-    c.login.exibirMenuLateral = [w](bool exibir) {
-        w->pnMenu()->setVisible(exibir);
-    };
-    contextoInicio(c.inicio, w, r);
+    contextoInicio(c.inicio, r);
     contextoReautenticar(c.reautenticar, w, r, buscaDocumentos);
     return c;
 }

@@ -1,5 +1,6 @@
 #include "shell/frm_inicio.h"
 
+#include "core/base/json.h"
 #include "core/base/screenservices.h"
 #include "shell/clickable_panel.h"
 #include "shell/controles_formulario.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace zk {
 namespace {
@@ -139,8 +141,10 @@ void TFrmInicio::OnExit()
 
 void TFrmInicio::exibirMenuEBarra(bool exibir)
 {
-    if (contexto_.exibirMenuLateral)
-        contexto_.exibirMenuLateral(exibir);
+    if (exibir)
+        screenServices().ExibirMenuLateral();
+    else
+        screenServices().OcultarMenuLateral();
     screenServices().ControleBarra(exibir);
 }
 
@@ -163,7 +167,7 @@ void TFrmInicio::PnBtnConfirmarClick()
     }
     contexto_.definirParametro(QStringLiteral("primeira_abertura"), QStringLiteral("N"));
     contexto_.definirParametro(QStringLiteral("tela_abertura"), tela);
-    contexto_.abrir(rota, params);
+    screenServices().AbrirRota(rota, params);
 }
 
 bool TFrmInicio::eventFilter(QObject* watched, QEvent* event)

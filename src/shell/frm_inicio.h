@@ -3,12 +3,10 @@
 // with labels or with document printing, and "Continuar" records the choice
 // in the settings document held in memory (saved by the screen opened next)
 // and opens that screen.
-#include "core/base/json.h"
 #include "shell/frm_pai.h"
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 class QRadioButton;
 
@@ -18,10 +16,6 @@ struct ContextoInicio
 {
     // Sets a value of the settings document in memory (UpdateJsonValue).
     std::function<void(const QString& caminho, const QString& valor)> definirParametro;
-    // Opens a screen (params: none, or a JSON object).
-    std::function<void(const QString& rota, const std::optional<Json>& params)> abrir;
-    // Shows or hides the side menu.
-    std::function<void(bool)> exibirMenuLateral;
 };
 
 class TFrmInicio : public TFrmPai

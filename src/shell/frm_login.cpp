@@ -87,8 +87,7 @@ TFrmLogin::~TFrmLogin() = default;
 
 void TFrmLogin::OnEnter()
 {
-    if (contexto_.exibirMenuLateral)
-        contexto_.exibirMenuLateral(false);
+    screenServices().OcultarMenuLateral();
     screenServices().ControleBarra(false);
     cbMostrarSenha_->setChecked(false);
     mascararSenha(edtSenha_, true);

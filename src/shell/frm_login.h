@@ -44,8 +44,6 @@ struct ContextoLogin
     std::function<ResultadoLogin(const QString& email, const QString& senha)> entrar;
     // Worker thread, after a stored sign-in: the first full synchronization.
     std::function<void()> primeiraSincronizacao;
-    // Main thread: shows or hides the side menu.
-    std::function<void(bool)> exibirMenuLateral;
 };
 
 class TFrmLogin : public TFrmPai

@@ -129,8 +129,10 @@ void TFrmReautenticar::OnExit()
 void TFrmReautenticar::exibirMenuEBarra(bool exibir)
 {
     screenServices().ControleBarra(exibir);
-    if (contexto_.exibirMenuLateral)
-        contexto_.exibirMenuLateral(exibir);
+    if (exibir)
+        screenServices().ExibirMenuLateral();
+    else
+        screenServices().OcultarMenuLateral();
 }
 
 void TFrmReautenticar::PnBtnAutenticarClick()
@@ -183,15 +185,14 @@ void TFrmReautenticar::PnBtnDesconectarClick()
             QStringLiteral("Pergunta"), IconeMensagem::Pergunta))
         return;
     TMyThread::Anonymous([] { QThread::msleep(50); },
-                         [desconectar = contexto_.desconectar, abrir = contexto_.abrir] {
+                         [desconectar = contexto_.desconectar] {
                              if (!desconectar || !desconectar()) {
                                  screenServices().ExibirMensagemAviso(
                                      QStringLiteral("Aguarde a sincronização terminar para desconectar."),
                                      QStringLiteral("aviso"), QStringLiteral("TopCentro"), 5);
                                  return;
                              }
-                             if (abrir)
-                                 abrir(QString::fromLatin1(routes::SIGNIN));
+                             screenServices().AbrirRota(QString::fromLatin1(routes::SIGNIN), std::nullopt);
                          });
 }
 

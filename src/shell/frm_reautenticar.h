@@ -53,8 +53,6 @@ struct ContextoReautenticar
     // local database deleted. False when it could not start (a
     // synchronization is running): nothing was deleted.
     std::function<bool()> desconectar;
-    std::function<void(const QString& rota)> abrir;
-    std::function<void(bool)> exibirMenuLateral;
 };
 
 class TFrmReautenticar : public TFrmPai

@@ -82,12 +82,6 @@ protected:
         return true;
     }
 
-    QString rotaAtiva() const
-    {
-        IRouteObject ativa = janela->Route().ActiveFrame();
-        return ativa ? ativa->getRoute() : QString();
-    }
-
     QString senhaGuardada()
     {
         return secrets.get(chaveSenhaUsuario(QStringLiteral("7"))).value_or(QString());
@@ -191,8 +185,10 @@ TEST_F(TelasEntradaFixture, TheFirstUseChoiceGoesIntoTheSettingsInMemoryAndOpens
 
     tela.PnBtnConfirmarClick();
 
-    EXPECT_TRUE(esperar([this] { return rotaAtiva() == QLatin1String(routes::TIPOIMPRESSAO); }, 5000))
-        << rotaAtiva().toStdString();
+    const auto abertas = screens->callsOf(QStringLiteral("AbrirRota"));
+    ASSERT_EQ(abertas.size(), 1u);
+    EXPECT_EQ(abertas[0].args,
+              (QStringList{QString::fromLatin1(routes::TIPOIMPRESSAO), QStringLiteral("<none>")}));
     const QString documento = runtime->Sessao().Parametros().GetJsonArr();
     EXPECT_TRUE(documento.contains(QStringLiteral(R"("primeira_abertura":"N")"))) << documento.toStdString();
     EXPECT_TRUE(documento.contains(QStringLiteral(R"("tela_abertura":"etiqueta")")))

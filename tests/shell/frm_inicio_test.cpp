@@ -22,16 +22,17 @@ protected:
         contexto.definirParametro = [this](const QString& caminho, const QString& valor) {
             parametros[caminho] = valor;
         };
-        contexto.abrir = [this](const QString& rota, const std::optional<Json>& params) {
-            aberta = rota;
-            paramsAbertos = params;
-        };
-        contexto.exibirMenuLateral = [this](bool exibir) {
-            menu = exibir;
-        };
         tela = std::make_unique<TFrmInicio>(nullptr, std::move(contexto));
         tela->resize(1000, 700);
         tela->show();
+    }
+    // The screens opened, as "route|params".
+    QStringList abertas() const
+    {
+        QStringList out;
+        for (const auto& c : servicos.callsOf(QStringLiteral("AbrirRota")))
+            out << c.args.join(QLatin1Char('|'));
+        return out;
     }
     QRadioButton* radio(const char* nome)
     {
@@ -40,9 +41,6 @@ protected:
 
     test::RecordingScreenServices servicos;
     std::map<QString, QString> parametros;
-    QString aberta;
-    std::optional<Json> paramsAbertos;
-    bool menu = true;
     std::unique_ptr<TFrmInicio> tela;
 };
 
@@ -58,11 +56,12 @@ TEST_F(FrmInicioTest, LabelsAreChosenAtFirstAndTheOptionsExcludeEachOther)
 TEST_F(FrmInicioTest, EnterHidesMenuAndBarAndExitShowsThemAgain)
 {
     tela->OnEnter();
-    EXPECT_FALSE(menu);
+    EXPECT_EQ(servicos.callsOf(QStringLiteral("OcultarMenuLateral")).size(), 1u);
+    EXPECT_TRUE(servicos.callsOf(QStringLiteral("ExibirMenuLateral")).empty());
     EXPECT_EQ(servicos.callsOf(QStringLiteral("ControleBarra")).back().args.value(0),
               QStringLiteral("false"));
     tela->OnExit();
-    EXPECT_TRUE(menu);
+    EXPECT_EQ(servicos.callsOf(QStringLiteral("ExibirMenuLateral")).size(), 1u);
     EXPECT_EQ(servicos.callsOf(QStringLiteral("ControleBarra")).back().args.value(0), QStringLiteral("true"));
 }
 
@@ -71,28 +70,26 @@ struct EscolhaCase
     const char* radio;
     const char* telaAbertura;
     const char* rota;
-    const char* params; // compact JSON, null for none
+    const char* params; // compact JSON, "<none>" for none
 };
 
 TEST_F(FrmInicioTest, ContinueRecordsTheChoiceAndOpensItsScreen)
 {
     const EscolhaCase cases[] = {
-        {"RbEtiquetas", "etiqueta", "ROUTE/TIPOIMPRESSAO", nullptr},
+        {"RbEtiquetas", "etiqueta", "ROUTE/TIPOIMPRESSAO", "<none>"},
         {"RbImpressaoAutomatica", "impressao", "ROUTE/IMPRESSAOAUTOMATICACONFIGURACAO",
          R"({"primeira_config":"S"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.radio);
         parametros.clear();
+        servicos.clear();
         radio(c.radio)->click();
         tela->findChild<ClickablePanel*>(QStringLiteral("PnBtnConfirmar"))->clicked();
         EXPECT_EQ(parametros[QStringLiteral("primeira_abertura")], QStringLiteral("N"));
         EXPECT_EQ(parametros[QStringLiteral("tela_abertura")], QString::fromLatin1(c.telaAbertura));
-        EXPECT_EQ(aberta, QString::fromLatin1(c.rota));
-        ASSERT_EQ(paramsAbertos.has_value(), c.params != nullptr);
-        if (c.params) {
-            EXPECT_EQ(paramsAbertos->dump(), c.params);
-        }
+        EXPECT_EQ(abertas(), QStringList{QString::fromLatin1(c.rota) + QLatin1Char('|') +
+                                         QString::fromLatin1(c.params)});
     }
 }
 
@@ -105,7 +102,7 @@ TEST_F(FrmInicioTest, ContinueWithNeitherChosenWarnsAndChangesNothing)
     radio("RbEtiquetas")->setChecked(false);
     tela->PnBtnConfirmarClick();
     EXPECT_TRUE(parametros.empty());
-    EXPECT_TRUE(aberta.isEmpty());
+    EXPECT_TRUE(abertas().isEmpty());
     const auto toasts = servicos.callsOf(QStringLiteral("ExibirMensagemAviso"));
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].args.join(QLatin1Char('|')),

@@ -37,9 +37,6 @@ protected:
         contexto.primeiraSincronizacao = [this] {
             ++sincronizacoes;
         };
-        contexto.exibirMenuLateral = [this](bool exibir) {
-            menu = exibir;
-        };
         tela = std::make_unique<TFrmLogin>(nullptr, std::move(contexto));
         tela->resize(900, 600);
         tela->show();
@@ -70,13 +67,13 @@ protected:
     ResultadoLogin resposta;
     bool lancar = false;
     std::atomic<int> sincronizacoes{0};
-    bool menu = true;
     std::unique_ptr<TFrmLogin> tela;
 };
 
 TEST_F(FrmLoginTest, EnteringHidesMenuAndBarMasksThePasswordAndFocusesTheEmail)
 {
-    EXPECT_FALSE(menu);
+    EXPECT_EQ(tela_servicos.callsOf(QStringLiteral("OcultarMenuLateral")).size(), 1u);
+    EXPECT_TRUE(tela_servicos.callsOf(QStringLiteral("ExibirMenuLateral")).empty());
     const auto barra = tela_servicos.callsOf(QStringLiteral("ControleBarra"));
     ASSERT_FALSE(barra.empty());
     EXPECT_EQ(barra.back().args.value(0), QStringLiteral("false"));

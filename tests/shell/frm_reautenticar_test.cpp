@@ -40,13 +40,8 @@ protected:
         };
         c.desconectar = [this] {
             eventos.push_back(QStringLiteral("desconectar"));
+            abertasAoDesconectar = abertas().size();
             return desconecta;
-        };
-        c.abrir = [this](const QString& rota) {
-            eventos.push_back(rota);
-        };
-        c.exibirMenuLateral = [this](bool exibir) {
-            menu = exibir;
         };
         tela = std::make_unique<TFrmReautenticar>(nullptr, std::move(c));
         tela->resize(1000, 700);
@@ -64,6 +59,14 @@ protected:
         ASSERT_TRUE(TMyThread::WaitForAll(20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tela->Autenticando(); }, 20000));
     }
+    // The screens opened, as "route|params".
+    QStringList abertas() const
+    {
+        QStringList out;
+        for (const auto& c : servicos.callsOf(QStringLiteral("AbrirRota")))
+            out << c.args.join(QLatin1Char('|'));
+        return out;
+    }
     QStringList toasts() const
     {
         QStringList out;
@@ -77,7 +80,7 @@ protected:
     std::atomic<int> tentativas{0};
     std::pair<QString, QString> enviado;
     std::vector<QString> eventos;
-    bool menu = true;
+    qsizetype abertasAoDesconectar = -1;
     bool desconecta = true;
     std::unique_ptr<TFrmReautenticar> tela;
 };
@@ -95,9 +98,10 @@ TEST_F(FrmReautenticarTest, OpeningGreetsTheUserStopsTheSearchAndMasksAnEmptyPas
     EXPECT_TRUE(senha()->text().isEmpty());
     EXPECT_EQ(senha()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(eventos, std::vector<QString>{QStringLiteral("pararBusca")});
-    EXPECT_FALSE(menu);
+    EXPECT_EQ(servicos.callsOf(QStringLiteral("OcultarMenuLateral")).size(), 1u);
+    EXPECT_TRUE(servicos.callsOf(QStringLiteral("ExibirMenuLateral")).empty());
     tela->OnExit();
-    EXPECT_TRUE(menu);
+    EXPECT_EQ(servicos.callsOf(QStringLiteral("ExibirMenuLateral")).size(), 1u);
     EXPECT_EQ(servicos.callsOf(QStringLiteral("ControleBarra")).back().args.value(0), QStringLiteral("true"));
 }
 
@@ -170,6 +174,7 @@ TEST_F(FrmReautenticarTest, DisconnectAnsweredNoChangesNothingAndYesDisconnectsT
     ASSERT_TRUE(TMyThread::WaitForAll(20000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(eventos.empty());
+    EXPECT_TRUE(abertas().isEmpty());
     const auto perguntas = servicos.callsOf(QStringLiteral("Perguntar"));
     ASSERT_EQ(perguntas.size(), 1u);
     EXPECT_EQ(perguntas[0].args.value(0),
@@ -180,8 +185,10 @@ TEST_F(FrmReautenticarTest, DisconnectAnsweredNoChangesNothingAndYesDisconnectsT
 
     servicos.responderPerguntas({true});
     botao("PnBtnDesconectar")->clicked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventos.size() == 2; }, 20000));
-    EXPECT_EQ(eventos, (std::vector<QString>{QStringLiteral("desconectar"), QStringLiteral("ROUTE/SIGNIN")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !abertas().isEmpty(); }, 20000));
+    EXPECT_EQ(eventos, std::vector<QString>{QStringLiteral("desconectar")});
+    EXPECT_EQ(abertasAoDesconectar, 0) << "the sign-in screen opened before the account was disconnected";
+    EXPECT_EQ(abertas(), QStringList{QStringLiteral("ROUTE/SIGNIN|<none>")});
 }
 
 TEST_F(FrmReautenticarTest, DisconnectRefusedWhileSynchronizingStaysHereWithAWarning)
@@ -193,6 +200,7 @@ TEST_F(FrmReautenticarTest, DisconnectRefusedWhileSynchronizingStaysHereWithAWar
     ASSERT_TRUE(QTest::qWaitFor([&] { return !eventos.empty(); }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(eventos, std::vector<QString>{QStringLiteral("desconectar")});
+    EXPECT_TRUE(abertas().isEmpty());
     EXPECT_EQ(toasts(), QStringList{QStringLiteral(
                             "Aguarde a sincronização terminar para desconectar.|aviso|TopCentro|5")});
 }

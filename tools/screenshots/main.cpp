@@ -208,11 +208,7 @@ void entryScreens()
     zk::TFrmBackGround window;
     window.resize(screenSize());
     window.show();
-    const auto menu = [&window](bool exibir) {
-        window.pnMenu()->setVisible(exibir);
-    };
     zk::ContextoLogin login;
-    login.exibirMenuLateral = menu;
     window.Route().Add(QLatin1String(zk::routes::SIGNIN),
                        [login](QWidget* owner) -> QWidget* { return new zk::TFrmLogin(owner, login); });
     zk::ContextoReautenticar reautenticar;
@@ -222,12 +218,10 @@ void entryScreens()
     reautenticar.emailUsuario = [] {
         return QStringLiteral("ana.souza@mercadoboavista.test");
     };
-    reautenticar.exibirMenuLateral = menu;
     window.Route().Add(QLatin1String(zk::routes::AUTENTICAR), [reautenticar](QWidget* owner) -> QWidget* {
         return new zk::TFrmReautenticar(owner, reautenticar);
     });
     zk::ContextoInicio inicio;
-    inicio.exibirMenuLateral = menu;
     window.Route().Add(QLatin1String(zk::routes::INICIO),
                        [inicio](QWidget* owner) -> QWidget* { return new zk::TFrmInicio(owner, inicio); });
     for (const auto& [rota, nome] :

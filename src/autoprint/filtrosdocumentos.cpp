@@ -13,7 +13,7 @@ struct Origem
 };
 // origem_todas first: it stands for all the others.
 const char* const kOrigemTodas = "origem_todas";
-const Origem kOrigens[] = {
+const Origem kOrigensFiltro[] = {
     {"origem_web", "ven_sistema_integrado_idpk is null"},
     {"origem_catalogo", "ven_sistema_integrado_idpk = 753159"},
     {"origem_pdv", "ven_sistema_integrado_idpk = 517341123"},
@@ -22,8 +22,8 @@ const Origem kOrigens[] = {
 };
 
 const char* const kTipoTodas = "tipo_todas";
-const char* const kTiposNotaFiscal[] = {"compra",    "venda",  "remessa",     "retorno",
-                                        "devolucao", "ajuste", "complementar"};
+const char* const kTiposNotaFiscalFiltro[] = {"compra",    "venda",  "remessa",     "retorno",
+                                              "devolucao", "ajuste", "complementar"};
 
 bool marcado(const LerParametro& ler, const QString& path)
 {
@@ -35,21 +35,21 @@ QString chaveVenda(const QString& tipo, const char* chave)
     return QStringLiteral("impressao_automatica.%1.%2").arg(tipo, QLatin1String(chave));
 }
 
-QString chaveNotaFiscal(const QString& chave)
+QString chaveFiltroNotaFiscal(const QString& chave)
 {
     return QStringLiteral("impressao_automatica.nota_fiscal.") + chave;
 }
 
 bool tipoNotaFiscalMarcado(const LerParametro& ler, const char* tipo)
 {
-    return marcado(ler, chaveNotaFiscal(QStringLiteral("tipo_") + QLatin1String(tipo)));
+    return marcado(ler, chaveFiltroNotaFiscal(QStringLiteral("tipo_") + QLatin1String(tipo)));
 }
 
 bool algumaOrigem(const LerParametro& ler, const QString& tipo)
 {
     if (marcado(ler, chaveVenda(tipo, kOrigemTodas)))
         return true;
-    for (const Origem& o : kOrigens)
+    for (const Origem& o : kOrigensFiltro)
         if (marcado(ler, chaveVenda(tipo, o.chave)))
             return true;
     return false;
@@ -71,7 +71,7 @@ QString ParametrosSistemaIntegradoIdpk(const LerParametro& ler, const QString& t
     if (marcado(ler, chaveVenda(tipoDocumento, kOrigemTodas)))
         return {};
     QStringList condicoes;
-    for (const Origem& o : kOrigens)
+    for (const Origem& o : kOrigensFiltro)
         if (marcado(ler, chaveVenda(tipoDocumento, o.chave)))
             condicoes << QLatin1String(o.condicao);
     return condicoes.join(QStringLiteral(" or "));
@@ -87,10 +87,10 @@ QString ParametrosMarcadoresIdpk(const LerParametro& ler, const QString& tipoDoc
 
 QString ParametrosTipoNotaFiscal(const LerParametro& ler)
 {
-    if (marcado(ler, chaveNotaFiscal(QLatin1String(kTipoTodas))))
+    if (marcado(ler, chaveFiltroNotaFiscal(QLatin1String(kTipoTodas))))
         return {};
     QStringList tipos;
-    for (const char* tipo : kTiposNotaFiscal)
+    for (const char* tipo : kTiposNotaFiscalFiltro)
         if (tipoNotaFiscalMarcado(ler, tipo))
             tipos << QLatin1String(tipo);
     return tipos.join(QLatin1Char(','));
@@ -98,9 +98,9 @@ QString ParametrosTipoNotaFiscal(const LerParametro& ler)
 
 bool NotaFiscalSelecionada(const LerParametro& ler)
 {
-    if (marcado(ler, chaveNotaFiscal(QLatin1String(kTipoTodas))))
+    if (marcado(ler, chaveFiltroNotaFiscal(QLatin1String(kTipoTodas))))
         return true;
-    for (const char* tipo : kTiposNotaFiscal)
+    for (const char* tipo : kTiposNotaFiscalFiltro)
         if (tipoNotaFiscalMarcado(ler, tipo))
             return true;
     return false;
@@ -108,7 +108,7 @@ bool NotaFiscalSelecionada(const LerParametro& ler)
 
 bool NotaFiscalPertenceRomaneio(const LerParametro& ler)
 {
-    return marcado(ler, chaveNotaFiscal(QStringLiteral("pertence_romaneio")));
+    return marcado(ler, chaveFiltroNotaFiscal(QStringLiteral("pertence_romaneio")));
 }
 
 bool VerificarSeBuscaDocumentos(const LerParametro& ler)

@@ -42,7 +42,7 @@
 namespace zk {
 namespace {
 
-const QString kClasse = QStringLiteral("TFrmBackGround");
+const QString kClasseBackground = QStringLiteral("TFrmBackGround");
 
 // The company logo in the bar: the bar's picture height, and at most this wide.
 constexpr int kLarguraMaximaLogo = 120;
@@ -244,7 +244,7 @@ bool TFrmBackGround::CarregaDadosEmpresa()
         // load, and the bar would name no one. Back to the sign-in.
         RegistrarExcecao(
             QStringLiteral("Nenhuma empresa aberta para carregar (usuário \"%1\").").arg(usuario.Idpk),
-            kClasse, QStringLiteral("CarregaDadosEmpresa"));
+            kClasseBackground, QStringLiteral("CarregaDadosEmpresa"));
         ControleBarra(false);
         pnMenu_->hide();
         Route().Open(QString::fromLatin1(routes::SIGNIN));
@@ -549,7 +549,7 @@ void TFrmBackGround::LoadUserPicture()
                 return;
             if (!ehImagemLegivel(parcial)) {
                 RegistrarExcecao(QStringLiteral("A foto do usuário em %1 não é uma imagem.").arg(url),
-                                 kClasse, QStringLiteral("LoadUserPicture"));
+                                 kClasseBackground, QStringLiteral("LoadUserPicture"));
                 QFile::remove(parcial);
                 return;
             }

@@ -20,7 +20,7 @@
 namespace zk {
 namespace {
 
-const QString kClasse = QStringLiteral("TFrmSplash");
+const QString kClasseSplash = QStringLiteral("TFrmSplash");
 const QString kAtualizacao = QStringLiteral("atualizacao");
 const QString kResetar = QStringLiteral("resetar");
 const QString kRefazerBd = QStringLiteral("refazer_bd");

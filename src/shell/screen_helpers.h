@@ -1,6 +1,6 @@
 #pragma once
 // Small screen routines shared by the screens: centring a panel, measuring
-// wrapped text, emptying a scroll area and the even-number test.
+// wrapped text and emptying a scroll area.
 #include <QFont>
 #include <QString>
 
@@ -19,11 +19,5 @@ int AlturaTexto(const QString& text, const QFont& font, int width);
 
 // Deletes every widget placed in the scroll area's content, last first.
 void LimparScrollBox(QScrollArea* box);
-
-// True for even numbers, negative ones included.
-constexpr bool EhPar(long long n)
-{
-    return n % 2 == 0;
-}
 
 } // namespace zk

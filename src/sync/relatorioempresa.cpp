@@ -18,7 +18,7 @@
 namespace zk::sync {
 namespace {
 
-const QString kClasse = QStringLiteral("TRelatorioEmpresa");
+const QString kClasseRelatorioEmpresa = QStringLiteral("TRelatorioEmpresa");
 const QString kRecurso = QStringLiteral("Relatorio/Modelo");
 
 // The whole file as Base64, or nothing with why: missing, not a plain file,
@@ -81,7 +81,7 @@ struct TRelatorioEmpresa::Envio
 
     void falhou(const QString& why, const QString& label)
     {
-        RegistrarExcecao(why, kClasse, label);
+        RegistrarExcecao(why, kClasseRelatorioEmpresa, label);
         if (result)
             result = RunResult::incomplete(why);
     }
@@ -193,8 +193,8 @@ QString TRelatorioEmpresa::ImagemEtiquetaBase64(const QString& url)
     const QString folder = CacheArquivos::pastaSvgEtiquetas();
     const QString path = Paths::safeChildPath(folder, NomeArquivoDaUrl(address));
     if (path.isEmpty()) {
-        RegistrarExcecao(QStringLiteral("Nome de arquivo recusado para a imagem %1.").arg(address), kClasse,
-                         QStringLiteral("ImagemEtiquetaBase64"));
+        RegistrarExcecao(QStringLiteral("Nome de arquivo recusado para a imagem %1.").arg(address),
+                         kClasseRelatorioEmpresa, QStringLiteral("ImagemEtiquetaBase64"));
         return {};
     }
     if (!QFileInfo::exists(path)) {
@@ -209,8 +209,8 @@ QString TRelatorioEmpresa::ImagemEtiquetaBase64(const QString& url)
         // Downloaded again next time.
         if (QFileInfo(path).isFile())
             QFile::remove(path);
-        RegistrarExcecao(QStringLiteral("Imagem da etiqueta descartada: %1.").arg(why), kClasse,
-                         QStringLiteral("ImagemEtiquetaBase64"));
+        RegistrarExcecao(QStringLiteral("Imagem da etiqueta descartada: %1.").arg(why),
+                         kClasseRelatorioEmpresa, QStringLiteral("ImagemEtiquetaBase64"));
         return {};
     }
     return *base64;

@@ -17,7 +17,7 @@
 namespace zk::sync {
 namespace {
 
-const QString kClasse = QStringLiteral("TSincronizador");
+const QString kClasseSincronizador = QStringLiteral("TSincronizador");
 const QString kTopCentro = QStringLiteral("TopCentro");
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace zk::sync {
 namespace {
 
-const QString kClasse = QStringLiteral("TSistemaIntegrado");
+const QString kClasseSistemaIntegrado = QStringLiteral("TSistemaIntegrado");
 const QString kLabelSalvando = QStringLiteral("GetParametro\\SalvandoParametro");
 
 QString sistemaIntegrado()
@@ -44,7 +44,7 @@ Json paresGuardados(const Json& record)
             RegistrarExcecao(QStringLiteral("Parâmetros %1 recebidos sem documento utilizável (%2); o "
                                             "documento gravado fica.")
                                  .arg(ObterValorJsonTexto(record, "sip_idpk"), why),
-                             kClasse, kLabelSalvando);
+                             kClasseSistemaIntegrado, kLabelSalvando);
     }
     return kept;
 }
@@ -133,7 +133,7 @@ RunResult TSistemaIntegrado::PostParametro()
 
     RunResult result = RunResult::done();
     auto falhou = [&](const QString& why) {
-        RegistrarExcecao(why, kClasse, label);
+        RegistrarExcecao(why, kClasseSistemaIntegrado, label);
         if (result)
             result = RunResult::incomplete(why);
     };

@@ -103,13 +103,13 @@ TEST_P(ChaveTable, PagesReadByKeyHoldTheRowsOfPagesReadByOffset)
     EXPECT_EQ(listados(), esperado);
 }
 
-const ChaveCase kChaves[] = {
+const ChaveCase kChaveCases[] = {
     {"NoFilter", {}, ""},
     {"SalesOnly", {{}, 1}, "and doc_tipo = 'venda'"},
     {"PendingOnly", {{}, 0, 1}, "and imp_status = 1"},
     {"CustomerText", {QStringLiteral("bruno")}, "and doc_cliente = 'Bruno'"},
 };
-INSTANTIATE_TEST_SUITE_P(Paginas, ChaveTable, ::testing::ValuesIn(kChaves), RowName{});
+INSTANTIATE_TEST_SUITE_P(Paginas, ChaveTable, ::testing::ValuesIn(kChaveCases), RowName{});
 
 TEST_F(PaginasChaveTest, RowsChangedBetweenTwoPageReadsAreNeitherLostNorDoubled)
 {

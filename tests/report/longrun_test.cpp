@@ -38,12 +38,6 @@ QString writeOld(const QTemporaryDir& dir)
     return path;
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A report of a template over n generated rows in dataset "D".
 class LongRun : public ::testing::Test
 {
@@ -80,7 +74,7 @@ TEST_F(LongRun, AJobPastTheRowBoundIsRefusedBeforeAnythingIsWritten)
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("1000000 linhas")), -1) << e.what();
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("nada foi impresso")), -1) << e.what();
     }
-    EXPECT_EQ(contents(path), QByteArray("anterior"));
+    EXPECT_EQ(readFile(path), QByteArray("anterior"));
     EXPECT_THROW(report.prepare(), LayoutLimitError);
 
     // A printer is never asked to start such a job either.
@@ -133,7 +127,7 @@ TEST_F(LongRun, AFailureWhileWritingLeavesNoFileAndThePreviousOneAsItWas)
         throw OutputError("falha no meio");
     };
     EXPECT_THROW(writePdf(failing, path, QString()), OutputError);
-    EXPECT_EQ(contents(path), QByteArray("anterior"));
+    EXPECT_EQ(readFile(path), QByteArray("anterior"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("saida.pdf")});
 }
 

@@ -16,12 +16,6 @@ using namespace zk::test;
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST(ObjectBound, HundredsOfBarcodesOnABandOfNoHeightOverThousandsOfRowsAreRefusedWritingNothing)
 {
     Report report;
@@ -41,7 +35,7 @@ TEST(ObjectBound, HundredsOfBarcodesOnABandOfNoHeightOverThousandsOfRowsAreRefus
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("1000000 objetos")), -1) << e.what();
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("nada foi impresso")), -1) << e.what();
     }
-    EXPECT_EQ(contents(path), QByteArray("anterior"));
+    EXPECT_EQ(readFile(path), QByteArray("anterior"));
 }
 
 struct BoundCase

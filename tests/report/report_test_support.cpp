@@ -52,12 +52,6 @@ pugi::xml_node elementNamed(const report::ReportTemplate& model, const char* nam
     return {};
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

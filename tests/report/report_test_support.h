@@ -3,6 +3,7 @@
 // rendered PDFs back with poppler's and zbar's command-line tools.
 #include "report/datasource.h"
 #include "report/report.h"
+#include "support/file_contents.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -35,9 +36,7 @@ QString memo(const QString& name, double leftMm, double topMm, double widthMm, d
 // The band or object of a template named so (a null node when none is).
 pugi::xml_node elementNamed(const report::ReportTemplate& model, const char* name);
 
-// A whole file's bytes (empty when it cannot be read), and a file written
-// whole (false when it cannot be).
-QByteArray readFile(const QString& path);
+// A file written whole (false when it cannot be).
 bool writeFile(const QString& path, const QByteArray& bytes);
 
 // "Element Name@attribute" for every attribute that differs between two

@@ -118,19 +118,20 @@ TEST_F(FrmReautenticarTest, AccessIsEnabledExactlyWhenThePasswordIsNotEmpty)
     EXPECT_EQ(tentativas.load(), 1);
 }
 
-struct DesfechoCase
+struct ReautenticacaoCase
 {
     std::string name;
     ResultadoReautenticacao resposta;
     const char* toast;
     bool abreEmpresa;
 };
-void PrintTo(const DesfechoCase& c, std::ostream* os)
+void PrintTo(const ReautenticacaoCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class ReautenticarDesfecho : public FrmReautenticarTest, public ::testing::WithParamInterface<DesfechoCase>
+class ReautenticarDesfecho : public FrmReautenticarTest,
+                             public ::testing::WithParamInterface<ReautenticacaoCase>
 {
 };
 
@@ -157,14 +158,15 @@ TEST_P(ReautenticarDesfecho, OutcomeGivesItsToastClosesTheOverlayAndOpensTheComp
     EXPECT_EQ(abriu, GetParam().abreEmpresa);
 }
 
-const DesfechoCase kDesfechos[] = {
+const ReautenticacaoCase kReautenticacoes[] = {
     {"accepted", ResultadoReautenticacao::Ok, nullptr, true},
     {"offline", ResultadoReautenticacao::SemConexao, "Dispositivo sem conexão de internet.|erro|TopCentro|6",
      false},
     {"wrong_password", ResultadoReautenticacao::Recusada,
      "Desculpe, a senha informada não pertence ao usuário \"Ana <b>Lúcia</b>\".|erro|TopCentro|5", false},
 };
-INSTANTIATE_TEST_SUITE_P(Desfechos, ReautenticarDesfecho, ::testing::ValuesIn(kDesfechos), test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Desfechos, ReautenticarDesfecho, ::testing::ValuesIn(kReautenticacoes),
+                         test::RowName{});
 
 TEST_F(FrmReautenticarTest, DisconnectAnsweredNoChangesNothingAndYesDisconnectsThenSignsIn)
 {

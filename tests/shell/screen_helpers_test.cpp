@@ -35,13 +35,6 @@ TEST(ScreenHelpersTest, CentralizarPainelTruncatesTowardZero)
     }
 }
 
-TEST(ScreenHelpersTest, EhParIncludesNegatives)
-{
-    const std::pair<long long, bool> cases[] = {{0, true}, {-3, false}, {-4, true}, {7, false}, {10, true}};
-    for (auto [n, even] : cases)
-        EXPECT_EQ(EhPar(n), even) << n;
-}
-
 TEST(ScreenHelpersTest, AlturaTextoGrowsWithWrappedLines)
 {
     const QFont font = fonts::fonte(16);

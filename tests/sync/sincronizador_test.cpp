@@ -8,7 +8,7 @@
 namespace zk::test {
 namespace {
 
-const QByteArray kModelo = "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage/></TfrxReport>";
+const QByteArray kModeloMinimo = "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage/></TfrxReport>";
 
 class SincronizadorTest : public UploadFixture
 {
@@ -21,12 +21,12 @@ protected:
         modeloNoServico(6);
         Modelo criado;
         criado.idpk = -1;
-        criado.personalizado = arquivo(QStringLiteral("custom/novo.fr3"), kModelo);
+        criado.personalizado = arquivo(QStringLiteral("custom/novo.fr3"), kModeloMinimo);
         criado.caminhoUrl = criado.personalizado;
         addModelo(criado);
         Modelo alterado;
         alterado.idpk = 5;
-        alterado.personalizado = arquivo(QStringLiteral("custom/5.fr3"), kModelo + "<!-- 5 -->");
+        alterado.personalizado = arquivo(QStringLiteral("custom/5.fr3"), kModeloMinimo + "<!-- 5 -->");
         addModelo(alterado);
         Modelo excluido = alterado;
         excluido.idpk = 6;
@@ -145,7 +145,7 @@ TEST_F(SincronizadorTest, AfterTheUploadsTheStatusSaysWhatTheFlagsSay)
     modeloNoServico(5);
     Modelo alterado;
     alterado.idpk = 5;
-    alterado.personalizado = arquivo(QStringLiteral("custom/5.fr3"), kModelo);
+    alterado.personalizado = arquivo(QStringLiteral("custom/5.fr3"), kModeloMinimo);
     addModelo(alterado);
     Modelo global;
     global.idpk = 8;
@@ -184,7 +184,7 @@ TEST_F(SincronizadorTest, UploadsTemplatesThenDeletionsThenSettingsAndCountsAgai
     EXPECT_EQ(ultimoStatus(), QStringLiteral("false"));
     EXPECT_TRUE(screens->callsOf(QStringLiteral("AbrirRota")).empty());
     // the bodies decode to the files sent
-    EXPECT_EQ(cloud.file("ree_5.fr3"), (kModelo + "<!-- 5 -->").toStdString());
+    EXPECT_EQ(cloud.file("ree_5.fr3"), (kModeloMinimo + "<!-- 5 -->").toStdString());
     EXPECT_EQ(hub->EmpresaIdpk(), QStringLiteral("10"));
 }
 

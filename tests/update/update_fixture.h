@@ -2,6 +2,7 @@
 // What the self-update tests share: a recorder of the error log, an Ed25519
 // key pair made for the test, and small file helpers.
 #include "core/base/errorsink.h"
+#include "support/file_contents.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,7 +50,6 @@ struct TestKeys
 TestKeys makeTestKeys();
 
 void writeFile(const QString& path, const QByteArray& bytes);
-QByteArray readFile(const QString& path);
 // File names in a folder, sorted.
 QStringList filesIn(const QString& folder);
 

@@ -16,7 +16,7 @@
 namespace zk {
 namespace {
 
-const QString kClass = QStringLiteral("CacheArquivos");
+const QString kClassCacheArquivos = QStringLiteral("CacheArquivos");
 
 // One lock per file being downloaded, so two requests for the same missing
 // file do not write it at the same time; the second finds it there.
@@ -46,11 +46,13 @@ QString cachePath(const QString& folder, const QString& name, const QString& lab
 {
     const QString path = Paths::safeChildPath(folder, name);
     if (path.isEmpty()) {
-        RegistrarExcecao(QStringLiteral("Nome de arquivo recusado: \"%1\".").arg(name), kClass, label);
+        RegistrarExcecao(QStringLiteral("Nome de arquivo recusado: \"%1\".").arg(name), kClassCacheArquivos,
+                         label);
         return {};
     }
     if (!Paths::ensureFolder(folder)) {
-        RegistrarExcecao(QStringLiteral("Não foi possível criar a pasta %1.").arg(folder), kClass, label);
+        RegistrarExcecao(QStringLiteral("Não foi possível criar a pasta %1.").arg(folder),
+                         kClassCacheArquivos, label);
         return {};
     }
     return path;
@@ -71,8 +73,8 @@ bool download(const CacheArquivos::HaveConnection& haveConnection, const QString
     // Refused before asking whether the hub is online: no probe for an
     // address that would never be fetched.
     if (!enderecoDownloadAceito(address)) {
-        RegistrarExcecao(QStringLiteral("Endereço recusado (somente http e https): %1").arg(url), kClass,
-                         QStringLiteral("Download"));
+        RegistrarExcecao(QStringLiteral("Endereço recusado (somente http e https): %1").arg(url),
+                         kClassCacheArquivos, QStringLiteral("Download"));
         return false;
     }
     const auto lock = downloadLock(path);
@@ -85,7 +87,7 @@ bool download(const CacheArquivos::HaveConnection& haveConnection, const QString
     const DownloadResult result =
         baixarArquivoDetalhado(address, target.fileName(), target.absolutePath(), maxBytes);
     if (!result.ok)
-        RegistrarExcecao(QStringLiteral("Falha ao baixar %1: %2").arg(url, result.error), kClass,
+        RegistrarExcecao(QStringLiteral("Falha ao baixar %1: %2").arg(url, result.error), kClassCacheArquivos,
                          QStringLiteral("Download"));
     return QFileInfo::exists(path);
 }
@@ -105,17 +107,17 @@ void loadTemplate(const QString& caminho, ITemplateTarget* target,
             QFile::remove(caminho);
             RegistrarExcecao(QStringLiteral("Modelo inválido removido do cache (%1): %2")
                                  .arg(caminho, QString::fromUtf8(e.what())),
-                             kClass, QStringLiteral("CarregarRelatorio"));
+                             kClassCacheArquivos, QStringLiteral("CarregarRelatorio"));
         } else {
             RegistrarExcecao(QStringLiteral("Não foi possível carregar o modelo %1: %2")
                                  .arg(caminho, QString::fromUtf8(e.what())),
-                             kClass, QStringLiteral("CarregarRelatorio"));
+                             kClassCacheArquivos, QStringLiteral("CarregarRelatorio"));
         }
     } catch (...) {
         if (insideFolder(caminho, CacheArquivos::pastaRelatorios()) && !(custom && custom(caminho)))
             QFile::remove(caminho);
-        RegistrarExcecao(QStringLiteral("Não foi possível carregar o modelo %1.").arg(caminho), kClass,
-                         QStringLiteral("CarregarRelatorio"));
+        RegistrarExcecao(QStringLiteral("Não foi possível carregar o modelo %1.").arg(caminho),
+                         kClassCacheArquivos, QStringLiteral("CarregarRelatorio"));
     }
 }
 
@@ -224,11 +226,12 @@ void CacheArquivos::carregarDoCache(const QString& url, const QString& folder, q
                 QFile::remove(path);
             RegistrarExcecao(
                 QStringLiteral("Arquivo %1 não pôde ser usado: %2").arg(path, QString::fromUtf8(e.what())),
-                kClass, label);
+                kClassCacheArquivos, label);
         } catch (...) {
             if (removeWhenUnusable)
                 QFile::remove(path);
-            RegistrarExcecao(QStringLiteral("Arquivo %1 não pôde ser usado.").arg(path), kClass, label);
+            RegistrarExcecao(QStringLiteral("Arquivo %1 não pôde ser usado.").arg(path), kClassCacheArquivos,
+                             label);
         }
     };
     if (QFileInfo::exists(path)) {

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-const QString kClass = QStringLiteral("TConfiguracaoEmpresa");
+const QString kClassConfiguracaoEmpresa = QStringLiteral("TConfiguracaoEmpresa");
 
 } // namespace
 
@@ -141,11 +141,11 @@ void TConfiguracaoEmpresa::PreencherParametros()
 
 void TConfiguracaoEmpresa::PreencherParametros(const QString& empresaIdpk)
 {
-    const QString label = kClass + QStringLiteral("/PreencherParametros");
+    const QString label = kClassConfiguracaoEmpresa + QStringLiteral("/PreencherParametros");
     if (!ehIdpk(empresaIdpk)) {
         RegistrarExcecao(
-            QStringLiteral("Empresa inválida: \"%1\"; parâmetros não carregados.").arg(empresaIdpk), kClass,
-            label);
+            QStringLiteral("Empresa inválida: \"%1\"; parâmetros não carregados.").arg(empresaIdpk),
+            kClassConfiguracaoEmpresa, label);
         parametros_.Limpar();
         return;
     }
@@ -157,7 +157,7 @@ void TConfiguracaoEmpresa::PreencherParametros(const QString& empresaIdpk)
         RegistrarExcecao(
             QStringLiteral("Dispositivo desconhecido para a empresa %1; parâmetros não carregados.")
                 .arg(empresaIdpk),
-            kClass, label);
+            kClassConfiguracaoEmpresa, label);
         parametros_.Limpar();
         return;
     }

@@ -14,7 +14,7 @@ namespace {
 // A settings document is a few kilobytes; text far beyond that is not one.
 constexpr qsizetype kMaxDocumentSize = 1024 * 1024;
 
-const char* const kLabel = "TParametros";
+const char* const kLabelParametros = "TParametros";
 
 Json buildDefaults()
 {
@@ -217,7 +217,7 @@ void TParametros::LoadJsonArr(const QString& value)
     if (!document_) {
         unreadable_ = true;
         RegistrarExcecao(why + QStringLiteral("; foram ignorados."), QStringLiteral("TParametros"),
-                         QLatin1String(kLabel) + QStringLiteral("/LoadJsonArr"));
+                         QLatin1String(kLabelParametros) + QStringLiteral("/LoadJsonArr"));
     }
 }
 
@@ -276,7 +276,8 @@ void TParametros::UpdateJsonValue(const QString& path, const QString& newValue)
             QStringLiteral("O documento de parâmetros não tem a lista \"configuracoes\"; a alteração "
                            "de %1 foi ignorada.")
                 .arg(path),
-            QStringLiteral("TParametros"), QLatin1String(kLabel) + QStringLiteral("/UpdateJsonValue"));
+            QStringLiteral("TParametros"),
+            QLatin1String(kLabelParametros) + QStringLiteral("/UpdateJsonValue"));
         return;
     }
     if (conf->empty())
@@ -349,7 +350,7 @@ void TParametros::reloadFromRow(Database& db, const QString& sql, const Params& 
 bool TParametros::AtualizarParametrosBd(Database& db, const QString& empresaIdpk,
                                         const QString& dispositivoIdpk)
 {
-    const QString label = QLatin1String(kLabel) + QStringLiteral("/AtualizarParametrosBd");
+    const QString label = QLatin1String(kLabelParametros) + QStringLiteral("/AtualizarParametrosBd");
     std::optional<Json> document;
     {
         std::lock_guard lock(mutex_);
@@ -407,7 +408,7 @@ bool TParametros::AtualizarParametrosBd(Database& db, const QString& empresaIdpk
 
 void TParametros::VerificarAtualizarParametros(Database& db, const QString& sipIdpk)
 {
-    const QString label = QLatin1String(kLabel) + QStringLiteral("/VerificarAtualizarParametros");
+    const QString label = QLatin1String(kLabelParametros) + QStringLiteral("/VerificarAtualizarParametros");
     std::optional<Json> document;
     bool unreadable = false;
     {

@@ -14,7 +14,7 @@
 namespace zk {
 namespace {
 
-const QString kLabel = QStringLiteral("SalvarLogin");
+const QString kLabelSalvarLogin = QStringLiteral("SalvarLogin");
 
 // The ids of one company element, when both are usable.
 struct LinkIds
@@ -70,7 +70,7 @@ qint64 gravarEmpresas(Database& db, const Json& value)
             RegistrarExcecao(QStringLiteral("Empresa %1 da resposta de login sem identificação utilizável; "
                                             "ignorada.")
                                  .arg(posicao),
-                             QStringLiteral("EConvertError"), kLabel);
+                             QStringLiteral("EConvertError"), kLabelSalvarLogin);
             continue;
         }
         try {
@@ -84,7 +84,7 @@ qint64 gravarEmpresas(Database& db, const Json& value)
             unit.commit();
         } catch (const std::exception& e) {
             RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"),
-                             kLabel + QStringLiteral("\\Empresa"));
+                             kLabelSalvarLogin + QStringLiteral("\\Empresa"));
             continue;
         }
         if (primeira == 0) {
@@ -130,7 +130,7 @@ void guardarCredenciais(ISecretStore& secrets, const QString& usuarioIdpk, const
             secrets.put(chaveTokenUsuario(usuarioIdpk), token);
     } catch (const std::exception& e) {
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("SecretStoreError"),
-                         kLabel + QStringLiteral("\\Credenciais"));
+                         kLabelSalvarLogin + QStringLiteral("\\Credenciais"));
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-const QString kClass = QStringLiteral("TUsuario");
+const QString kClassUsuario = QStringLiteral("TUsuario");
 
 QString textOf(const Statement& st, int col)
 {
@@ -68,7 +68,7 @@ QString TUsuario::SenhaGuardada(const QString& usuarioIdpk)
     } catch (const std::exception& e) {
         // Without the password the user is asked to sign in again.
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("SecretStoreError"),
-                         kClass + QStringLiteral("/PreencherDadosUsuario"));
+                         kClassUsuario + QStringLiteral("/PreencherDadosUsuario"));
         return {};
     }
 }
@@ -105,7 +105,7 @@ void TUsuario::preencher(const QString& where, qint64 id, bool clearWhenMissing)
                 secrets_.put(chaveTokenUsuario(dados_.Idpk), tokenColuna);
         } catch (const std::exception& e) {
             RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("SecretStoreError"),
-                             kClass + QStringLiteral("/PreencherDadosUsuario"));
+                             kClassUsuario + QStringLiteral("/PreencherDadosUsuario"));
         }
         db_.execute(QStringLiteral("update usuario_logado set senha = null, token_auth = null "
                                    "where usuario_idpk = :id"),
@@ -189,7 +189,7 @@ void TUsuario::AtualizarDadosUsuarioReautenticacao(const QString& senha, const Q
         // The in-memory password still serves this run; the next start asks
         // the user to sign in again.
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("SecretStoreError"),
-                         kClass + QStringLiteral("/AtualizarDadosUsuarioReautenticacao"));
+                         kClassUsuario + QStringLiteral("/AtualizarDadosUsuarioReautenticacao"));
     }
     db_.execute(QStringLiteral(
                     "update usuario_logado set senha = null, token_auth = null, autenticado = :autenticado "
@@ -238,7 +238,7 @@ void TUsuario::RemoverUsuarioLogado(const QString& usuarioIdpk)
         secrets_.remove(chaveTokenUsuario(id));
     } catch (const std::exception& e) {
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("SecretStoreError"),
-                         kClass + QStringLiteral("/RemoverUsuarioLogado"));
+                         kClassUsuario + QStringLiteral("/RemoverUsuarioLogado"));
     }
 }
 
@@ -273,7 +273,7 @@ void TUsuario::RemoverConfiguracaoEmpresa(const QString& usuarioIdpk)
     } catch (const std::exception& e) {
         // Nothing half-done: the transaction rolled back.
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("DatabaseError"),
-                         kClass + QStringLiteral("/RemoverConfiguracaoEmpresa"));
+                         kClassUsuario + QStringLiteral("/RemoverConfiguracaoEmpresa"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -148,9 +149,9 @@ TEST(TextTest, ExpressaoSemAcentoAndSqlLiteral)
 
     EXPECT_EQ(zk::TextoSql("O'Brien"), "'O''Brien'");
     EXPECT_EQ(zk::TextoSql(""), "''");
-    EXPECT_TRUE(zk::EhPar(0));
-    EXPECT_TRUE(zk::EhPar(-4));
-    EXPECT_FALSE(zk::EhPar(-3));
+    const std::pair<qint64, bool> evens[] = {{0, true}, {-3, false}, {-4, true}, {7, false}, {10, true}};
+    for (auto [n, even] : evens)
+        EXPECT_EQ(zk::EhPar(n), even) << n;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/base/mythread.h"
 #include "core/base/text.h"
 #include "core/session/cachearquivos.h"
+#include "support/file_contents.h"
 #include "support/loopback_server.h"
 #include "support/recording_screen_services.h"
 #include "support/temp_data_root.h"
@@ -19,15 +20,11 @@
 
 namespace {
 
+using zk::test::readFile;
+
 using zk::CacheArquivos;
 using zk::test::LoopbackServer;
 using zk::test::Route;
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& data)
 {
@@ -55,7 +52,7 @@ struct FakeTemplate : zk::ITemplateTarget
     QByteArray content;
     void loadFromFile(const QString& path) override
     {
-        const QByteArray data = readAll(path);
+        const QByteArray data = readFile(path);
         if (data.isEmpty() || data.startsWith("BAD"))
             throw std::runtime_error("não é um modelo");
         content = data;
@@ -122,7 +119,7 @@ TEST_F(CacheArquivosTest, DownloadsOnceThenUsesTheCachedFile)
     const QString url = server.url("/t/etiqueta.fr3");
     const QString got = cache.PegarCaminhoRelatorio(url, "etiqueta.fr3");
     EXPECT_EQ(got, path("rel/etiqueta.fr3"));
-    EXPECT_EQ(readAll(got), "<report v1/>");
+    EXPECT_EQ(readFile(got), "<report v1/>");
     EXPECT_EQ(screens.callsOf("ExibirAguardando").size(), 1u);
     EXPECT_EQ(screens.callsOf("ExibirAguardando")[0].args.value(0), "Baixando etiqueta... Aguarde!");
     EXPECT_FALSE(screens.overlayShown());
@@ -332,7 +329,7 @@ TEST_F(CacheArquivosTest, ParallelRequestsForOneFileGiveOneWholeFile)
         t.join();
     for (const QString& r : results)
         EXPECT_EQ(r, path("rel/par.fr3"));
-    EXPECT_EQ(readAll(path("rel/par.fr3")).size(), 200 * 1024);
+    EXPECT_EQ(readFile(path("rel/par.fr3")).size(), 200 * 1024);
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(filesUnder("rel"), QStringList{"par.fr3"});
 }

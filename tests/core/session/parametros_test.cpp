@@ -7,7 +7,7 @@ namespace {
 using zk::Json;
 using zk::TParametros;
 
-QString text(const Json& j)
+QString jsonText(const Json& j)
 {
     return QString::fromStdString(j.dump());
 }
@@ -15,8 +15,8 @@ QString text(const Json& j)
 // The document loaded and flattened as a company open leaves it, without a database.
 void loadAsOpened(TParametros& p, const Json& doc)
 {
-    p.LoadJsonArr(text(doc));
-    p.LoadParams(text(*zk::MontarPropriedades(doc)));
+    p.LoadJsonArr(jsonText(doc));
+    p.LoadParams(jsonText(*zk::MontarPropriedades(doc)));
 }
 
 TEST(ParametrosDefaultsTest, ShapeOrderAndValues)

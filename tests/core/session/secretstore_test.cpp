@@ -1,6 +1,7 @@
 #include "core/session/encryptedfilesecretstore.h"
 #include "core/session/fallbacksecretstore.h"
 #include "core/session/memorysecretstore.h"
+#include "support/file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 
 namespace {
 
+using zk::test::readFile;
+
 mode_t modeOf(const QString& path)
 {
     struct stat st
@@ -23,13 +26,7 @@ mode_t modeOf(const QString& path)
     return st.st_mode & 0777;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data)
+void replaceFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -78,9 +75,9 @@ TEST_F(EncryptedFileSecretStoreTest, RoundTripAcrossInstancesWithPrivateFiles)
     EXPECT_EQ(modeOf(key()), 0600u);
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(QFileInfo(key()).absolutePath()), 0700u);
-    EXPECT_EQ(readAll(key()).size(), 32);
+    EXPECT_EQ(readFile(key()).size(), 32);
     // Nothing readable in the file itself.
-    const QByteArray raw = readAll(file);
+    const QByteArray raw = readFile(file);
     EXPECT_FALSE(raw.contains(password.toUtf8()));
     EXPECT_FALSE(raw.contains("outra"));
     EXPECT_FALSE(raw.contains("senha:7"));
@@ -94,9 +91,9 @@ TEST_F(EncryptedFileSecretStoreTest, EachSaveUsesAFreshNonce)
 {
     auto s = store();
     s.put("senha:1", "x");
-    const QByteArray first = readAll(s.currentSecretsFile());
+    const QByteArray first = readFile(s.currentSecretsFile());
     s.put("senha:1", "x");
-    EXPECT_NE(first, readAll(s.currentSecretsFile()));
+    EXPECT_NE(first, readFile(s.currentSecretsFile()));
 }
 
 TEST_F(EncryptedFileSecretStoreTest, AnAlteredFileGivesAClearErrorNeverGarbage)
@@ -104,7 +101,7 @@ TEST_F(EncryptedFileSecretStoreTest, AnAlteredFileGivesAClearErrorNeverGarbage)
     auto s = store();
     s.put("senha:1", "segredo");
     const QString file = s.currentSecretsFile();
-    const QByteArray good = readAll(file);
+    const QByteArray good = readFile(file);
 
     struct Case
     {
@@ -142,10 +139,10 @@ TEST_F(EncryptedFileSecretStoreTest, AnAlteredFileGivesAClearErrorNeverGarbage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeAll(file, c.alter(good));
+        replaceFile(file, c.alter(good));
         EXPECT_THROW(s.get("senha:1"), zk::SecretStoreError);
     }
-    writeAll(file, good);
+    replaceFile(file, good);
     EXPECT_EQ(s.get("senha:1").value(), "segredo");
 }
 
@@ -156,8 +153,8 @@ TEST_F(EncryptedFileSecretStoreTest, AFileIsJudgedOnlyWithTheKeyThatMadeIt)
     auto s = store();
     s.put("senha:1", "segredo");
     const QString file = s.currentSecretsFile();
-    const QByteArray good = readAll(file);
-    const QByteArray goodKey = readAll(key());
+    const QByteArray good = readFile(file);
+    const QByteArray goodKey = readFile(key());
 
     const struct
     {
@@ -166,7 +163,7 @@ TEST_F(EncryptedFileSecretStoreTest, AFileIsJudgedOnlyWithTheKeyThatMadeIt)
     } cases[] = {
         {"another key",
          [&] {
-             writeAll(key(), QByteArray(32, 'k'));
+             replaceFile(key(), QByteArray(32, 'k'));
          }},
         {"key missing",
          [&] {
@@ -180,10 +177,10 @@ TEST_F(EncryptedFileSecretStoreTest, AFileIsJudgedOnlyWithTheKeyThatMadeIt)
         s.put("senha:2", "do outro");
         EXPECT_EQ(s.get("senha:2").value(), "do outro");
         EXPECT_NE(s.currentSecretsFile(), file);
-        EXPECT_EQ(readAll(file), good);
+        EXPECT_EQ(readFile(file), good);
         EXPECT_FALSE(QFileInfo::exists(file + ".invalido"));
     }
-    writeAll(key(), goodKey);
+    replaceFile(key(), goodKey);
     EXPECT_EQ(s.get("senha:1").value(), "segredo");
     EXPECT_FALSE(s.get("senha:2").has_value());
 }
@@ -235,8 +232,8 @@ TEST_F(EncryptedFileSecretStoreTest, AnEarlierFileIsReadWithItsKeyAndFoldedIntoT
     const QByteArray secretKey(32, 'a');
     QDir().mkpath(QFileInfo(key()).absolutePath());
     QDir().mkpath(QFileInfo(secrets()).absolutePath());
-    writeAll(key(), secretKey);
-    writeAll(secrets(), earlierFormat(secretKey, R"({"senha:1":"antiga"})"));
+    replaceFile(key(), secretKey);
+    replaceFile(secrets(), earlierFormat(secretKey, R"({"senha:1":"antiga"})"));
     auto s = store();
     EXPECT_EQ(s.get("senha:1").value(), "antiga");
     s.put("senha:2", "nova");
@@ -246,10 +243,10 @@ TEST_F(EncryptedFileSecretStoreTest, AnEarlierFileIsReadWithItsKeyAndFoldedIntoT
 
     // Made by another key: left as it is.
     const QByteArray foreign = earlierFormat(QByteArray(32, 'b'), R"({"senha:9":"de outro"})");
-    writeAll(secrets(), foreign);
+    replaceFile(secrets(), foreign);
     EXPECT_FALSE(s.get("senha:9").has_value());
     s.put("senha:3", "mais uma");
-    EXPECT_EQ(readAll(secrets()), foreign);
+    EXPECT_EQ(readFile(secrets()), foreign);
 }
 
 TEST_F(EncryptedFileSecretStoreTest, PutAfterDamageSetsTheBadFileAsideAndStartsOver)
@@ -257,20 +254,20 @@ TEST_F(EncryptedFileSecretStoreTest, PutAfterDamageSetsTheBadFileAsideAndStartsO
     auto s = store();
     s.put("senha:1", "segredo");
     const QString file = s.currentSecretsFile();
-    QByteArray bad = readAll(file);
+    QByteArray bad = readFile(file);
     bad[20] = char(bad[20] ^ 0xff);
-    writeAll(file, bad);
+    replaceFile(file, bad);
 
     s.put("senha:2", "nova");
     EXPECT_EQ(s.get("senha:2").value(), "nova");
     EXPECT_FALSE(s.get("senha:1").has_value());
-    EXPECT_EQ(readAll(file + ".invalido"), bad);
+    EXPECT_EQ(readFile(file + ".invalido"), bad);
 
     // A damaged key: both files are set aside and a new key is made.
-    writeAll(key(), "short");
+    replaceFile(key(), "short");
     s.put("senha:3", "outra");
     EXPECT_EQ(s.get("senha:3").value(), "outra");
-    EXPECT_EQ(readAll(key()).size(), 32);
+    EXPECT_EQ(readFile(key()).size(), 32);
     EXPECT_EQ(modeOf(key()), 0600u);
 }
 

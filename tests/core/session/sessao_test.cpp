@@ -13,7 +13,7 @@
 
 namespace {
 
-struct FixedDevices : zk::IDeviceIdSource
+struct SingleDevice : zk::IDeviceIdSource
 {
     QString GetDispositivoIdpk(const QString& empresa) override
     {
@@ -59,7 +59,7 @@ protected:
 
     zk::test::RecordingScreenServices screens;
     zk::MemorySecretStore secrets;
-    FixedDevices devices;
+    SingleDevice devices;
     std::unique_ptr<zk::TDm> dm;
     std::unique_ptr<zk::TSessao> sessao;
 };

@@ -30,6 +30,7 @@ function(zk_add_module target)
     if(sources)
         add_library(${target} STATIC ${all})
         zk_use_pch(${target} ${ARG_FLOOR})
+        zk_compile_together(${target})
         set(scope PUBLIC)
     else()
         # A module with headers only (or none yet) still gives its users the
@@ -56,6 +57,7 @@ function(zk_add_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     zk_test_paths(${name} ZK_FAKECLOUD_SAMPLE_DIR="${PROJECT_SOURCE_DIR}/tests/fakecloud/sample")
+    zk_compile_together(${name})
     zk_discover_tests(${name} TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
@@ -87,6 +89,78 @@ function(zk_test_paths target)
             endif()
         endforeach()
     endforeach()
+endfunction()
+
+# zk_compile_together(<target>)
+# With ZK_UNITY_BUILD on (what `make test` uses) a target's .cpp files are
+# compiled up to sixteen to a file: each test file alone spent most of its time
+# parsing and instantiating the same GoogleTest, JSON and Qt templates, and a
+# batch of them compiles in about a quarter of the time. The batch files are
+# written into the build folder and name their members relative to the
+# clone's root, so a fresh clone's batches are the same text and still come
+# from the compiler cache (CMake's own unity build writes absolute paths).
+# File-local names (anonymous namespaces, statics) must therefore differ
+# between the files of one target. A file with compile definitions of its
+# own (a path, see zk_test_paths) still compiles alone: its definition would
+# otherwise reach the whole batch. The batches are made once the calling
+# folder is read, after any zk_test_paths of its own.
+function(zk_compile_together target)
+    if(ZK_UNITY_BUILD)
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL zk_write_batches [[${target}]])")
+    endif()
+endfunction()
+
+set(ZK_UNITY_BATCH_SIZE 16)
+
+function(zk_write_batches target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(members)
+    foreach(source ${sources})
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        if(IS_ABSOLUTE "${source}")
+            set(path "${source}")
+        else()
+            set(path "${source_dir}/${source}")
+        endif()
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE in_tree)
+        if(NOT in_tree)
+            continue()
+        endif()
+        get_source_file_property(definitions "${path}" TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+        if(definitions)
+            continue()
+        endif()
+        list(APPEND members "${path}")
+    endforeach()
+    list(LENGTH members count)
+    if(count LESS 2)
+        return()
+    endif()
+    # Batches of even size: seventeen files make two of nine and eight.
+    math(EXPR batches "(${count} + ${ZK_UNITY_BATCH_SIZE} - 1) / ${ZK_UNITY_BATCH_SIZE}")
+    math(EXPR per_batch "(${count} + ${batches} - 1) / ${batches}")
+    math(EXPR last "${count} - 1")
+    set(batch 0)
+    set(content)
+    foreach(index RANGE ${last})
+        list(GET members ${index} path)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+        string(APPEND content "#include \"${relative}\"\n")
+        math(EXPR position "(${index} + 1) % ${per_batch}")
+        if(position EQUAL 0 OR index EQUAL last)
+            set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch${batch}.cpp)
+            file(CONFIGURE OUTPUT ${file} CONTENT "// Written by the build: files of ${target} compiled together.\n${content}"
+                 @ONLY)
+            target_sources(${target} PRIVATE ${file})
+            set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-iquote;${PROJECT_SOURCE_DIR}")
+            math(EXPR batch "${batch} + 1")
+            set(content)
+        endif()
+    endforeach()
+    set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 
 # zk_discover_tests(<target> TIMEOUT <s> [ENVIRONMENT <var=value>])

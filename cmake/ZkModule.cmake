@@ -95,7 +95,7 @@ endfunction()
 # With ZK_UNITY_BUILD on (what `make test` uses) a target's .cpp files are
 # compiled up to sixteen to a file: each test file alone spent most of its time
 # parsing and instantiating the same GoogleTest, JSON and Qt templates, and a
-# batch of them compiles in about a quarter of the time. The batch files are
+# batch of them compiles in about a third of the time. The batch files are
 # written into the build folder and name their members relative to the
 # clone's root, so a fresh clone's batches are the same text and still come
 # from the compiler cache (CMake's own unity build writes absolute paths).

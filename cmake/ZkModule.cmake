@@ -126,8 +126,11 @@ function(zk_write_batches target)
     zk_source_paths(${target} "\\.cpp$" paths)
     set(members)
     foreach(path ${paths})
+        # Only the clone's own files: a generated one may not exist yet when
+        # its batch compiles.
         cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE in_tree)
-        if(NOT in_tree)
+        cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE generated)
+        if(NOT in_tree OR generated)
             continue()
         endif()
         get_source_file_property(definitions "${path}" TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)

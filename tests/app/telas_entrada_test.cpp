@@ -11,6 +11,7 @@
 #include "shell/frm_pai.h"
 #include "shell/frm_reautenticar.h"
 #include "shell/routes.h"
+#include "support/dropped_completions.h"
 #include "support/named_rows.h"
 #include "support/recording_document_search.h"
 #include "sync/hub.h"
@@ -64,8 +65,11 @@ protected:
             if (TMyThread::runningCount() == 0)
                 break;
         }
-        janela.reset();
-        runtime.reset();
+        {
+            const DroppedCompletions dropped;
+            janela.reset();
+            runtime.reset();
+        }
         SyncFixture::TearDown();
     }
 

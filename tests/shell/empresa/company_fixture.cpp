@@ -7,6 +7,7 @@
 #include "core/store/statement.h"
 #include "shell/frm_pai.h"
 #include "shell/routes.h"
+#include "support/dropped_completions.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -56,8 +57,11 @@ void CompanyWindowFixture::TearDown()
 {
     TMyThread::WaitForAll(20000);
     settle();
-    window.reset();
-    runtime.reset();
+    {
+        const DroppedCompletions dropped;
+        window.reset();
+        runtime.reset();
+    }
     SyncFixture::TearDown();
 }
 

@@ -168,6 +168,8 @@ ResultadoImpressao ImpressaoDocumento::imprimirDanfe(const PedidoImpressao& pedi
     // A fresh reader per job: an invoice whose XML cannot be had never
     // prints as the one before it.
     std::optional<report::NfeDocument> nfe;
+    // A file the reader refuses (a denied invoice...) fails the row with why.
+    QString semNota = kSemXml;
     const QString url = ObterValorJsonTexto(nota, "nof_nfe_xml");
     if (!url.isEmpty()) {
         const auto emissao = parseDateTimeText(ObterValorJsonTexto(nota, "nof_data_emissao"));
@@ -181,6 +183,7 @@ ResultadoImpressao ImpressaoDocumento::imprimirDanfe(const PedidoImpressao& pedi
                 try {
                     nfe = report::readNfeFile(caminho);
                 } catch (const std::exception& e) {
+                    semNota = mensagemDe(e);
                     screenServices().ExibirMensagemAviso(
                         QStringLiteral("Não foi possível carregar o xml da nota fiscal!\r\n") + mensagemDe(e),
                         QStringLiteral("erro"), QStringLiteral("TopCentro"), 5);
@@ -206,7 +209,7 @@ ResultadoImpressao ImpressaoDocumento::imprimirDanfe(const PedidoImpressao& pedi
         amb_.cache.PegarCaminhoRelatorio(modelo->caminhoUrl, NomeArquivoDaUrl(modelo->caminhoUrl));
 
     if (!nfe)
-        return falhar(pedido, linha, kSemXml);
+        return falhar(pedido, linha, semNota);
     const report::DanfeLayout danfe(std::move(*nfe));
 
     Saida saida;

@@ -23,6 +23,8 @@ QString s(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+constexpr const char* kEmitidaEmContingencia = "EMITIDA EM CONTINGÊNCIA";
+
 QString partyDocument(const NfeParty& p)
 {
     if (!p.cnpj.isEmpty())
@@ -46,6 +48,24 @@ QString street(const NfeAddress& a)
 {
     return joined({joined({a.logradouro, a.numero}, QStringLiteral(", ")), a.complemento},
                   QStringLiteral(" - "));
+}
+
+// A contingency's page carries no protocol: its protocol box says why, and
+// this line, first in the additional data, adds when the contingency began
+// and its reason.
+QString contingencyLine(const NfeDocument& nfe)
+{
+    if (!nfe.impressaEmContingencia())
+        return {};
+    const QString& since = nfe.entradaContingencia;
+    return joined(
+        {s(kEmitidaEmContingencia),
+         since.isEmpty()
+             ? QString()
+             : s("Entrada em contingência: ") + joined({date(since), time(since)}, QStringLiteral(" ")),
+         nfe.justificativaContingencia.isEmpty() ? QString()
+                                                 : s("Justificativa: ") + nfe.justificativaContingencia},
+        QStringLiteral(" - "));
 }
 
 // Fields side by side on one row: their widths add up to the content width.
@@ -196,7 +216,7 @@ double identification(Canvas& c, const NfeDocument& nfe,
     y += h;
     const NfeProtocol& p = nfe.protocolo;
     const QString protocol = p.numero.isEmpty()
-                                 ? QString()
+                                 ? (nfe.impressaEmContingencia() ? s(kEmitidaEmContingencia) : QString())
                                  : joined({p.numero, date(p.recebido) + QLatin1Char(' ') + time(p.recebido)},
                                           QStringLiteral(" - "));
     y = row(c, y,
@@ -395,7 +415,8 @@ QRectF continuedDataFrame(double top)
 
 QString additionalInfo(const NfeDocument& nfe)
 {
-    return joined({nfe.informacoesComplementares, nfe.informacoesFisco}, QStringLiteral("\n"));
+    return joined({contingencyLine(nfe), nfe.informacoesComplementares, nfe.informacoesFisco},
+                  QStringLiteral("\n"));
 }
 
 QRectF additionalDataTextRect()

@@ -39,7 +39,8 @@ double productRowHeight(const NfeItem& item);
 double productRow(Canvas& c, const NfeItem& item, double height, double y);
 // The column lines of the rows between top and bottom.
 void productColumns(Canvas& c, double top, double bottom);
-// The additional data (infCpl, then infAdFisco) as one text.
+// The additional data (infCpl, then infAdFisco) as one text, after the
+// contingency line of an invoice printed in contingency.
 QString additionalInfo(const NfeDocument& nfe);
 // Where that text goes in the box at the foot of page 1, and in the box of a
 // page of its own whose block starts at top.

@@ -10,7 +10,10 @@
 // the identification and the products' header and go on with the rows. The
 // additional data that do not fit their box on page 1 go on, whole, on pages
 // after the rows, under the identification. An invoice of the test
-// environment (tpAmb 2) is marked "SEM VALOR FISCAL".
+// environment (tpAmb 2) is marked "SEM VALOR FISCAL"; a production invoice
+// printed in contingency, without its protocol, says "EMITIDA EM
+// CONTINGÊNCIA" in the protocol's box and, with the contingency's start and
+// reason, first in the additional data.
 //
 // The pages are planned when the layout is made (only each row's height is
 // kept) and drawn one at a time on request, so a long invoice is never held

@@ -124,6 +124,7 @@ struct NfeProtocol
     QString numero;   // nProt
     QString recebido; // dhRecbto
     QString status;   // cStat
+    QString motivo;   // xMotivo
 };
 
 struct NfeDocument
@@ -137,8 +138,10 @@ struct NfeDocument
     QString saidaEntrada;
     QString tipo; // tpNF: 0 entry, 1 exit
     QString tipoImpressao;
-    QString tipoEmissao;
-    QString ambiente; // tpAmb: 1 production, 2 test
+    QString tipoEmissao;               // tpEmis: 1 normal, the others contingencies
+    QString entradaContingencia;       // dhCont
+    QString justificativaContingencia; // xJust
+    QString ambiente;                  // tpAmb: 1 production, 2 test
     NfeParty emitente;
     NfeParty destinatario;
     std::vector<NfeItem> itens;
@@ -152,6 +155,14 @@ struct NfeDocument
     NfeProtocol protocolo;
 
     bool semValorFiscal() const { return ambiente == QLatin1String("2"); }
+    // Layouts that predate the field are normal emissions.
+    bool emissaoNormal() const { return tipoEmissao.isEmpty() || tipoEmissao == QLatin1String("1"); }
+    // A production invoice issued in contingency and printed without its
+    // authorization: its page must say so, as nothing else on it does.
+    bool impressaEmContingencia() const
+    {
+        return !emissaoNormal() && !semValorFiscal() && protocolo.numero.isEmpty();
+    }
 };
 
 } // namespace zk::report

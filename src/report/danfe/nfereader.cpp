@@ -202,15 +202,28 @@ QString checkedKey(const QString& id, const QString& fromProtocol)
     return key;
 }
 
+// The schema's lengths count characters; a character outside the Basic
+// Multilingual Plane (an emoji) is two UTF-16 units of a QString.
+qsizetype characterCount(const QString& value)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < value.size(); ++i, ++count) {
+        if (value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return count;
+}
+
 // The additional data print whole, over as many pages as they take; a text
 // longer than an NF-e may carry would print hundreds of pages.
 QString boundedText(xml_node parent, const char* name, qsizetype maxChars)
 {
     const QString value = text(parent, name);
-    if (value.size() > maxChars)
+    const qsizetype chars = characterCount(value);
+    if (chars > maxChars)
         throw NfeError(QStringLiteral("O campo %1 da NF-e tem %2 caracteres; o limite é %3.")
                            .arg(QLatin1String(name))
-                           .arg(value.size())
+                           .arg(chars)
                            .arg(maxChars)
                            .toStdString());
     return value;
@@ -247,6 +260,53 @@ void requireGroups(xml_node inf)
                                .arg(QLatin1String(g.path))
                                .toStdString());
     }
+}
+
+// Only these statuses of the tax authority authorize the use of an invoice
+// (100 in time, 150 out of time); under any other (use denied, a rejection,
+// none at all) the page would pass for an invoice that may not circulate.
+void requireAuthorizingProtocol(const NfeProtocol& p, const QString& key)
+{
+    if (p.chave != key)
+        throw NfeError(QStringLiteral("O protocolo de autorização é de outra nota (chave %1; a nota é %2).")
+                           .arg(p.chave.isEmpty() ? QStringLiteral("ausente") : p.chave.left(60), key)
+                           .toStdString());
+    if (p.status != QLatin1String("100") && p.status != QLatin1String("150"))
+        throw NfeError(
+            QStringLiteral("A NF-e não tem uso autorizado: o protocolo traz o status %1 (%2); só os "
+                           "status 100 e 150 autorizam o uso.")
+                .arg(p.status.isEmpty() ? QStringLiteral("vazio") : p.status.left(20),
+                     p.motivo.isEmpty() ? QStringLiteral("sem motivo") : p.motivo.left(255))
+                .toStdString());
+}
+
+// 1 normal, 2 to 7 and 9 the contingencies; an older layout may leave it out.
+void requireKnownEmissionType(const QString& tpEmis)
+{
+    const bool known =
+        tpEmis.isEmpty() ||
+        (tpEmis.size() == 1 && ((tpEmis.at(0) >= QLatin1Char('1') && tpEmis.at(0) <= QLatin1Char('7')) ||
+                                tpEmis.at(0) == QLatin1Char('9')));
+    if (!known)
+        throw NfeError(
+            QStringLiteral("Tipo de emissão da NF-e desconhecido (ide/tpEmis \"%1\"; são 1 a 7 e 9).")
+                .arg(tpEmis.left(20))
+                .toStdString());
+}
+
+// The invoice's total as the schema writes it: digits, then a point and its
+// decimals. Anything else would print as given in the total's box.
+bool isDecimalNumber(const QString& value)
+{
+    const qsizetype point = value.indexOf(QLatin1Char('.'));
+    const auto digits = [](QStringView part) {
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    };
+    if (point < 0)
+        return digits(value);
+    return digits(QStringView(value).left(point)) && digits(QStringView(value).mid(point + 1));
 }
 
 void refuseOversized(qint64 size)
@@ -292,10 +352,12 @@ NfeDocument readNfe(const QByteArray& xml)
     const xml_node root = doc.document_element();
     const QString rootName = QString::fromUtf8(localName(root));
     xml_node nfeNode;
+    xml_node protocolGroup;
     xml_node protocol;
     if (rootName == QLatin1String("nfeProc")) {
         nfeNode = child(root, "NFe");
-        protocol = child(child(root, "protNFe"), "infProt");
+        protocolGroup = child(root, "protNFe");
+        protocol = child(protocolGroup, "infProt");
     } else if (rootName == QLatin1String("NFe")) {
         nfeNode = root;
     } else {
@@ -309,25 +371,29 @@ NfeDocument readNfe(const QByteArray& xml)
 
     NfeDocument nfe;
     nfe.protocolo = {text(protocol, "chNFe"), text(protocol, "nProt"), text(protocol, "dhRecbto"),
-                     text(protocol, "cStat")};
+                     text(protocol, "cStat"), text(protocol, "xMotivo")};
     const QString id = QString::fromUtf8(inf.attribute("Id").value()).trimmed();
     nfe.chave = checkedKey(id, nfe.protocolo.chave);
-    if (!nfe.protocolo.chave.isEmpty() && nfe.protocolo.chave != nfe.chave)
-        throw NfeError(QStringLiteral("O protocolo de autorização é de outra nota (chave %1; a nota é %2).")
-                           .arg(nfe.protocolo.chave.left(60), nfe.chave)
-                           .toStdString());
-    readIdentification(child(inf, "ide"), nfe);
+    if (protocolGroup)
+        requireAuthorizingProtocol(nfe.protocolo, nfe.chave);
+    const xml_node ide = child(inf, "ide");
+    readIdentification(ide, nfe);
     if (nfe.numero.isEmpty())
         throw NfeError("O XML não traz o número da NF-e (ide/nNF).");
+    requireKnownEmissionType(nfe.tipoEmissao);
     // A normal emission is valid only once authorized, so without its
     // protocol the page would pass for an invoice that is not one. The test
     // environment's invoices print marked as having no fiscal value instead.
-    const bool normalEmission = nfe.tipoEmissao.isEmpty() || nfe.tipoEmissao == QLatin1String("1");
-    if (normalEmission && !nfe.semValorFiscal() && nfe.protocolo.numero.isEmpty())
+    if (nfe.emissaoNormal() && !nfe.semValorFiscal() && nfe.protocolo.numero.isEmpty())
         throw NfeError("A NF-e não traz o protocolo de autorização (protNFe/infProt/nProt).");
+    // Printed on the page of an invoice issued in contingency.
+    nfe.entradaContingencia = boundedText(ide, "dhCont", kMaxNfeContingencyTimeChars);
+    nfe.justificativaContingencia = boundedText(ide, "xJust", kMaxNfeContingencyReasonChars);
     nfe.emitente = readParty(child(inf, "emit"), "enderEmit");
     nfe.destinatario = readParty(child(inf, "dest"), "enderDest");
     const qsizetype items = countChildren(inf, "det");
+    if (items == 0)
+        throw NfeError("A NF-e não traz nenhum item (infNFe/det).");
     if (items > kMaxNfeItems)
         throw NfeError(QStringLiteral("A NF-e tem %1 itens; o limite de uma NF-e é %2.")
                            .arg(items)
@@ -336,6 +402,10 @@ NfeDocument readNfe(const QByteArray& xml)
     nfe.itens.reserve(static_cast<size_t>(items));
     eachChild(inf, "det", [&](xml_node det) { nfe.itens.push_back(readItem(det)); });
     nfe.totais = readTotals(child(child(inf, "total"), "ICMSTot"));
+    if (!isDecimalNumber(nfe.totais.valorNota))
+        throw NfeError(QStringLiteral("O valor total da NF-e (total/ICMSTot/vNF) não é um número: \"%1\".")
+                           .arg(nfe.totais.valorNota.left(40))
+                           .toStdString());
     if (const xml_node transp = child(inf, "transp")) {
         nfe.temTransporte = true;
         nfe.transporte = readTransport(transp);

@@ -11,12 +11,17 @@
 // ends in 0).
 //
 // The groups the page shows must be there: emitter, recipient (a consumer
-// invoice, model 65, may leave it out), totals (total/ICMSTot) and the
-// number. A normal emission (tpEmis 1) of the production environment needs
-// its authorization protocol, and a protocol must name this invoice's key;
-// an invoice of the test environment (tpAmb 2) prints without one. More
+// invoice, model 65, may leave it out), totals (total/ICMSTot) with a total
+// (vNF) that is a decimal number, the number and at least one item. A normal
+// emission (tpEmis 1, or none) of the production environment needs its
+// authorization protocol; an invoice of the test environment (tpAmb 2) prints
+// without one, and so does a contingency (tpEmis 2 to 7 and 9), whose page
+// then says it was issued in contingency. A protocol, when there is one, must
+// name this invoice's key and authorize its use (status 100 or 150): a denied
+// or rejected invoice is refused, naming the status and its reason. More
 // items than an NF-e may hold are refused before any is read, and so are
-// additional data longer than an NF-e may carry.
+// additional data longer than an NF-e may carry (counted in characters, not
+// UTF-16 units).
 #include "report/danfe/nfedocument.h"
 
 #include <QByteArray>
@@ -37,6 +42,10 @@ constexpr qsizetype kMaxNfeItems = 990;
 // The longest additional data (infCpl) and tax authority's data (infAdFisco).
 constexpr qsizetype kMaxNfeComplementaryChars = 5000;
 constexpr qsizetype kMaxNfeFiscalInfoChars = 2000;
+// The contingency's start (dhCont, a date and time with its UTC offset) and
+// its reason (xJust).
+constexpr qsizetype kMaxNfeContingencyTimeChars = 25;
+constexpr qsizetype kMaxNfeContingencyReasonChars = 256;
 
 // Throws NfeError with a message that says what is wrong with the file.
 NfeDocument readNfe(const QByteArray& xml);

@@ -149,9 +149,10 @@ TEST(DanfePages, EveryRowOfAManyItemInvoiceIsOnExactlyOnePageUnderARepeatedHeade
 
 TEST(DanfePages, AnInvoiceWithoutItemsStillHasItsOnePage)
 {
-    QByteArray xml = fixtureBytes("nfe_homologacao_cpf.xml");
-    xml.replace(xml.indexOf("<det "), xml.indexOf("</det>") + 6 - xml.indexOf("<det "), QByteArray());
-    const DanfeLayout layout(readNfe(xml));
+    // The reader refuses such an invoice; the layout still draws one.
+    NfeDocument nfe = readNfe(fixtureBytes("nfe_homologacao_cpf.xml"));
+    nfe.itens.clear();
+    const DanfeLayout layout(std::move(nfe));
     EXPECT_EQ(layout.pageCount(), 1);
     EXPECT_FALSE(layout.page(0).items.empty());
 }
@@ -204,6 +205,26 @@ QByteArray without(const char* open, const char* close)
     return xml.remove(start, end - start);
 }
 
+// One emoji: one character of the schema's lengths, two UTF-16 units.
+const QByteArray kEmoji = QByteArray("\xF0\x9F\x98\x80");
+
+QByteArray withAdditionalData(const QByteArray& infCpl)
+{
+    QByteArray xml = oneItem();
+    const qsizetype start = xml.indexOf("<infCpl>") + 8;
+    return xml.replace(start, xml.indexOf("</infCpl>") - start, infCpl);
+}
+
+QByteArray withFiscalData(const QByteArray& infAdFisco)
+{
+    return oneItem().replace("</infCpl>", "</infCpl><infAdFisco>" + infAdFisco + "</infAdFisco>");
+}
+
+QByteArray withTotal(const char* vNF)
+{
+    return oneItem().replace("<vNF>1234.56</vNF>", QByteArray("<vNF>") + vNF + "</vNF>");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Nfe, NfeReaderRefuses,
     ::testing::Values(
@@ -237,7 +258,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NineHundredNinetyOneItems", withItems(991), "tem 991 itens; o limite de uma NF-e é 990"},
         BadInput{"AdditionalDataAboveTheirLength",
                  oneItem().replace("<infCpl>Pedido 123.", "<infCpl>" + QByteArray(5000, 'x')),
-                 "infCpl da NF-e tem 5"}),
+                 "infCpl da NF-e tem 5"},
+        BadInput{"AdditionalDataAboveTheirLengthInEmoji", withAdditionalData(kEmoji.repeated(5001)),
+                 "infCpl da NF-e tem 5001 caracteres; o limite é 5000"},
+        BadInput{"FiscalDataAboveTheirLength", withFiscalData(QByteArray(2001, 'x')),
+                 "infAdFisco da NF-e tem 2001 caracteres; o limite é 2000"},
+        BadInput{"ProtocolWithoutItsKey",
+                 oneItem().replace("<chNFe>35240512345678000199550010000000011000000010</chNFe>", ""),
+                 "é de outra nota (chave ausente"},
+        BadInput{"ProtocolWithABlankKey",
+                 oneItem().replace("<chNFe>35240512345678000199550010000000011000000010</chNFe>",
+                                   "<chNFe> </chNFe>"),
+                 "é de outra nota (chave ausente"},
+        BadInput{"NoItem", without("<det ", "</det>"), "nenhum item"},
+        BadInput{"NoTotal", without("<vNF>", "</vNF>"), "vNF) não é um número: \"\""},
+        BadInput{"TotalInWords", withTotal("mil reais"), "vNF) não é um número: \"mil reais\""},
+        BadInput{"TotalWithADecimalComma", withTotal("1234,56"), "vNF) não é um número"},
+        BadInput{"TotalInExponentForm", withTotal("1.23456e3"), "vNF) não é um número"},
+        BadInput{"TotalNotANumber", withTotal("NaN"), "vNF) não é um número"},
+        BadInput{"TotalNegative", withTotal("-1234.56"), "vNF) não é um número"},
+        BadInput{"TotalWithoutDecimals", withTotal("1234."), "vNF) não é um número"},
+        BadInput{"TotalWithoutUnits", withTotal(".56"), "vNF) não é um número"}),
     RowName{});
 
 // Invoices the reader takes although a group or the protocol is missing.
@@ -277,7 +318,185 @@ INSTANTIATE_TEST_SUITE_P(
                       withoutProtocol(oneItem()).replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>")},
         AcceptedInput{"ConsumerInvoiceWithoutBuyer",
                       without("<dest>", "</dest>").replace("<mod>55</mod>", "<mod>65</mod>")},
-        AcceptedInput{"NineHundredNinetyItems", withItems(990)}),
+        AcceptedInput{"NineHundredNinetyItems", withItems(990)},
+        AcceptedInput{"TheLongestAdditionalDataInEmoji", withAdditionalData(kEmoji.repeated(5000))},
+        AcceptedInput{"TheLongestFiscalData", withFiscalData(QByteArray(2000, 'x'))},
+        AcceptedInput{"TotalWithoutDecimals", withTotal("1234")}),
+    RowName{});
+
+// The protocol's status as the tax authority wrote it: only 100 (authorized)
+// and 150 (authorized out of time) let the invoice print; any other is
+// refused naming the status and its reason.
+struct ProtocolStatus
+{
+    const char* name;
+    const char* cStat; // nullptr: no cStat element
+    const char* xMotivo;
+    bool authorizes;
+};
+
+void PrintTo(const ProtocolStatus& c, std::ostream* os)
+{
+    *os << c.name << " (cStat " << (c.cStat ? c.cStat : "absent") << ", " << c.xMotivo << ")";
+}
+
+class DanfeProtocolStatus : public ::testing::TestWithParam<ProtocolStatus>
+{
+};
+
+TEST_P(DanfeProtocolStatus, OnlyAnAuthorizingStatusPrintsTheInvoice)
+{
+    const ProtocolStatus& c = GetParam();
+    QByteArray xml = oneItem();
+    xml.replace("<cStat>100</cStat>", c.cStat ? QByteArray("<cStat>") + c.cStat + "</cStat>" : QByteArray());
+    xml.replace("<xMotivo>Autorizado o uso da NF-e</xMotivo>",
+                QByteArray("<xMotivo>") + c.xMotivo + "</xMotivo>");
+    if (!c.authorizes) {
+        try {
+            readNfe(xml);
+            FAIL() << "read";
+        } catch (const NfeError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            const QString status = c.cStat && *c.cStat ? QString::fromUtf8(c.cStat) : QStringLiteral("vazio");
+            EXPECT_TRUE(message.contains(QStringLiteral("o protocolo traz o status ") + status)) << e.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.xMotivo))) << e.what();
+        }
+        return;
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    const DanfeLayout layout(readNfe(xml));
+    writePdf(layout.pages(), pdf);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("135240000123456 - 10/05/2024 09:16:02"))) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nfe, DanfeProtocolStatus,
+    ::testing::Values(ProtocolStatus{"Authorized", "100", "Autorizado o uso da NF-e", true},
+                      ProtocolStatus{"AuthorizedOutOfTime", "150",
+                                     "Autorizado o uso da NF-e, autorização fora de prazo", true},
+                      ProtocolStatus{"UseDenied", "110", "Uso Denegado", false},
+                      ProtocolStatus{"DeniedForTheIssuer", "301",
+                                     "Uso Denegado: Irregularidade fiscal do emitente", false},
+                      ProtocolStatus{"DeniedForTheRecipient", "302",
+                                     "Uso Denegado: Irregularidade fiscal do destinatário", false},
+                      ProtocolStatus{"DeniedRecipientNotEnabled", "303",
+                                     "Uso Denegado: Destinatário não habilitado a operar na UF", false},
+                      ProtocolStatus{"DeniedInTheAuthoritysBase", "205",
+                                     "NF-e está denegada na base de dados da SEFAZ", false},
+                      ProtocolStatus{"DuplicateWithAnotherKey", "539",
+                                     "Rejeição: Duplicidade de NF-e com diferença na Chave", false},
+                      ProtocolStatus{"UnknownError", "999", "Rejeição: Erro não catalogado", false},
+                      ProtocolStatus{"AuthorizedWithADigitMore", "1000", "Autorizado o uso da NF-e", false},
+                      ProtocolStatus{"EmptyStatus", "", "Autorizado o uso da NF-e", false},
+                      ProtocolStatus{"NoStatus", nullptr, "Autorizado o uso da NF-e", false}),
+    RowName{});
+
+// How the emission type (tpEmis) decides what the page says about its
+// authorization: the protocol, a contingency line, or a refusal.
+struct EmissionCase
+{
+    const char* name;
+    const char* tpEmis; // nullptr: no tpEmis element
+    bool protocol;
+    bool testEnvironment;
+    QByteArray contingency; // dhCont and xJust, written into ide
+    QStringList texts;      // on the page
+    QStringList notTexts;
+    const char* refusal = nullptr; // the reader's message instead of a page
+};
+
+void PrintTo(const EmissionCase& c, std::ostream* os)
+{
+    *os << c.name << " (tpEmis " << (c.tpEmis ? c.tpEmis : "absent") << (c.protocol ? ", protocol" : "")
+        << (c.testEnvironment ? ", test environment" : "") << ")";
+}
+
+class DanfeEmissionType : public ::testing::TestWithParam<EmissionCase>
+{
+};
+
+TEST_P(DanfeEmissionType, SaysHowTheInvoiceWasAuthorizedOrIsRefused)
+{
+    const EmissionCase& c = GetParam();
+    QByteArray xml = c.protocol ? oneItem() : withoutProtocol(oneItem());
+    xml.replace("<tpEmis>1</tpEmis>",
+                (c.tpEmis ? QByteArray("<tpEmis>") + c.tpEmis + "</tpEmis>" : QByteArray()) + c.contingency);
+    if (c.testEnvironment)
+        xml.replace("<tpAmb>1</tpAmb>", "<tpAmb>2</tpAmb>");
+    if (c.refusal) {
+        try {
+            readNfe(xml);
+            FAIL() << "read";
+        } catch (const NfeError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.refusal))) << e.what();
+        }
+        return;
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    const DanfeLayout layout(readNfe(xml));
+    writePdf(layout.pages(), pdf);
+    const QString text = pdfText(pdf);
+    for (const auto& t : c.texts)
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    for (const auto& t : c.notTexts)
+        EXPECT_FALSE(text.contains(t)) << t.toStdString();
+}
+
+const QString kProtocolShown = QStringLiteral("135240000123456 - 10/05/2024 09:16:02");
+const QString kContingencyShown = QStringLiteral("EMITIDA EM CONTINGÊNCIA");
+
+EmissionCase contingency(const char* name, const char* tpEmis)
+{
+    return {name, tpEmis, false, false, "", {kContingencyShown}, {kProtocolShown}};
+}
+
+EmissionCase unknownType(const char* name, const char* tpEmis)
+{
+    return {name, tpEmis, true, false, "", {}, {}, "ide/tpEmis \""};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nfe, DanfeEmissionType,
+    ::testing::Values(
+        EmissionCase{"NormalWithItsProtocol", "1", true, false, "", {kProtocolShown}, {kContingencyShown}},
+        // Layouts older than the field are normal emissions, never a
+        // contingency that prints without its protocol.
+        EmissionCase{
+            "NoTypeWithItsProtocol", nullptr, true, false, "", {kProtocolShown}, {kContingencyShown}},
+        EmissionCase{"NoTypeWithoutProtocol", nullptr, false, false, "", {}, {}, "protocolo de autorização"},
+        contingency("SecurityForm", "2"), contingency("Scan", "3"), contingency("PriorEventEpec", "4"),
+        contingency("SecurityFormFsDa", "5"), contingency("SvcAn", "6"), contingency("SvcRs", "7"),
+        contingency("OfflineConsumerInvoice", "9"),
+        EmissionCase{"ContingencyWithItsStartAndReason",
+                     "9",
+                     false,
+                     false,
+                     "<dhCont>2024-05-10T09:10:00-03:00</dhCont><xJust>Falha de conexão com a Sefaz</xJust>",
+                     {kContingencyShown, QStringLiteral("Entrada em contingência: 10/05/2024 09:10:00"),
+                      QStringLiteral("Justificativa: Falha de conexão com a Sefaz")},
+                     {kProtocolShown}},
+        EmissionCase{
+            "ContingencyAuthorizedSince", "9", true, false, "", {kProtocolShown}, {kContingencyShown}},
+        EmissionCase{"ContingencyInTheTestEnvironment",
+                     "9",
+                     false,
+                     true,
+                     "",
+                     {QStringLiteral("SEM VALOR FISCAL")},
+                     {kContingencyShown}},
+        EmissionCase{"ContingencyWithAReasonLongerThanItMayBe",
+                     "9",
+                     false,
+                     false,
+                     "<xJust>" + QByteArray(257, 'x') + "</xJust>",
+                     {},
+                     {},
+                     "xJust da NF-e tem 257"},
+        unknownType("Zero", "0"), unknownType("Eight", "8"), unknownType("Ten", "10"),
+        unknownType("ALetter", "A")),
     RowName{});
 
 // Quantities as the products' box shows them: a number the box cannot show

@@ -93,7 +93,7 @@ TEST_P(DanfeRecusadaTest, NothingOfItPrintsItsRowSaysWhyAndTheNextInvoicePrints)
     // The queue takes jobs in the order sent: the first one there is the
     // authorized invoice's.
     ASSERT_TRUE(cups->aguardarTrabalhos(1));
-    EXPECT_EQ(cups->titulo(cups->trabalhos().first()), QStringLiteral("nota fiscal 1201"));
+    EXPECT_EQ(cups->titulo(cups->trabalhos().first()).toStdString(), "nota fiscal 1201");
 }
 
 const char* const kStatusAutorizado = "<cStat>100</cStat>\n      <xMotivo>Autorizado o uso da NF-e</xMotivo>";

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TotalInExponentForm", withTotal("1.23456e3"), "vNF) não é um número"},
         BadInput{"TotalNotANumber", withTotal("NaN"), "vNF) não é um número"},
         BadInput{"TotalNegative", withTotal("-1234.56"), "vNF) não é um número"},
-        BadInput{"TotalWithoutDecimals", withTotal("1234."), "vNF) não é um número"},
+        BadInput{"TotalEndingInAPoint", withTotal("1234."), "vNF) não é um número"},
         BadInput{"TotalWithoutUnits", withTotal(".56"), "vNF) não é um número"}),
     RowName{});
 
@@ -498,6 +498,18 @@ INSTANTIATE_TEST_SUITE_P(
         unknownType("Zero", "0"), unknownType("Eight", "8"), unknownType("Ten", "10"),
         unknownType("ALetter", "A")),
     RowName{});
+
+TEST(DanfePages, EveryPageOfAContingencySaysSo)
+{
+    QByteArray xml = withoutProtocol(withItems(60)).replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    const DanfeLayout layout(readNfe(xml));
+    writePdf(layout.pages(), pdf);
+    ASSERT_GT(pdfPageCount(pdf), 1);
+    for (int page = 1; page <= pdfPageCount(pdf); ++page)
+        EXPECT_TRUE(pdfPageText(pdf, page).contains(kContingencyShown)) << "page " << page;
+}
 
 // Quantities as the products' box shows them: a number the box cannot show
 // prints as the XML writes it, never blank or as hundreds of digits.

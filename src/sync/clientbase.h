@@ -68,8 +68,14 @@ struct ApiAnswer
     bool isObject() const { return json && json->is_object(); }
     // A text pair of the answer object; empty when absent.
     QString text(const char* key) const;
-    // "status" == "sucesso".
-    bool sucesso() const { return text("status") == QLatin1String("sucesso"); }
+    // The service took the request: a 2xx status and "status" == "sucesso".
+    // Under any other status the body is not the service's word (a proxy's
+    // page, a redirect's leftover, an error page dressed as a success), so an
+    // upload is never marked sent on it.
+    bool sucesso() const
+    {
+        return status >= 200 && status < 300 && text("status") == QLatin1String("sucesso");
+    }
     // "status" == "erro".
     bool erro() const { return text("status") == QLatin1String("erro"); }
 };

@@ -51,7 +51,8 @@ QString TInterno::ArquivoGerarUrl(const QString& filePath, const QString& bucket
                 currentBucket = QString::fromLatin1(kBucketTemporario);
                 continue;
             }
-            return answer.isObject() ? answer.text("url") : QString();
+            // An address under a failure status was never published.
+            return answer.isObject() && !answer.failureStatus() ? answer.text("url") : QString();
         }
     } catch (const std::exception&) {
         // a failed upload is an empty address, whatever failed

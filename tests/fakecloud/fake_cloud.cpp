@@ -874,6 +874,14 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             case FaultKind::StatusOnAnswer:
                 statusOnAnswer = fault->status ? fault->status : 500;
                 break;
+            case FaultKind::Redirect: {
+                const std::string route = fault->location.empty() ? lr.resource : fault->location;
+                res.status = fault->status ? fault->status : 302;
+                res.set_header("Location", "/api/v1/" + route +
+                                               (lr.rawQuery.empty() ? std::string() : "?" + lr.rawQuery));
+                res.set_content(fault->body, "application/json; charset=utf-8");
+                return;
+            }
             case FaultKind::Stall: {
                 std::unique_lock lock(s.mutex);
                 const int number = ++s.stalled;

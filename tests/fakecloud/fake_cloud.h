@@ -49,6 +49,7 @@ enum class FaultKind
     Body,            // `body` with `status` (200 when 0), as JSON content
     StatusOnAnswer,  // the normal answer, sent with `status` (500 when 0)
     Stall,           // held until releaseStalls() or stop(), then answers normally
+    Redirect,        // `status` (302 when 0) to `location`, with `body` as JSON content
 };
 
 struct Fault
@@ -60,6 +61,9 @@ struct Fault
     int status = 0;     // NonJson, Body, StatusOnAnswer
     std::string body;   // Body
     std::string method; // empty = any verb
+    // Redirect (with `status` and `body`): the route under "/api/v1" where
+    // the request goes on, its query kept; empty = its own route.
+    std::string location;
 
     static Fault unauthorized() { return make(FaultKind::Status401); }
     static Fault serverError() { return make(FaultKind::Status500); }
@@ -92,6 +96,16 @@ struct Fault
         Fault f = make(FaultKind::Body);
         f.body = std::move(text);
         f.status = status;
+        return f;
+    }
+    // Sends the request on to route ("Relatorio/Modelo"; the request's own
+    // route when empty) with its query, answering status and body.
+    static Fault redirect(int status, std::string route = {}, std::string body = {})
+    {
+        Fault f = make(FaultKind::Redirect);
+        f.status = status;
+        f.location = std::move(route);
+        f.body = std::move(body);
         return f;
     }
     // For n matching requests (-1 = for ever), after letting k through.

@@ -5,11 +5,12 @@
 // the answer. Requests are synchronous and may be made from any thread; no
 // state is shared between clients.
 //
-// Only http and https are spoken, on redirects too; TLS certificates and host
-// names are always verified. A request that gets no answer at all (refused,
-// time-out, TLS failure, refused protocol, garbage) gives a response with
-// status 0 and an error text, never a null pointer, so callers test
-// statusCode() alone.
+// Only http and https are spoken, on redirects too; a verb that sends or
+// changes something follows only 307 and 308 (httptransfer.h). TLS
+// certificates and host names are always verified. A request that gets no
+// answer at all (refused, time-out, TLS failure, refused protocol, garbage)
+// gives a response with status 0 and an error text, never a null pointer, so
+// callers test statusCode() alone.
 #include "core/base/json.h"
 
 #include <QByteArray>

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QUrl>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -129,13 +130,50 @@ size_t onBody(char* buffer, size_t size, size_t count, void* userdata)
     return n;
 }
 
+// A reading verb is followed wherever its redirects lead, as libcurl does.
+// A verb that sends or changes something is followed only through 307 and
+// 308, which re-send the method and the body: libcurl would turn it into a
+// GET without its body on 301, 302 and 303, and whatever answered that GET
+// would then stand for the upload's answer.
+bool followedByLibcurl(const Request& request)
+{
+    return request.method == "GET" || request.method == "HEAD";
+}
+
+bool resendsMethodAndBody(int status)
+{
+    return status == 307 || status == 308;
+}
+
+// The headers that libcurl withholds from another host, port or scheme when
+// it follows a redirect itself; ours are withheld the same way.
+bool credentialHeader(const QString& name)
+{
+    return name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
+}
+
+bool sameOrigin(const QString& a, const QString& b)
+{
+    const QUrl x(a), y(b);
+    const auto defaultPort = [](const QUrl& u) {
+        return u.scheme().toLower() == QLatin1String("https") ? 443 : 80;
+    };
+    return x.scheme().compare(y.scheme(), Qt::CaseInsensitive) == 0 &&
+           x.host().compare(y.host(), Qt::CaseInsensitive) == 0 &&
+           x.port(defaultPort(x)) == y.port(defaultPort(y));
+}
+
 // One request, its steps in the order they run. Every buffer libcurl points
 // at lives here until the handles are gone.
 class Run
 {
 public:
-    Run(const Settings& settings, const Request& request)
-        : settings_(settings), request_(request), response_(std::make_shared<Response>())
+    // Without credentials, the Authorization and Cookie headers stay home: a
+    // redirect took the request to another origin.
+    Run(const Settings& settings, const Request& request, bool withCredentials = true)
+        : settings_(settings), request_(request), response_(std::make_shared<Response>()),
+          withCredentials_(withCredentials)
     {}
 
     Outcome operator()()
@@ -157,8 +195,18 @@ public:
         long code = 0;
         curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
         response_->status = static_cast<int>(code);
+        if (!followedByLibcurl(request_) && resendsMethodAndBody(response_->status)) {
+            char* next = nullptr;
+            curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &next);
+            if (next)
+                redirectTarget_ = QString::fromUtf8(next);
+        }
         return partFile_ ? publishDownload() : Outcome{response_, false};
     }
+
+    // Where a 307 or 308 sends a request that libcurl does not follow;
+    // empty for any other answer.
+    const QString& redirectTarget() const { return redirectTarget_; }
 
 private:
     enum class Stop
@@ -206,7 +254,7 @@ private:
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followedByLibcurl(request_) ? 1L : 0L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -239,7 +287,7 @@ private:
             if (request_.kind != BodyKind::Multipart)
                 addHeader("Content-Type: application/json");
             addHeader("Accept: application/json");
-            if (!settings_.authorization.isEmpty())
+            if (!settings_.authorization.isEmpty() && withCredentials_)
                 addHeader("Authorization: " + settings_.authorization.toUtf8());
         } else {
             bool customContentType = false;
@@ -249,6 +297,8 @@ private:
                     customContentType = true;
                 if (hdr.first.compare(QLatin1String("Accept"), Qt::CaseInsensitive) == 0)
                     customAccept = true;
+                if (!withCredentials_ && credentialHeader(hdr.first))
+                    continue;
                 addHeader(hdr.first.toUtf8() + ": " + hdr.second.toUtf8());
             }
             // Custom headers replace all the defaults, libcurl's own "Accept: */*" too.
@@ -442,13 +492,38 @@ private:
     int stalledMs_ = 0;
     bool sending_ = false;
     bool finished_ = false;
+    const bool withCredentials_;
+    QString redirectTarget_;
 };
+
+Outcome tooManyRedirects(const QString& url)
+{
+    auto response = std::make_shared<Response>();
+    response->error = QStringLiteral("Maximum (%1) redirects followed (%2)").arg(kMaxRedirects).arg(url);
+    return {response, true};
+}
 
 } // namespace
 
 Outcome perform(const Settings& settings, const Request& request)
 {
-    return Run(settings, request)();
+    Run first(settings, request);
+    Outcome outcome = first();
+    QString next = first.redirectTarget();
+    if (next.isEmpty())
+        return outcome;
+    // A 307 or 308 of a request libcurl does not follow: the same method and
+    // body again, at the address it names, under the same bounds.
+    Request hop = request;
+    for (int redirects = 1; !next.isEmpty(); ++redirects) {
+        if (redirects > kMaxRedirects)
+            return tooManyRedirects(request.url);
+        hop.url = next;
+        Run run(settings, hop, sameOrigin(request.url, next));
+        outcome = run();
+        next = run.redirectTarget();
+    }
+    return outcome;
 }
 
 } // namespace zk::http

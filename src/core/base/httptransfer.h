@@ -10,6 +10,11 @@
 // size cap, a download that cannot be written, the program closing). Once the
 // background-work runner begins shutdown, a transfer in flight ends within
 // one poll slice (25 ms) instead of waiting out its time-outs.
+//
+// GET and HEAD follow redirects (at most five). Every other verb follows only
+// a 307 or 308, sent again with its method and body, and without its
+// Authorization and Cookie headers when the redirect leaves the origin; any
+// other redirect is the answer itself, status and all.
 #include "core/base/api.h"
 
 #include <QByteArray>

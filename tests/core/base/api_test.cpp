@@ -1,6 +1,7 @@
 #include "core/base/api.h"
 #include "core/base/mythread.h"
 #include "support/loopback_server.h"
+#include "support/named_rows.h"
 #include "support/temp_data_root.h"
 
 #include <QElapsedTimer>
@@ -332,6 +333,129 @@ TEST(ApiTest, OnlyHttpAndHttpsAreSpokenAndFollowed)
         EXPECT_FALSE(r->GetResponseData().contains("conteudo local"));
         EXPECT_TRUE(r->errorText().contains("not supported")) << r->errorText().toStdString();
     }
+    EXPECT_EQ(ftp.connections(), 0);
+}
+
+// --- redirects of the verbs that send or change something --------------------
+
+struct RedirectRow
+{
+    const char* name;
+    const char* method;
+    int status;
+    bool followed;
+};
+void PrintTo(const RedirectRow& r, std::ostream* os)
+{
+    *os << r.method << " answered " << r.status;
+}
+
+const RedirectRow kRedirectRows[] = {
+    {"Post301", "POST", 301, false},     {"Post302", "POST", 302, false},
+    {"Post303", "POST", 303, false},     {"Post307", "POST", 307, true},
+    {"Post308", "POST", 308, true},      {"Put302", "PUT", 302, false},
+    {"Put303", "PUT", 303, false},       {"Put307", "PUT", 307, true},
+    {"Patch303", "PATCH", 303, false},   {"Patch308", "PATCH", 308, true},
+    {"Delete302", "DELETE", 302, false}, {"Delete303", "DELETE", 303, false},
+    {"Delete307", "DELETE", 307, true},  {"Get302", "GET", 302, true},
+    {"Get303", "GET", 303, true},        {"Get307", "GET", 307, true},
+};
+
+zk::ResponsePtr sendWithVerb(const char* method, const QString& url, const Json& body)
+{
+    const std::string m = method;
+    if (m == "POST")
+        return client()->Post(url, body);
+    if (m == "PUT")
+        return client()->Put(url, body);
+    if (m == "PATCH")
+        return client()->Patch(url, body);
+    if (m == "DELETE")
+        return client()->Delete(url);
+    return client()->Get(url);
+}
+
+class RedirectTable : public ::testing::TestWithParam<RedirectRow>
+{
+};
+
+TEST_P(RedirectTable, OnlyARedirectThatResendsMethodAndBodyIsFollowedByAWrite)
+{
+    const RedirectRow& row = GetParam();
+    LoopbackServer server;
+    server.on("*", "/from", Route::redirect(row.status, "/to?y=2"));
+    server.on("*", "/to", Route::ok(R"({"status":"sucesso"})"));
+    const Json body = {{"registro", 1}};
+
+    const zk::ResponsePtr r = sendWithVerb(row.method, server.url("/from?x=1"), body);
+
+    ASSERT_GE(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests().front().method, row.method);
+    if (!row.followed) {
+        // The redirect is the answer: a failure status, not the next page's body.
+        EXPECT_EQ(r->statusCode(), row.status) << r->errorText().toStdString();
+        EXPECT_EQ(server.requestCount(), 1u);
+        return;
+    }
+    EXPECT_EQ(r->statusCode(), 200) << r->errorText().toStdString();
+    EXPECT_EQ(r->GetResponseData(), R"({"status":"sucesso"})");
+    ASSERT_EQ(server.requestCount(), 2u);
+    const auto to = server.lastRequest();
+    EXPECT_EQ(to.path, "/to");
+    EXPECT_EQ(to.query, "y=2");
+    const std::string m = row.method;
+    const bool resendsTheWrite = m != "GET" && (row.status == 307 || row.status == 308);
+    EXPECT_EQ(to.method, resendsTheWrite ? m : std::string("GET"));
+    EXPECT_EQ(to.body, resendsTheWrite && m != "DELETE" ? body.dump() : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Verbs, RedirectTable, ::testing::ValuesIn(kRedirectRows), zk::test::RowName{});
+
+TEST(ApiTest, AWriteFollowedElsewhereLeavesItsCredentialsBehindAndStaysBounded)
+{
+    LoopbackServer server;
+    LoopbackServer elsewhere;
+    server.on("*", "/same", Route::redirect(307, server.url("/to").toStdString()));
+    server.on("*", "/away", Route::redirect(308, elsewhere.url("/to").toStdString()));
+    server.on("*", "/to", Route::ok("{}"));
+    elsewhere.on("*", "/to", Route::ok("{}"));
+    const Json body = {{"a", 1}};
+
+    client()
+        ->HeaderCustom("Authorization", "Bearer tok")
+        ->HeaderCustom("X-Sig", "s")
+        ->Put(server.url("/same"), body);
+    EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer tok");
+
+    client()
+        ->HeaderCustom("Authorization", "Bearer tok")
+        ->HeaderCustom("X-Sig", "s")
+        ->Put(server.url("/away"), body);
+    auto req = elsewhere.lastRequest();
+    EXPECT_EQ(req.method, "PUT");
+    EXPECT_FALSE(req.hasHeader("Authorization"));
+    EXPECT_EQ(req.header("X-Sig"), "s");
+    EXPECT_FALSE(req.hasHeader("Content-Type")); // still the custom headers alone
+    EXPECT_EQ(req.body, body.dump());
+
+    // The client's own authorization goes the same way; the defaults stay.
+    zk::TApi::New("Basic abc", 3000, 3000)->Post(server.url("/away"), body);
+    req = elsewhere.lastRequest();
+    EXPECT_FALSE(req.hasHeader("Authorization"));
+    EXPECT_EQ(req.header("Content-Type"), "application/json");
+
+    // A redirect that never ends, and one to a protocol not spoken.
+    FtpLikeListener ftp;
+    server.on("*", "/loop", Route::redirect(307, "/loop"));
+    server.on("*", "/to-ftp", Route::redirect(307, ftp.url().toStdString()));
+    const std::size_t before = server.requestCount();
+    auto r = client()->Post(server.url("/loop"), body);
+    EXPECT_EQ(r->statusCode(), 0);
+    EXPECT_TRUE(r->errorText().contains("redirects")) << r->errorText().toStdString();
+    EXPECT_EQ(server.requestCount() - before, 6u); // the request and five redirects
+    r = client()->Post(server.url("/to-ftp"), body);
+    EXPECT_EQ(r->statusCode(), 0);
+    EXPECT_TRUE(r->errorText().contains("not supported")) << r->errorText().toStdString();
     EXPECT_EQ(ftp.connections(), 0);
 }
 

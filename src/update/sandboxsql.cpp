@@ -1,5 +1,7 @@
 #include "update/sandboxsql.h"
 
+#include <QByteArray>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace zk::update {
@@ -15,6 +17,30 @@ bool naLista(const QString& nome, std::initializer_list<const char*> lista)
         if (lower == QLatin1String(item))
             return true;
     return false;
+}
+
+// The program's own record of which scripts ran: a script that wrote it
+// could make itself run at every start, or make later scripts never run.
+bool tabelaDoPrograma(const char* nome)
+{
+    return nome && naLista(QString::fromUtf8(nome), {"versao_app"});
+}
+
+// One number a pragma answers, or fallback when it cannot be read.
+qint64 lerPragma(sqlite3* db, const char* pragma, qint64 fallback)
+{
+    sqlite3_stmt* st = nullptr;
+    qint64 valor = fallback;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        valor = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return valor;
+}
+
+void definirMaximoPaginas(sqlite3* db, qint64 paginas)
+{
+    const QByteArray pragma = "PRAGMA max_page_count = " + QByteArray::number(paginas);
+    lerPragma(db, pragma.constData(), 0);
 }
 
 } // namespace
@@ -42,6 +68,13 @@ SandboxSql::SandboxSql(sqlite3* db, Limites limites)
     }
     for (Limite& l : limites_)
         l.antes = sqlite3_limit(db_, l.id, l.valor);
+    // The file may grow by crescimentoMaximo while the script runs: past it
+    // SQLite answers SQLITE_FULL instead of filling the disk.
+    maximoPaginasAntes_ = lerPragma(db_, "PRAGMA max_page_count", 0);
+    const qint64 tamanhoPagina = std::max<qint64>(lerPragma(db_, "PRAGMA page_size", 4096), 512);
+    if (maximoPaginasAntes_ > 0)
+        definirMaximoPaginas(db_, lerPragma(db_, "PRAGMA page_count", 0) +
+                                      std::max<qint64>(limites.crescimentoMaximo / tamanhoPagina, 1));
     sqlite3_progress_handler(db_, kPassosEntreVerificacoes, &SandboxSql::progresso, this);
     sqlite3_set_authorizer(db_, &SandboxSql::autorizar, this);
 }
@@ -50,6 +83,8 @@ SandboxSql::~SandboxSql()
 {
     sqlite3_set_authorizer(db_, nullptr, nullptr);
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    if (maximoPaginasAntes_ > 0)
+        definirMaximoPaginas(db_, maximoPaginasAntes_);
     for (const Limite& l : limites_)
         sqlite3_limit(db_, l.id, l.antes);
     for (const Ajuste& a : ajustes_)
@@ -238,6 +273,30 @@ int SandboxSql::autorizar(void* self, int action, const char* a, const char* b, 
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
         recusa = QStringLiteral("virtual table %1").arg(QString::fromUtf8(b ? b : ""));
+        break;
+    // A trigger or a view runs later, in the program's own statements, where
+    // the fence no longer stops it; the program's schema has neither.
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+        recusa = QStringLiteral("trigger %1").arg(QString::fromUtf8(a ? a : ""));
+        break;
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW:
+        recusa = QStringLiteral("view %1").arg(QString::fromUtf8(a ? a : ""));
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+        if (tabelaDoPrograma(a))
+            recusa = QStringLiteral("writing %1").arg(QString::fromUtf8(a));
+        break;
+    case SQLITE_ALTER_TABLE:
+        if (tabelaDoPrograma(b))
+            recusa = QStringLiteral("writing %1").arg(QString::fromUtf8(b));
         break;
     case SQLITE_PRAGMA:
         if (!pragmaPermitido(QString::fromUtf8(a ? a : "")))

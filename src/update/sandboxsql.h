@@ -9,20 +9,24 @@
 // inside the caller's transaction), creating or dropping virtual tables
 // (their modules reach native code with what the script passes them), every
 // pragma outside a short list of read-only schema questions plus
-// user_version, and every function outside an allow-list of pure ones (so
+// user_version, every function outside an allow-list of pure ones (so
 // load_extension(), fts3_tokenizer() and whatever a later SQLite adds stay
-// out).
+// out), creating triggers and views (they would run later in the program's
+// own statements, outside the fence), and writing versao_app, the program's
+// record of which scripts ran.
 //
 // For the SandboxSql's whole life the connection is also switched to the
 // script's settings: defensive mode on, trusted_schema, writable_schema,
 // extension loading and the FTS3 tokenizer hatch off, no attached databases,
-// and values and statement texts bounded by Limites::tamanhoMaximo. A
+// values and statement texts bounded by Limites::tamanhoMaximo, and the
+// file's growth bounded by Limites::crescimentoMaximo (SQLITE_FULL past it). A
 // progress handler stops the script's statements once Limites::tempo has
 // passed since the SandboxSql was made. The connection's earlier settings
 // and limits come back on destruction, so the program's own work is as it
 // was. Statements of the caller itself (its savepoints) run outside a Janela
 // and are neither checked nor stopped.
 #include <QString>
+#include <QtGlobal>
 #include <chrono>
 
 struct sqlite3;
@@ -39,6 +43,8 @@ public:
         std::chrono::milliseconds tempo{std::chrono::seconds(60)};
         // Longest text or blob a statement may make or read, and longest statement.
         int tamanhoMaximo = 64 * 1024 * 1024;
+        // How much the database file may grow while the script runs, in bytes.
+        qint64 crescimentoMaximo = qint64(512) * 1024 * 1024;
     };
 
     SandboxSql(sqlite3* db, Limites limites);
@@ -99,6 +105,7 @@ private:
     QString recusa_;
     Ajuste ajustes_[5];
     Limite limites_[3];
+    qint64 maximoPaginasAntes_ = 0;
 };
 
 } // namespace zk::update

@@ -1,5 +1,6 @@
 #include "update/scriptsatualizacao.h"
 
+#include "core/base/clock.h"
 #include "core/base/device.h"
 #include "core/base/errorsink.h"
 #include "core/base/paths.h"
@@ -216,12 +217,14 @@ void TScriptsAtualizacao::ExecutarSqlAtualizacao()
     separarIniciados();
     for (const ScriptGuardado& script : scriptsDevidos(pastaSql_, versaoPrograma_)) {
         try {
-            if (igualAoRecusado(script.caminho, LerArquivoTexto(script.caminho))) {
+            // Already run (versao_bd moves with each script's commit), or set aside.
+            if (script.versao <= versaoBanco() ||
+                igualAoRecusado(script.caminho, LerArquivoTexto(script.caminho))) {
                 if (!QFile::remove(script.caminho))
-                    throw std::runtime_error("a script set aside could not be deleted");
+                    throw std::runtime_error("a script run or set aside could not be deleted");
                 continue;
             }
-            executarArquivo(script.caminho);
+            executarArquivo(script.caminho, script.versao);
         } catch (const std::exception& e) {
             RegistrarExcecao(QStringLiteral("%1: %2").arg(script.caminho, QString::fromUtf8(e.what())),
                              QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao2"));
@@ -253,7 +256,7 @@ void TScriptsAtualizacao::separar(const QString& origem, const QString& caminho,
     avisarErroScript();
 }
 
-void TScriptsAtualizacao::executarArquivo(const QString& caminho)
+void TScriptsAtualizacao::executarArquivo(const QString& caminho, int versao)
 {
     const QStringList linhas = LerArquivoTexto(caminho).split(QLatin1Char('\n'));
     // Marked before its first statement: a script that brings the program
@@ -265,6 +268,11 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho)
     QString excedeu; // why the whole script is undone and set aside
     try {
         Transaction arquivo(conexao_);
+        // Committed with the script's own changes (and undone with them): a
+        // script that ran is not run again, whatever happens before the
+        // start-up records the program's version. Written before the script's
+        // first statement, while the schema is still the program's own.
+        GravarVersaoBd(conexao_, QString::number(versao), Clock::now());
         SandboxSql sandbox(conexao_.handle(), limites_);
         for (const QString& linha : linhas) {
             if (linha.trimmed().isEmpty())
@@ -291,6 +299,8 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho)
                     excedeu = QStringLiteral("it ran out of its time");
                 else if (erroBanco && erroBanco->primaryCode() == SQLITE_TOOBIG)
                     excedeu = QStringLiteral("it went over the length limit");
+                else if (erroBanco && erroBanco->primaryCode() == SQLITE_FULL)
+                    excedeu = QStringLiteral("it made the database grow past its bound");
                 if (!excedeu.isEmpty()) {
                     excedeu += QStringLiteral(" [%1]").arg(instrucao->left(200));
                     break;
@@ -303,8 +313,18 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho)
             }
         }
         // Over a limit nothing of the script stays: arquivo undoes it all.
-        if (excedeu.isEmpty())
-            arquivo.commit();
+        if (excedeu.isEmpty()) {
+            try {
+                arquivo.commit();
+            } catch (const DatabaseError& e) {
+                // What the script left (a deferred foreign key) makes the
+                // commit fail: it would fail again at every start.
+                if (e.primaryCode() != SQLITE_CONSTRAINT && e.primaryCode() != SQLITE_FULL)
+                    throw;
+                excedeu =
+                    QStringLiteral("its changes could not be committed: %1").arg(QString::fromUtf8(e.what()));
+            }
+        }
     } catch (...) {
         // Not the script's fault: it stays to be run at the next start.
         QFile::rename(iniciado, caminho);

@@ -12,9 +12,10 @@
 //   done, so a script that brought the program down is found at the next
 //   start instead of being run again.
 // - "sql_<V>.sql.recusado": a script set aside, never run again: it was found
-//   started at a start, or it ran out of its time or made a value over the
-//   length limit (its whole file is then undone). The same script stored
-//   again for V is not kept (a different one is).
+//   started at a start, it ran out of its time, made a value over the length
+//   limit or grew the file past its bound, or its commit failed on what it
+//   left (a deferred foreign key); its whole file is then undone. The same
+//   script stored again for V is not kept (a different one is).
 // - "refazer_bd.txt", "resetar.txt": empty markers.
 //
 // Rules:
@@ -25,14 +26,16 @@
 // - Scripts run in ascending V, files of later versions stay for later. Each
 //   file runs on the main connection in one transaction with a savepoint per
 //   statement: a failing statement is logged ("ExecutarSqlAtualizacao1") and
-//   undone, the others stay; the file is then deleted. A failure of the file
-//   itself (unreadable, commit, delete) is logged ("ExecutarSqlAtualizacao2")
-//   with a toast, and the file stays.
+//   undone, the others stay; versao_bd becomes V in the same commit, so a
+//   script that ran never runs again, and the file is then deleted. A stored
+//   file of a V not above versao_bd is deleted unrun. A failure of the file
+//   that is not the script's (unreadable, the database busy, the delete) is
+//   logged ("ExecutarSqlAtualizacao2") with a toast, and the file stays for
+//   the next start.
 // - Statements run inside SandboxSql (no ATTACH, no DETACH, no extensions,
-//   no virtual tables, few pragmas, allowed functions only, bounded time and
-//   value length) and only when the folder can be trusted (pastasegura.h).
-//   Setting a script aside is logged ("ExecutarSqlAtualizacao2") with the
-//   toast.
+//   no virtual tables, no triggers, no views, no writes to versao_app, few
+//   pragmas, allowed functions only, bounded time, value length and growth) and only when the folder can be
+//   trusted (pastasegura.h). Setting a script aside is logged ("ExecutarSqlAtualizacao2") with the toast.
 // - Every operation takes mutexScriptsAtualizacao(), so the update check and
 //   the start-up sequence never interleave their writes and runs; the start-up
 //   sequence may hold it across several of them (it is recursive). Files are
@@ -91,7 +94,7 @@ public:
 private:
     int versaoBanco();
     void guardarEntrada(const Json& entrada, int versao);
-    void executarArquivo(const QString& caminho);
+    void executarArquivo(const QString& caminho, int versao);
     void separarIniciados();
     void separar(const QString& origem, const QString& caminho, const QString& motivo);
 

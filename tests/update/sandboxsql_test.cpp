@@ -1,9 +1,11 @@
 // The fence the update scripts run in: SQLite's own escape hatches stay
 // shut, only pure functions may be called, a failing statement is undone
 // with its own reason logged, and what a real migration does still works.
+#include "core/base/clock.h"
 #include "core/store/statement.h"
 #include "scripts_fixture.h"
 #include "support/named_rows.h"
+#include "update/versaoapp.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -149,6 +151,174 @@ TEST_F(ScriptFence, EveryFunctionThisSqliteShipsIsCalledOnlyWhenAllowed)
         EXPECT_TRUE(SandboxSql::funcaoPermitida(QString::fromLatin1(name))) << name;
 }
 
+// --- what would run later, outside the fence -----------------------------------------
+
+// Stops the program's own statements after far more steps than they need, so
+// that a statement that never ends fails the test instead of hanging it.
+class BoundedSteps
+{
+public:
+    explicit BoundedSteps(Database& db) : handle_(db.handle())
+    {
+        sqlite3_progress_handler(handle_, 1000, &BoundedSteps::onSteps, this);
+    }
+    ~BoundedSteps() { sqlite3_progress_handler(handle_, 0, nullptr, nullptr); }
+    BoundedSteps(const BoundedSteps&) = delete;
+    BoundedSteps& operator=(const BoundedSteps&) = delete;
+    bool stopped() const { return calls_ > kMaxCalls; }
+
+private:
+    static constexpr int kMaxCalls = 20000;
+    static int onSteps(void* self) { return ++static_cast<BoundedSteps*>(self)->calls_ > kMaxCalls ? 1 : 0; }
+    sqlite3* handle_;
+    int calls_ = 0;
+};
+
+// A query that never ends.
+const std::string kLaterEndless =
+    "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c)";
+
+struct LaterCase
+{
+    std::string name;
+    std::vector<std::string> statements;
+    QString refusal; // logged
+    bool keepsT;     // the script leaves the table t in place
+};
+
+void PrintTo(const LaterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const LaterCase kLaterCases[] = {
+    {"EndlessTriggerOnTheVersionRecord",
+     {"CREATE TRIGGER x AFTER UPDATE ON versao_app BEGIN SELECT " + kLaterEndless + "; END"},
+     QStringLiteral("(refused: trigger x)"),
+     true},
+    {"EndlessTriggerOnAUserTable",
+     {"CREATE TRIGGER x AFTER INSERT ON t BEGIN SELECT " + kLaterEndless + "; END"},
+     QStringLiteral("(refused: trigger x)"),
+     true},
+    {"EndlessTemporaryTrigger",
+     {"CREATE TEMP TRIGGER x AFTER INSERT ON main.t BEGIN SELECT " + kLaterEndless + "; END"},
+     QStringLiteral("(refused: trigger x)"),
+     true},
+    {"EndlessViewInPlaceOfATable",
+     {"DROP TABLE t", "CREATE VIEW t AS SELECT * FROM " + kLaterEndless},
+     QStringLiteral("(refused: view t)"),
+     false},
+    {"TriggerPuttingTheVersionBack",
+     {"CREATE TRIGGER x AFTER UPDATE ON versao_app BEGIN UPDATE versao_app SET versao_bd = '125'; END"},
+     QStringLiteral("(refused: trigger x)"),
+     true},
+    {"TriggerDroppingTheProgramsInserts",
+     {"CREATE TRIGGER x BEFORE INSERT ON t BEGIN SELECT RAISE(IGNORE); END"},
+     QStringLiteral("(refused: trigger x)"),
+     true},
+    {"TriggerBuildingAHugeValue",
+     {"CREATE TRIGGER x AFTER INSERT ON t BEGIN SELECT hex(zeroblob(268435456)); END"},
+     QStringLiteral("(refused: trigger x)"),
+     true},
+};
+
+class LaterTable : public ScriptsFixture, public ::testing::TestWithParam<LaterCase>
+{
+};
+
+TEST_P(LaterTable, IsRefusedAndTheStartUpCompletes)
+{
+    const LaterCase& c = GetParam();
+    setRecorded(QStringLiteral("125"));
+    auto s = scripts(Json::array({entry(kPrograma, c.statements)}));
+    s.BaixarSqlAtualizacao();
+    s.ExecutarSqlAtualizacao();
+
+    ASSERT_EQ(
+        db.scalar(QStringLiteral("select count(*) from (select type from sqlite_master union all "
+                                 "select type from sqlite_temp_master) where type in ('trigger', 'view')"))
+            .toInt(),
+        0);
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(errors.all()[0].message.contains(c.refusal)) << errors.all()[0].message.toStdString();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+
+    // What the start-up and the program do next.
+    {
+        const BoundedSteps bound(db);
+        try {
+            update::GravarVersaoBd(db, QString::number(kPrograma), Clock::now());
+            if (c.keepsT)
+                db.execute(QStringLiteral("insert into t values (42)"));
+        } catch (const DatabaseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_FALSE(bound.stopped());
+    }
+    EXPECT_EQ(update::LerVersaoBd(db), QString::number(kPrograma));
+    EXPECT_EQ(db.tableNames().contains(QStringLiteral("t")), c.keepsT);
+    if (c.keepsT) {
+        EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a) from t")).toString(),
+                  QStringLiteral("42"));
+    }
+
+    // The next start fetches nothing to run again.
+    s.BaixarSqlAtualizacao();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LaterTable, ::testing::ValuesIn(kLaterCases), RowName{});
+
+// --- the program's record of which scripts ran --------------------------------------
+
+struct VersionWriteCase
+{
+    std::string name;
+    std::string statement;
+};
+
+void PrintTo(const VersionWriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const VersionWriteCase kVersionWriteCases[] = {
+    {"Update", "update versao_app set versao_bd = '1'"},
+    {"UpdateInCapitals", "UPDATE VERSAO_APP SET versao_bd = '1'"},
+    {"Delete", "delete from versao_app"},
+    {"Insert", "insert into versao_app (versao_bd) values ('999')"},
+    {"ReplaceQualified", "replace into main.versao_app (rowid, versao_bd) values (1, '999')"},
+    {"Drop", "drop table versao_app"},
+    {"Rename", "alter table versao_app rename to velha"},
+    {"AddColumn", "alter table versao_app add column x text"},
+    {"TemporaryTableOverIt", "create temp table versao_app (versao_bd text)"},
+};
+
+class VersionWriteTable : public ScriptsFixture, public ::testing::TestWithParam<VersionWriteCase>
+{
+};
+
+TEST_P(VersionWriteTable, IsRefusedAndTheRecordIsTheScriptsVersion)
+{
+    const VersionWriteCase& c = GetParam();
+    setRecorded(QStringLiteral("5"));
+    storeScript(7, {c.statement, "insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(errors.all()[0].message.contains(QStringLiteral("(refused: writing ")))
+        << errors.all()[0].message.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(versao_bd) from main.versao_app")).toString(),
+              QStringLiteral("7"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from sqlite_temp_master")).toInt(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(name) from pragma_table_info('versao_app')"))
+                  .toString(),
+              QStringLiteral("versao_bd,ultima_alteracao"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, VersionWriteTable, ::testing::ValuesIn(kVersionWriteCases), RowName{});
+
 // --- a failing statement ------------------------------------------------------------
 
 struct FailingCase
@@ -210,6 +380,7 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &tokenizer);
     const int length = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1);
+    const qint64 pages = db.scalar(QStringLiteral("pragma max_page_count")).toLongLong();
 
     storeScript(
         7,
@@ -217,13 +388,10 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
             "create table produto (id integer primary key, nome text, preco real, criado datetime)",
             "create table produto_log (id integer, nota text)",
             "create index ix_produto_nome on produto (lower(nome))",
-            "create trigger tr_produto after insert on produto begin "
-            "insert into produto_log values (new.id, upper(substr(new.nome, 1, 3))); end",
-            "create view v_produto as select id, coalesce(nome, '') as nome, round(preco, 1) as preco from "
-            "produto",
             "insert into produto (id, nome, preco, criado) values (1, ' Caneta ', 2.55, datetime('now'))",
             "insert into produto (id, nome, preco, criado) select 2, 'Lápis', 1.0, date('now') "
             "where not exists (select 1 from produto where id = 2)",
+            "insert into produto_log select id, upper(substr(nome, 1, 3)) from produto order by id",
             "insert into produto (id, nome) values (1, 'Caneta azul') on conflict (id) do update set nome = "
             "excluded.nome",
             "update produto set nome = trim(replace(nome, 'azul', 'preta')), preco = ifnull(preco, 0) + "
@@ -254,7 +422,6 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
         QStringLiteral("00001"));
     EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(nota, ',') from produto_historico")).toString(),
               QStringLiteral(" CA,LáP"));
-    EXPECT_EQ(rows(QStringLiteral("v_produto")), 2);
     EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a, ',') from t")).toString(),
               QStringLiteral("1,2,2,2"));
     EXPECT_EQ(db.scalar(QStringLiteral("pragma user_version")).toInt(), 7);
@@ -267,6 +434,7 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
     EXPECT_EQ(defensiveAfter, defensive);
     EXPECT_EQ(tokenizerAfter, tokenizer);
     EXPECT_EQ(sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1), length);
+    EXPECT_EQ(db.scalar(QStringLiteral("pragma max_page_count")).toLongLong(), pages);
 }
 
 } // namespace

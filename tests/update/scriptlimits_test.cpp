@@ -22,6 +22,7 @@ struct LimitCase
     // The script's time: low only where the statement never ends, so that
     // how long the rest takes on a busy machine does not change the reason.
     std::chrono::milliseconds tempo = update::SandboxSql::Limites{}.tempo;
+    qint64 crescimento = update::SandboxSql::Limites{}.crescimentoMaximo;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os)
@@ -41,6 +42,11 @@ const LimitCase kLimitCases[] = {
     {"HugeZeroBlob", "INSERT INTO t VALUES (zeroblob(900000000))", QStringLiteral("over the length limit")},
     {"HugeText", "SELECT replace(hex(zeroblob(100000)), '0', hex(zeroblob(1000)))",
      QStringLiteral("over the length limit")},
+    // Each value is well within the length limit; together they fill the disk.
+    {"GrowthPastTheBound",
+     "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 40) "
+     "SELECT zeroblob(100000) FROM c",
+     QStringLiteral("grow past its bound"), update::SandboxSql::Limites{}.tempo, 1024 * 1024},
 };
 
 class LimitTable : public ScriptsFixture, public ::testing::TestWithParam<LimitCase>
@@ -51,6 +57,7 @@ TEST_P(LimitTable, StopsTheScriptUndoesItWholeAndSetsItAside)
 {
     const LimitCase& c = GetParam();
     limites.tempo = c.tempo;
+    limites.crescimentoMaximo = c.crescimento;
     const Json entries = Json::array({entry(7, {"create table novo (x integer)", "insert into t values (1)",
                                                 c.statement, "insert into t values (2)"})});
     auto s = scripts(entries);
@@ -70,6 +77,8 @@ TEST_P(LimitTable, StopsTheScriptUndoesItWholeAndSetsItAside)
     EXPECT_EQ(filesIn(folder), QStringList{kSetAside});
     EXPECT_EQ(errors.all().size(), 1u);
     EXPECT_FALSE(db.inTransaction());
+    // The program's own writes are bounded as before.
+    EXPECT_NO_THROW(db.execute(QStringLiteral("insert into t values (zeroblob(4000000))")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LimitTable, ::testing::ValuesIn(kLimitCases), RowName{});
@@ -134,6 +143,31 @@ TEST_F(ScriptLimits, AScriptIsMarkedStartedWhileItRunsAndLeavesNoMark)
     EXPECT_EQ(whileRunning, QStringList{QStringLiteral("sql_7.sql.iniciado")});
     EXPECT_EQ(rows(QStringLiteral("t")), 1);
     EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(ScriptLimits, AScriptWhoseCommitFailsIsUndoneWholeAndSetAside)
+{
+    // Every statement passes; the deferred foreign key fails at the commit.
+    const Json entries = Json::array(
+        {entry(7, {"create table pai (id integer primary key)",
+                   "create table filho (pai integer references pai (id) deferrable initially deferred)",
+                   "insert into filho values (5)", "insert into t values (1)"})});
+    auto s = scripts(entries);
+    s.BaixarSqlAtualizacao();
+    s.ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(rows(QStringLiteral("t")), 0);
+    EXPECT_FALSE(db.tableNames().contains(QStringLiteral("filho")));
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
+    EXPECT_TRUE(errors.all()[0].message.contains(QStringLiteral("FOREIGN KEY")))
+        << errors.all()[0].message.toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList{kSetAside});
+
+    // The next start is given the same script again: it does not run.
+    s.BaixarSqlAtualizacao();
+    s.ExecutarSqlAtualizacao();
+    EXPECT_EQ(filesIn(folder), QStringList{kSetAside});
+    EXPECT_EQ(errors.all().size(), 1u);
 }
 
 TEST_F(ScriptLimits, ADifferentScriptForAVersionSetAsideIsStoredAndRuns)

@@ -1,11 +1,13 @@
 // The database update scripts: which entries are stored, in what form, the
 // order and the fence they run in, and the markers.
+#include "core/store/transaction.h"
 #include "scripts_fixture.h"
 #include "support/named_rows.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace zk::test {
@@ -135,6 +137,90 @@ TEST_F(Scripts, ScriptsRunInNumericOrderAndLaterReleasesWait)
     EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_131.sql")});
 }
 
+TEST_F(Scripts, TheScriptOfThisVeryReleaseRunsNow)
+{
+    storeScript(kPrograma, {"insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_TRUE(errors.all().empty());
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(Scripts, AScriptThatRanIsNotRunAgainBeforeTheStartUpRecordsTheProgram)
+{
+    // The program ends after the scripts, before the start-up writes versao_bd:
+    // the next start is given the same entry, and its file may still be there.
+    const Json entries = Json::array({entry(7, {"insert into t values (1)"})});
+    auto s = scripts(entries);
+    s.BaixarSqlAtualizacao();
+    const QByteArray stored = readFile(folder + QStringLiteral("/sql_7.sql"));
+    s.ExecutarSqlAtualizacao();
+    writeFile(folder + QStringLiteral("/sql_7.sql"), stored);
+    s.BaixarSqlAtualizacao();
+    s.ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_TRUE(errors.all().empty());
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(Scripts, AScriptMetByABusyDatabaseIsKeptForTheNextStart)
+{
+    storeScript(7, {"insert into t values (1)"});
+    sqlite3_busy_timeout(db.handle(), 0);
+    {
+        Database other(dir.path() + QStringLiteral("/test.db"));
+        const Transaction holdsTheWriteLock(other);
+        scripts().ExecutarSqlAtualizacao();
+    }
+    EXPECT_EQ(rows(QStringLiteral("t")), 0);
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
+
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+using namespace std::string_literals;
+
+// SQLite reads a statement only up to a NUL character.
+struct NulLineCase
+{
+    std::string name;
+    std::string statement;
+};
+
+void PrintTo(const NulLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const NulLineCase kNulLineCases[] = {
+    {"AtTheStart", "\0insert into t values (9)"s},
+    {"Inside", "insert into t values (9)\0x"s},
+    {"AtTheEnd", "insert into t values (9)\0"s},
+};
+
+class NulLineTable : public ScriptsFixture, public ::testing::TestWithParam<NulLineCase>
+{
+};
+
+TEST_P(NulLineTable, IsRefusedAndTheRestOfTheScriptRuns)
+{
+    const NulLineCase& c = GetParam();
+    storeScript(7, {c.statement, "insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a) from t")).toString(), QStringLiteral("1"));
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(errors.all()[0].message.contains(QStringLiteral("NUL")))
+        << errors.all()[0].message.toStdString();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NulLineTable, ::testing::ValuesIn(kNulLineCases), RowName{});
+
 TEST_F(Scripts, AFolderOthersCanWriteIsNotRunAndTheUserIsTold)
 {
     storeScript(7, {"insert into t values (1)"});
@@ -184,6 +270,7 @@ const FenceCase kFenceCases[] = {
     {"Savepoint", "savepoint s", true},
     {"TwoStatementsOnOneLine", "insert into t values (7); attach database '%1' as x", true},
     {"TableInfo", "pragma table_info(t)", false},
+    {"AllowedPragmaInCapitals", "PRAGMA USER_VERSION = 3", false},
     {"AlterTable", "alter table t add column b text", false},
     {"CreateIndex", "create index ix_t on t (a)", false},
 };

@@ -29,6 +29,17 @@ QString withoutColon(const QString& name)
     return name;
 }
 
+// SQLite stops reading at a NUL character: the text after it can never be
+// read, and asking again would return the same place for ever.
+[[noreturn]] void throwStalledAt(std::string_view whole, std::string_view rest)
+{
+    const auto offset = static_cast<qsizetype>(rest.data() - whole.data());
+    const QString what = !rest.empty() && rest.front() == '\0' ? QStringLiteral("a NUL character")
+                                                               : QStringLiteral("text SQLite cannot read");
+    throw DatabaseError(QStringLiteral("The SQL text holds %1 at byte %2").arg(what).arg(offset),
+                        SQLITE_ERROR);
+}
+
 } // namespace
 
 Statement::Statement(Database& db, const QString& sql) : db_(&db)
@@ -63,6 +74,8 @@ void Statement::prepare(std::string_view sql)
         int rc = sqlite3_prepare_v2(h, rest.data(), static_cast<int>(rest.size()), &stmt_, &tail);
         if (rc != SQLITE_OK)
             db_->raise(rc);
+        if (!stmt_ && tail == rest.data())
+            throwStalledAt(sql, rest);
         rest = rest.substr(static_cast<size_t>(tail - rest.data()));
     }
     // Anything but blanks and comments after it is a second statement.
@@ -75,6 +88,11 @@ void Statement::prepare(std::string_view sql)
             sqlite3_finalize(stmt_);
             stmt_ = nullptr;
             throw DatabaseError(QStringLiteral("Only one SQL statement may be run at a time"), SQLITE_MISUSE);
+        }
+        if (tail == rest.data()) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            throwStalledAt(sql, rest);
         }
         rest = rest.substr(static_cast<size_t>(tail - rest.data()));
     }

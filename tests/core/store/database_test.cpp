@@ -4,6 +4,7 @@
 #include "core/store/query.h"
 #include "core/store/statement.h"
 #include "core/store/transaction.h"
+#include "support/named_rows.h"
 #include "support/temp_data_root.h"
 
 #include <QFile>
@@ -45,6 +46,48 @@ TEST_F(DatabaseTest, TextWithTwoStatementsIsRefusedAndRunsNothing)
     // A trailing semicolon or comment is still one statement.
     EXPECT_NO_THROW(db->execute("delete from t where id = 9; -- nothing"));
 }
+
+// SQLite reads a text only up to a NUL character: what follows it can never
+// be read, so the text is refused instead of asked about again and again.
+struct NulTextCase
+{
+    std::string name;
+    QString sql;
+};
+
+void PrintTo(const NulTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const NulTextCase kNulTextCases[] = {
+    {"AtTheStart", QStringLiteral("%1insert into t (id) values (1)").arg(QChar(0))},
+    {"Inside", QStringLiteral("insert into t (id) values (1)%1x").arg(QChar(0))},
+    {"AtTheEnd", QStringLiteral("insert into t (id) values (1)%1").arg(QChar(0))},
+    {"AfterASemicolon", QStringLiteral("insert into t (id) values (1);%1").arg(QChar(0))},
+};
+
+class NulTextTable : public DatabaseTest, public ::testing::WithParamInterface<NulTextCase>
+{
+};
+
+TEST_P(NulTextTable, IsRefusedNamingTheNulAndTheConnectionGoesOn)
+{
+    const NulTextCase& c = GetParam();
+    try {
+        db->execute(c.sql);
+        ADD_FAILURE() << "the text was run";
+    } catch (const zk::DatabaseError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("NUL")) << e.what();
+    }
+    const QByteArray utf8 = c.sql.toUtf8();
+    EXPECT_THROW(zk::Statement(*db, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))),
+                 zk::DatabaseError);
+    // Nothing ran, and the connection is free for the next statement.
+    EXPECT_EQ(db->scalar("select count(*) from t").toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, NulTextTable, ::testing::ValuesIn(kNulTextCases), zk::test::RowName{});
 
 TEST_F(DatabaseTest, BoundValuesAreDataNeverSql)
 {

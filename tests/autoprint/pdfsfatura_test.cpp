@@ -56,7 +56,7 @@ protected:
         QStringList titulos;
         for (const QString& job : cups->trabalhos())
             titulos << cups->titulo(job);
-        EXPECT_EQ(titulos, QStringList({QStringLiteral("nota fiscal 1201"), QStringLiteral("venda 1001")}));
+        EXPECT_EQ(titulos.join(QStringLiteral(" | ")).toStdString(), "nota fiscal 1201 | venda 1001");
         EXPECT_EQ(cups->trabalhosAceitos(), 2);
     }
 
@@ -111,7 +111,7 @@ const CobrancaHostilCase kCobrancasHostis[] = {
     {"DrawsItselfUntilTheMemoryCap", [] { return squarePagesPdf(2, 300, {2}); },
      [] {
          LimitesFatura limites;
-         limites.arquivo.bound = std::chrono::seconds(60);
+         limites.arquivo.bound = std::chrono::seconds(30);
          limites.arquivo.maxRendererBytes = 64 << 20;
          return limites;
      },

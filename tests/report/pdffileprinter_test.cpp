@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Pdf, PdfFileBrokenOff,
                                            [] { return squarePagesPdf(2, 200, {2}); },
                                            [] {
                                                PdfPrintLimits limits;
-                                               limits.bound = std::chrono::seconds(60);
+                                               limits.bound = std::chrono::seconds(30);
                                                limits.maxRendererBytes = 64 << 20;
                                                return limits;
                                            },

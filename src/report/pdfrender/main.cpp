@@ -1,7 +1,8 @@
 // The PDF rendering process: opens one PDF file with QtPdf and writes its
-// pages as images on standard output, as pdfrenderprotocol.h describes. The
-// program ends it when it takes longer than its bound; nothing here needs to
-// clean up after itself.
+// pages as images on standard output, as pdfrenderprotocol.h describes. It
+// caps its own memory before it opens the file, and the program ends it when
+// it takes longer than its bound; nothing here needs to clean up after
+// itself.
 #include "report/pdfrenderprotocol.h"
 
 #include <QCoreApplication>
@@ -80,8 +81,8 @@ int main(int argc, char* argv[])
     const long long maxPixels = std::strtoll(argv[3], nullptr, 10);
     QCoreApplication app(argc, argv);
     const QString path = QString::fromLocal8Bit(argv[1]);
-    // No file is opened without its cap: a process that cannot set it says
-    // nothing, and the program refuses the file.
+    // No file is opened without its cap: a process that cannot set it writes
+    // nothing on its output, and the program refuses the file.
     if (!capMemory(std::strtoll(argv[4], nullptr, 10))) {
         std::perror("setrlimit");
         return 2;

@@ -143,7 +143,9 @@ private:
 // all that was painted. So a printer's job carries from the start a copy
 // count of zero, which the print system refuses to take, and gets its own
 // options back only when its last page is in; a job written to a file is
-// deleted instead.
+// deleted instead. (The options are CUPS's, the print system of the
+// platforms this program runs on; a printer whose engine has none gets its
+// job as painted.)
 class WithheldJob
 {
 public:

@@ -14,7 +14,6 @@
 #include "report/danfe/danfelayout.h"
 #include "report/danfe/nfereader.h"
 #include "report/output.h"
-#include "report/pdffileprinter.h"
 #include "report/report.h"
 
 #include <QFileInfo>
@@ -226,17 +225,7 @@ ResultadoImpressao ImpressaoDocumento::imprimirDanfe(const PedidoImpressao& pedi
         report::PageStream paginas = danfe.pages();
         paginas.title = linha.docTipo + QLatin1Char(' ') + linha.docNumero;
         report::printPages(paginas, impressora);
-        // One charge that cannot print does not stop the next.
-        const report::PdfFilePrinter pdfPrinter;
-        for (const QString& pdf : pdfs) {
-            try {
-                pdfPrinter.print(pdf, impressora);
-            } catch (const std::exception& e) {
-                screenServices().ExibirMensagemAviso(QStringLiteral("Não foi possíve abrir o PDF!\r\n\r\n") +
-                                                         mensagemDe(e),
-                                                     QStringLiteral("erro"), QStringLiteral("TopCentro"), 4);
-            }
-        }
+        ImprimirPdfsFatura(pdfs, impressora, limitesFatura_);
     };
     return entregar(pedido, linha, saida);
 }

@@ -22,6 +22,7 @@
 //   row's key (on this thread).
 // - A report that comes out empty is never printed.
 #include "autoprint/modeloimpressao.h"
+#include "autoprint/pdfsfatura.h"
 #include "autoprint/tabelasimpressao.h"
 
 #include <QString>
@@ -94,6 +95,8 @@ public:
 
     TabelasImpressao& tabelas() { return *tabelas_; }
     void aoGravar(std::function<void(qint64 idpk)> ouvinte) { aoGravar_ = std::move(ouvinte); }
+    // The bounds of an invoice's charge PDFs (tests set them low).
+    void definirLimitesFatura(LimitesFatura limites) { limitesFatura_ = std::move(limites); }
 
 private:
     struct Linha;
@@ -117,6 +120,7 @@ private:
     std::shared_ptr<TabelasImpressao> tabelas_;
     std::unique_ptr<report::Report> report_;
     std::function<void(qint64 idpk)> aoGravar_;
+    LimitesFatura limitesFatura_;
 };
 
 // The newest template row of a kind for a company (its own or global ones,

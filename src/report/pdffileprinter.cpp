@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
@@ -51,20 +52,36 @@ QString loadError(QPdfDocument::Error error)
                             .toStdString());
 }
 
+// Why the file's time ran out: its own bound, or the deadline of the files
+// printed together with it.
+QString timeOutReason(std::optional<std::chrono::milliseconds> ownBound)
+{
+    if (ownBound)
+        return QStringLiteral("a impressão passou de %1 s e foi abandonada")
+            .arg(QString::number(static_cast<double>(ownBound->count()) / 1000.0));
+    return QStringLiteral("o tempo das cobranças se esgotou e a impressão foi abandonada");
+}
+
 // The pages as the rendering process sends them, one at a time and in
 // order, each as an image filling a page of its own size.
 class RenderedPages
 {
 public:
-    RenderedPages(PdfRenderProcess& process, const QString& path, qint64 maxPixels)
-        : process_(process), path_(path), maxPixels_(maxPixels)
+    RenderedPages(PdfRenderProcess& process, const QString& path, const PdfPrintLimits& limits,
+                  QString timeOut)
+        : process_(process), path_(path), maxPixels_(limits.maxPagePixels),
+          maxMemory_(limits.maxRendererBytes), timeOut_(std::move(timeOut))
     {}
 
+    // Throws PdfPrintError when the deadline has passed, the time spent
+    // printing the pages before included.
     const PreparedPage& page(int index)
     {
         if (index != next_)
             throw PdfPrintError("As páginas do PDF são lidas em ordem.");
         ++next_;
+        if (process_.pastDeadline())
+            abandoned();
         const QList<QByteArray> f = process_.readLine().split(' ');
         bool ok = f.size() == 8 && f[0] == "PAGE" && f[1].toInt() == index;
         const QSizeF points(ok ? f[2].toDouble(&ok) : 0, ok ? f[3].toDouble(&ok) : 0);
@@ -95,25 +112,81 @@ public:
     [[noreturn]] void broken(int index) const
     {
         if (process_.timedOut())
-            abandoned(process_, path_);
+            abandoned();
+        if (process_.exitCode() == pdfrender::kExitOutOfMemory)
+            cannotOpen(path_, QStringLiteral("a página %1 pede mais memória que o limite de %2 MB")
+                                  .arg(index + 1)
+                                  .arg(maxMemory_ >> 20));
         throw PdfPrintError(
             QStringLiteral("Não foi possível desenhar a página %1 do PDF.").arg(index + 1).toStdString());
     }
 
-    [[noreturn]] static void abandoned(const PdfRenderProcess& process, const QString& path)
+    // The process's output ended or broke off before the file was read.
+    [[noreturn]] void abandoned() const
     {
-        if (process.timedOut())
-            cannotOpen(path, QStringLiteral("a leitura passou de %1 s e foi abandonada")
-                                 .arg(QString::number(process.bound().count() / 1000.0)));
-        cannotOpen(path, QStringLiteral("a leitura foi interrompida"));
+        cannotOpen(path_, process_.timedOut() ? timeOut_ : QStringLiteral("a leitura foi interrompida"));
     }
 
 private:
     PdfRenderProcess& process_;
     QString path_;
     qint64 maxPixels_;
+    qint64 maxMemory_;
+    QString timeOut_;
     int next_ = 0;
     PreparedPage current_;
+};
+
+// A job held back from the print system until it is whole. A job cannot be
+// taken back once painting began (Qt's print engines do nothing on abort),
+// and ending the painter, which every failure does, hands the print system
+// all that was painted. So a printer's job carries from the start a copy
+// count of zero, which the print system refuses to take, and gets its own
+// options back only when its last page is in; a job written to a file is
+// deleted instead. (The options are CUPS's, the print system of the
+// platforms this program runs on; a printer whose engine has none gets its
+// job as painted.)
+class WithheldJob
+{
+public:
+    explicit WithheldJob(QPrinter& printer) : printer_(printer)
+    {
+        if (!printer_.outputFileName().isEmpty())
+            return;
+        const QVariant options = printer_.printEngine()->property(kPrintSystemOptions);
+        if (options.metaType() != QMetaType::fromType<QStringList>())
+            return;
+        options_ = options.toStringList();
+        printer_.printEngine()->setProperty(
+            kPrintSystemOptions, QStringList(options_) << QStringLiteral("copies") << QStringLiteral("0"));
+        withheld_ = true;
+    }
+    ~WithheldJob()
+    {
+        if (!released_ && painted_ && !printer_.outputFileName().isEmpty())
+            QFile::remove(printer_.outputFileName());
+    }
+    WithheldJob(const WithheldJob&) = delete;
+    WithheldJob& operator=(const WithheldJob&) = delete;
+
+    void painting() { painted_ = true; }
+    void release()
+    {
+        if (withheld_)
+            printer_.printEngine()->setProperty(kPrintSystemOptions, options_);
+        released_ = true;
+    }
+
+private:
+    // The print system's job options, a list of names and values, as the
+    // CUPS print engine keeps them (Qt's own key, not in its public API).
+    static constexpr auto kPrintSystemOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+    QPrinter& printer_;
+    QStringList options_;
+    bool withheld_ = false;
+    bool painted_ = false;
+    bool released_ = false;
 };
 
 } // namespace
@@ -133,33 +206,38 @@ QString PdfFilePrinter::rendererBesideProgram()
         .filePath(QString::fromLatin1(pdfrender::kProgramName));
 }
 
-void PdfFilePrinter::print(const QString& path, const QString& printerName) const
+void PdfFilePrinter::print(const QString& path, const QString& printerName,
+                           std::optional<SteadyTime> until) const
 {
-    printTo(path, *openNamedPrinter(printerName));
+    printTo(path, *openNamedPrinter(printerName), until);
 }
 
-void PdfFilePrinter::printTo(const QString& path, QPrinter& printer) const
+void PdfFilePrinter::printTo(const QString& path, QPrinter& printer, std::optional<SteadyTime> until) const
 {
     requirePdfMagic(path);
+    const SteadyTime ownEnd = limits_.clock() + limits_.bound;
+    const bool ownBound = !until || ownEnd <= *until;
     const double dpi = std::min<double>(printer.resolution(), kMaxDpi);
     std::unique_ptr<PdfRenderProcess> process;
     try {
-        process = std::make_unique<PdfRenderProcess>(renderer_,
-                                                     QStringList{QFileInfo(path).absoluteFilePath(),
-                                                                 QString::number(dpi),
-                                                                 QString::number(limits_.maxPagePixels)},
-                                                     limits_.bound);
+        process = std::make_unique<PdfRenderProcess>(
+            renderer_,
+            QStringList{QFileInfo(path).absoluteFilePath(), QString::number(dpi),
+                        QString::number(limits_.maxPagePixels), QString::number(limits_.maxRendererBytes)},
+            ownBound ? ownEnd : *until, limits_.clock);
     } catch (const std::exception& e) {
         cannotOpen(path, QStringLiteral("o leitor de PDF \"%1\" não pôde ser iniciado (%2)")
                              .arg(renderer_, QString::fromLocal8Bit(e.what())));
     }
+    RenderedPages rendered(*process, path, limits_,
+                           timeOutReason(ownBound ? std::optional(limits_.bound) : std::nullopt));
 
     const QList<QByteArray> header = process->readLine().split(' ');
     bool ok = header.size() == 3 && header[0] == "ZKPDF";
     const int error = ok ? header[1].toInt(&ok) : 0;
     const int pages = ok ? header[2].toInt(&ok) : 0;
     if (!ok)
-        RenderedPages::abandoned(*process, path);
+        rendered.abandoned();
     if (error != static_cast<int>(QPdfDocument::Error::None))
         cannotOpen(path, loadError(static_cast<QPdfDocument::Error>(error)));
     if (pages <= 0)
@@ -171,10 +249,20 @@ void PdfFilePrinter::printTo(const QString& path, QPrinter& printer) const
                                 .arg(pages)
                                 .arg(limits_.maxPages)
                                 .toStdString());
-    RenderedPages rendered(*process, path, limits_.maxPagePixels);
-    printPagesTo({pages, [&rendered](int i) -> const PreparedPage& { return rendered.page(i); },
-                  QFileInfo(path).fileName()},
-                 printer, 1);
+    WithheldJob job(printer);
+    printPagesTo(
+        [&](IPageSink& sink) {
+            for (int i = 0; i < pages; ++i) {
+                const PreparedPage& page = rendered.page(i);
+                job.painting();
+                sink.addPage(page);
+            }
+            // The last page's printing counts as much as the others'.
+            if (process->pastDeadline())
+                rendered.abandoned();
+            job.release();
+        },
+        printer, 1, QFileInfo(path).fileName());
 }
 
 } // namespace zk::report

@@ -11,15 +11,16 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace zk::report {
 
-PdfRenderProcess::PdfRenderProcess(const QString& program, const QStringList& arguments,
-                                   std::chrono::milliseconds bound)
-    : bound_(bound), left_(bound)
+PdfRenderProcess::PdfRenderProcess(const QString& program, const QStringList& arguments, SteadyTime deadline,
+                                   SteadyClock clock)
+    : deadline_(deadline), clock_(std::move(clock))
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -49,14 +50,35 @@ PdfRenderProcess::PdfRenderProcess(const QString& program, const QStringList& ar
 PdfRenderProcess::~PdfRenderProcess()
 {
     ::close(readEnd_);
+    if (exitStatus_)
+        return;
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 
+std::optional<int> PdfRenderProcess::exitCode()
+{
+    if (!outputEnded_)
+        return std::nullopt;
+    if (!exitStatus_) {
+        // Its output ends when it does: the wait is no longer than its exit.
+        int status = 0;
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (reaped != pid_)
+            return std::nullopt;
+        exitStatus_ = status;
+    }
+    return WIFEXITED(*exitStatus_) ? std::optional(WEXITSTATUS(*exitStatus_)) : std::nullopt;
+}
+
 QByteArray PdfRenderProcess::readLine()
 {
     constexpr qsizetype kLongestLine = 256;
+    if (pastDeadline())
+        return {};
     for (;;) {
         const qsizetype end = buffer_.indexOf('\n');
         if (end >= 0) {
@@ -71,6 +93,8 @@ QByteArray PdfRenderProcess::readLine()
 
 bool PdfRenderProcess::readExactly(char* into, qint64 size)
 {
+    if (pastDeadline())
+        return false;
     const qint64 fromBuffer = std::min<qint64>(size, buffer_.size());
     std::memcpy(into, buffer_.constData(), static_cast<size_t>(fromBuffer));
     buffer_.remove(0, fromBuffer);
@@ -93,20 +117,23 @@ bool PdfRenderProcess::fill()
     return true;
 }
 
-// Waits for output within what is left of the bound: the bytes read, 0 at
-// the output's end or the bound's, -1 on an error.
+bool PdfRenderProcess::pastDeadline()
+{
+    if (!timedOut_ && clock_() >= deadline_)
+        timedOut_ = true;
+    return timedOut_;
+}
+
+// Waits for output until the deadline: the bytes read, 0 at the output's end
+// or the deadline's, -1 on an error.
 qint64 PdfRenderProcess::readSome(char* into, qint64 size)
 {
     for (;;) {
-        if (left_.count() <= 0) {
-            timedOut_ = true;
+        if (pastDeadline())
             return 0;
-        }
-        const auto started = Clock::now();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - clock_()).count();
         pollfd p{readEnd_, POLLIN, 0};
-        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left_).count();
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<qint64>(waitMs, 60'000)));
-        left_ -= Clock::now() - started;
+        const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<qint64>(left, 0, 60'000)));
         if (ready < 0 && errno != EINTR)
             return -1;
         if (ready <= 0)
@@ -114,6 +141,8 @@ qint64 PdfRenderProcess::readSome(char* into, qint64 size)
         const ssize_t got = ::read(readEnd_, into, static_cast<size_t>(std::min<qint64>(size, 1 << 20)));
         if (got < 0 && errno == EINTR)
             continue;
+        if (got == 0)
+            outputEnded_ = true;
         return got;
     }
 }

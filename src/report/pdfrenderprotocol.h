@@ -2,8 +2,11 @@
 // What the program and its PDF rendering process (pdfrender/) say to each
 // other, and the one rule both apply to a page's size in pixels.
 //
-// The process is started with the file, the resolution and the pixel cap:
-//   ZelkoriaImpressaoPdf <file> <dpi> <max pixels per page>
+// The process is started with the file, the resolution, the pixel cap and
+// its memory cap:
+//   ZelkoriaImpressaoPdf <file> <dpi> <max pixels per page> <max memory bytes>
+// (the memory it may take beyond what it holds before opening the file; past
+// it an allocation fails and the process ends without finishing the page)
 // and writes on its standard output, in this order:
 //   "ZKPDF <load error> <pages>\n"   load error 0 when the file opened;
 //                                     nothing follows otherwise
@@ -12,6 +15,7 @@
 //   followed by height x bytes-per-line bytes of the image, or
 //   "FAIL <index>\n" when the page could not be drawn (nothing follows).
 // The reader trusts none of it: every number is checked against the cap.
+// The process exits with kExitOutOfMemory when the memory cap stopped it.
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -23,6 +27,10 @@ namespace zk::report::pdfrender {
 constexpr const char* kProgramName = "ZelkoriaImpressaoPdf";
 // About 200 MB of image a page: a whole A3 sheet at 600 dpi still fits.
 constexpr qint64 kDefaultMaxPagePixels = 50'000'000;
+// Room for the largest page's image several times over (the library draws
+// layers and masks into images of their own) and the file's own pictures.
+constexpr qint64 kDefaultMaxMemoryBytes = qint64(1) << 30;
+constexpr int kExitOutOfMemory = 3;
 
 // The image formats a page is sent in: 32 bits a pixel.
 inline bool isSentFormat(QImage::Format format)

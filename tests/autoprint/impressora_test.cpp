@@ -5,7 +5,7 @@
 #include "core/base/clock.h"
 #include "cups_fixture.h"
 #include "documentos_fixture.h"
-#include "fake_cloud.h"
+#include "fatura_fixture.h"
 #include "impressora_fixture.h"
 #include "report_test_support.h"
 #include "shell/frm_opcoes.h"
@@ -16,8 +16,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
 
 namespace zk::test {
 namespace {
@@ -89,74 +87,6 @@ TEST_F(ImpressoraTest, VolumeLabelsPrintOnePerVolume)
     EXPECT_EQ(pdfPageCount(job), 3);
     EXPECT_TRUE(pdfText(job).contains(QStringLiteral("3 de 3 CAIXA")));
 }
-
-// An invoice of company 10 (origin 2, key 1) whose XML and charges are
-// served by the fake service on loopback, printed on "ZK_PDF" with its
-// charges asked for by the setting.
-class FaturaImpressoraTest : public ImpressoraTest
-{
-protected:
-    void SetUp() override
-    {
-        ImpressoraTest::SetUp();
-        cloud.putFile("nfe-1201.xml", amostra("nfe-1201.xml"));
-        cloud.putFile("boleto-1201.pdf", amostra("boleto-1201.pdf"));
-        cloud.putFile("pix-1201.pdf", amostra("boleto-1201.pdf"));
-        cloud.putFile("recibo-quebrado.pdf", "<html>nao sou um pdf</html>");
-        cloud.start();
-        addModelo(1, QVariant(), QStringLiteral("NFE_DANFE_A4"), QStringLiteral("danfe.fr3"));
-        definirParametros({{"impressora_documentos_A4", "ZK_PDF"},
-                           {"nota_fiscal", {{"modelo_impressao_padrao", "0"}, {"imprimir_fatura", "S"}}}});
-    }
-    void TearDown() override
-    {
-        cloud.stop();
-        ImpressoraTest::TearDown();
-    }
-    static std::string amostra(const char* nome)
-    {
-        std::ifstream in(std::string(ZK_FAKECLOUD_SAMPLE_DIR "/files/") + nome, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    QString url(const char* arquivo) const
-    {
-        return QString::fromStdString(cloud.baseUrl()) + QStringLiteral("/files/") + QLatin1String(arquivo);
-    }
-    // A queue row of the invoice whose XML is at xml.
-    qint64 addNota(const QString& numero, const QString& origemId, const QString& xml)
-    {
-        const qint64 id = addFila(QStringLiteral("nota fiscal"), numero,
-                                  QStringLiteral(R"({"nof_numero": %1, "nof_data_emissao": "04/01/2026",
-                                                    "nof_nfe_xml": "%2"})")
-                                      .arg(numero, xml));
-        exec(QStringLiteral("update fila_impressao set doc_origem = 2, doc_origem_id = :o where idpk = :i"),
-             {{":o", origemId}, {":i", id}});
-        return id;
-    }
-    void addBoleto(int idpk, const QString& origemId, const QString& link)
-    {
-        exec(QStringLiteral("insert into financeiro_movimento_boleto (fmb_idpk, fmb_origem, fmb_origem_id, "
-                            "fmb_link_url, fmb_data) values (:i, 2, :o, :l, '2026-01-04 09:35:00')"),
-             {{":i", idpk}, {":o", origemId}, {":l", link}});
-    }
-    void addPix(int idpk, const QString& origemId, const QString& link)
-    {
-        exec(QStringLiteral("insert into financeiro_movimento_pix (fmp_idpk, fmp_origem, fmp_origem_id, "
-                            "fmp_link_url, fmp_data) values (:i, 2, :o, :l, '2026-01-04 09:36:00')"),
-             {{":i", idpk}, {":o", origemId}, {":l", link}});
-    }
-    QStringList avisos() const
-    {
-        QStringList out;
-        for (const ScreenCall& c : screens.callsOf(QStringLiteral("ExibirMensagemAviso")))
-            out << c.args.value(0);
-        return out;
-    }
-
-    fake::FakeCloud cloud;
-};
 
 TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAsAJobOfItsOwn)
 {

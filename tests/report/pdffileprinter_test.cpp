@@ -3,7 +3,11 @@
 // (QtPdf renders pages as images, so no text survives); what is not a
 // printable PDF, or names no installed printer, is refused with its reason;
 // a file that makes the PDF library spin is abandoned at the bound and the
-// next file prints; a huge page is drawn within the pixel cap.
+// next file prints; a huge page is drawn within the pixel cap. A file that
+// breaks off after its first page (stalls, swells past the memory cap, its
+// rendering process killed) or outlasts its bound while printing leaves
+// nothing printed.
+#include "pdf_fixture.h"
 #include "report/barcode.h"
 #include "report/output.h"
 #include "report/pdffileprinter.h"
@@ -15,6 +19,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
@@ -166,32 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TwoPagesAboveALowerCap", twoPagePdf, 1, "tem 2 páginas; o limite para impressão é 1"}),
     RowName{});
 
-// A PDF file of the given objects (numbered from 1, the first the catalog),
-// with a cross-reference table that points at each.
-QByteArray pdfOf(const QList<QByteArray>& objects)
-{
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
-// A page tree whose root lists itself among its kids.
 QString selfReferencingTree(const QTemporaryDir& dir)
 {
-    return written(
-        dir, "circular.pdf",
-        pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}));
+    return written(dir, "circular.pdf", pageTreeListingItself());
 }
 
 // A page tree 20,000 levels deep over one page.
@@ -366,6 +348,257 @@ TEST(PdfFilePrinter, AnEmptyOrUnknownPrinterNameIsAnErrorNeverTheDefaultPrinter)
     EXPECT_THROW(PdfFilePrinter().print(pdf, QString()), OutputError);
     EXPECT_THROW(PdfFilePrinter().print(pdf, QStringLiteral("  ")), OutputError);
     EXPECT_THROW(PdfFilePrinter().print(pdf, QStringLiteral("Impressora Que Nao Existe 42")), OutputError);
+}
+
+// The printer's output file is not there, or empty: nothing of the job was
+// kept.
+void expectNothingPrinted(const QString& out)
+{
+    EXPECT_FALSE(QFile::exists(out) && QFile(out).size() > 0)
+        << out.toStdString() << " holds " << pdfPageCount(out) << " pages";
+}
+
+void expectNoChildLeft()
+{
+    const pid_t left = ::waitpid(-1, nullptr, WNOHANG);
+    const int why = errno;
+    EXPECT_EQ(left, -1);
+    EXPECT_EQ(why, ECHILD);
+}
+
+struct BrokenOffCase
+{
+    const char* name;
+    QByteArray (*pdf)();
+    PdfPrintLimits (*limits)();
+    const char* message;
+};
+
+void PrintTo(const BrokenOffCase& c, std::ostream* os)
+{
+    *os << c.name << " (expects \"" << c.message << "\")";
+}
+
+class PdfFileBrokenOff : public ::testing::TestWithParam<BrokenOffCase>
+{
+};
+
+TEST_P(PdfFileBrokenOff, AfterItsFirstPagesPrintsNothingAndTheNextFilePrints)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("saida.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    try {
+        builtRenderer(GetParam().limits()).printTo(written(dir, "cobranca.pdf", GetParam().pdf()), printer);
+        FAIL() << "printed";
+    } catch (const PdfPrintError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().message))) << e.what();
+    }
+    expectNothingPrinted(out);
+    expectNoChildLeft();
+
+    const QString next = printedThrough(builtRenderer(), twoPagePdf(dir), dir, QStringLiteral("proximo.pdf"));
+    EXPECT_EQ(pdfPageCount(next), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pdf, PdfFileBrokenOff,
+                         ::testing::Values(
+                             // Page 6 never finishes: the bound ends it after five pages went to
+                             // the printer. The memory it takes meanwhile stays under the cap.
+                             BrokenOffCase{"StallsOnPageSix", [] { return squarePagesPdf(6, 200, {6}); },
+                                           [] {
+                                               PdfPrintLimits limits;
+                                               limits.bound = std::chrono::seconds(3);
+                                               return limits;
+                                           },
+                                           "3 s e foi abandonada"},
+                             // Page 2 swells until an allocation fails at the cap, long before
+                             // the bound.
+                             BrokenOffCase{"SwellsPastTheMemoryCapOnPageTwo",
+                                           [] { return squarePagesPdf(2, 200, {2}); },
+                                           [] {
+                                               PdfPrintLimits limits;
+                                               limits.bound = std::chrono::seconds(30);
+                                               limits.maxRendererBytes = 64 << 20;
+                                               return limits;
+                                           },
+                                           "a página 2 pede mais memória que o limite de 64 MB"}),
+                         RowName{});
+
+TEST(PdfFilePrinter, AFileOfExactlyTheMostPagesAllowedPrints)
+{
+    QTemporaryDir dir;
+    const QString out = printedThrough(PdfFilePrinter(2), twoPagePdf(dir), dir);
+    EXPECT_EQ(pdfPageCount(out), 2);
+}
+
+// A rendering process played by a shell script, which writes what a real
+// one could be made to by a file, or by the system ending it.
+QString scriptedRenderer(const QTemporaryDir& dir, const char* body)
+{
+    const QString path = dir.filePath(QStringLiteral("renderer.sh"));
+    // page <index> <width px> <height px> <bytes per line> <bytes sent>
+    written(dir, "renderer.sh",
+            QByteArray("#!/bin/sh\n"
+                       "page() { printf 'PAGE %s 72 72 %s %s 4 %s\\n' \"$1\" \"$2\" \"$3\" \"$4\";"
+                       " head -c \"$5\" /dev/zero 2>/dev/null; }\n") +
+                body + "\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+struct ScriptedCase
+{
+    const char* name;
+    const char* script;
+    int pages;           // printed, when it prints
+    const char* message; // else the refusal's
+};
+
+void PrintTo(const ScriptedCase& c, std::ostream* os)
+{
+    *os << c.name << ":\n" << c.script;
+}
+
+class PdfRendererOutput : public ::testing::TestWithParam<ScriptedCase>
+{
+};
+
+// Pages of 10 x 10 pixels (400 bytes) under a cap of 100 pixels a page.
+TEST_P(PdfRendererOutput, IsCheckedBeforeAnythingOfTheFilePrints)
+{
+    QTemporaryDir dir;
+    PdfPrintLimits limits;
+    limits.maxPagePixels = 100;
+    const QString out = dir.filePath(QStringLiteral("saida.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    const PdfFilePrinter pdfPrinter(limits, scriptedRenderer(dir, GetParam().script));
+    try {
+        pdfPrinter.printTo(twoPagePdf(dir), printer);
+        EXPECT_EQ(GetParam().message, nullptr) << "printed";
+        EXPECT_EQ(pdfPageCount(out), GetParam().pages);
+    } catch (const PdfPrintError& e) {
+        ASSERT_NE(GetParam().message, nullptr) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().message))) << e.what();
+        expectNothingPrinted(out);
+    }
+    expectNoChildLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdf, PdfRendererOutput,
+    ::testing::Values(
+        ScriptedCase{"TwoPagesAtThePixelCap", "echo 'ZKPDF 0 2'; page 0 10 10 40 400; page 1 10 10 40 400", 2,
+                     nullptr},
+        ScriptedCase{"APageOverThePixelCap", "echo 'ZKPDF 0 1'; page 0 11 10 44 440", 0,
+                     "Não foi possível desenhar a página 1"},
+        ScriptedCase{"BytesPerLineOtherThanTheImages", "echo 'ZKPDF 0 1'; page 0 10 10 44 440", 0,
+                     "Não foi possível desenhar a página 1"},
+        ScriptedCase{"KilledInTheMiddleOfItsSecondPage",
+                     "echo 'ZKPDF 0 2'; page 0 10 10 40 400; page 1 10 10 40 200; kill -KILL $$", 0,
+                     "Não foi possível desenhar a página 2"},
+        ScriptedCase{"EndsBeforeItsLastPage", "echo 'ZKPDF 0 3'; page 0 10 10 40 400; page 1 10 10 40 400", 0,
+                     "Não foi possível desenhar a página 3"}),
+    RowName{});
+
+// A PDF-writing printer that takes ten seconds of the test's clock to start
+// each page after the first, as a printer fed pages of 200 inches does.
+class SlowPrinter : public QPrinter
+{
+public:
+    SlowPrinter(TestSteadyClock& clock, const QString& out)
+        : QPrinter(QPrinter::HighResolution), clock_(clock)
+    {
+        setOutputFormat(QPrinter::PdfFormat);
+        setOutputFileName(out);
+    }
+    bool newPage() override
+    {
+        clock_.advance(std::chrono::seconds(10));
+        return QPrinter::newPage();
+    }
+
+private:
+    TestSteadyClock& clock_;
+};
+
+struct SlowPrintCase
+{
+    const char* name;
+    int pages;
+    std::optional<std::chrono::seconds> chargesLeft; // the deadline of the files printed with it
+    const char* message;                             // null when it prints
+};
+
+void PrintTo(const SlowPrintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PdfFileOnASlowPrinter : public ::testing::TestWithParam<SlowPrintCase>
+{
+};
+
+// Pages of 14,400 points (200 inches) a side, drawn small (the pixel cap is
+// low) so that only the printer's time counts, under the two minutes of a
+// file.
+TEST_P(PdfFileOnASlowPrinter, CountsThePrintingTimeInTheBound)
+{
+    QTemporaryDir dir;
+    TestSteadyClock clock;
+    PdfPrintLimits limits;
+    limits.maxPagePixels = 10'000;
+    limits.clock = clock.function();
+    const QString out = dir.filePath(QStringLiteral("saida.pdf"));
+    SlowPrinter printer(clock, out);
+    const QString pdf = written(dir, "enorme.pdf", squarePagesPdf(GetParam().pages, 14'400));
+    std::optional<SteadyTime> until;
+    if (GetParam().chargesLeft)
+        until = clock.now() + *GetParam().chargesLeft;
+    try {
+        builtRenderer(limits).printTo(pdf, printer, until);
+        EXPECT_EQ(GetParam().message, nullptr) << "printed";
+        EXPECT_EQ(pdfPageCount(out), GetParam().pages);
+    } catch (const PdfPrintError& e) {
+        ASSERT_NE(GetParam().message, nullptr) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().message))) << e.what();
+        expectNothingPrinted(out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pdf, PdfFileOnASlowPrinter,
+                         ::testing::Values(SlowPrintCase{"FiftyPagesOutlastTheFilesBound", 50, std::nullopt,
+                                                         "120 s e foi abandonada"},
+                                           SlowPrintCase{"TwelvePagesEndWithinIt", 12, std::nullopt, nullptr},
+                                           SlowPrintCase{"FivePagesOutlastWhatIsLeftForTheCharges", 5,
+                                                         std::chrono::seconds(30),
+                                                         "o tempo das cobranças se esgotou"}),
+                         RowName{});
+
+QString executable(const char* name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+TEST(PdfRenderProcess, ReadsEndAtTheDeadlineOnItsClockWhateverTheOutputStillHolds)
+{
+    TestSteadyClock clock;
+    PdfRenderProcess process(executable("seq"), {QStringLiteral("1000000")},
+                             clock.now() + std::chrono::seconds(5), clock.function());
+    EXPECT_EQ(process.readLine(), "1");
+    // The time between reads counts as much as the time spent waiting.
+    clock.advance(std::chrono::milliseconds(4999));
+    EXPECT_EQ(process.readLine(), "2");
+    EXPECT_FALSE(process.timedOut());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(process.readLine(), QByteArray());
+    EXPECT_TRUE(process.timedOut());
+    char byte = 0;
+    EXPECT_FALSE(process.readExactly(&byte, 1));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The PDF rendering process: opens one PDF file with QtPdf and writes its
-// pages as images on standard output, as pdfrenderprotocol.h describes. The
-// program ends it when it takes longer than its bound; nothing here needs to
-// clean up after itself.
+// pages as images on standard output, as pdfrenderprotocol.h describes. It
+// caps its own memory before it opens the file, and the program ends it when
+// it takes longer than its bound; nothing here needs to clean up after
+// itself.
 #include "report/pdfrenderprotocol.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,54 @@
 #include <QPdfDocument>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+// The process's private writable memory now, in bytes; -1 when unknown.
+long long privateMemoryNow()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    long long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmData:", 7) == 0) {
+            kib = std::strtoll(line + 7, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib < 0 ? -1 : kib * 1024;
+}
+
+// Caps what the file may make this process take, over what it holds now.
+// The cap is on private writable memory rather than on address space: the
+// PDF library and the sanitizers reserve large ranges they never touch, and
+// those stay outside it, while every page of heap counts.
+bool capMemory(long long extra)
+{
+    const long long now = privateMemoryNow();
+    if (now < 0 || extra < 1)
+        return false;
+    const rlimit cap{static_cast<rlim_t>(now + extra), static_cast<rlim_t>(now + extra)};
+    return ::setrlimit(RLIMIT_DATA, &cap) == 0;
+}
+
+// Called when an allocation fails, which under the cap means the file asked
+// for more than it may: says so by the exit code, without the allocations an
+// exception's unwinding would need.
+[[noreturn]] void outOfMemory()
+{
+    static const char message[] = "ZelkoriaImpressaoPdf: o PDF pede mais memória que o limite\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(zk::report::pdfrender::kExitOutOfMemory);
+}
 
 bool writeAll(const void* data, size_t size)
 {
@@ -27,14 +73,21 @@ bool writeLine(const std::string& line)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "uso: %s <arquivo.pdf> <dpi> <pixels por página>\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr, "uso: %s <arquivo.pdf> <dpi> <pixels por página> <bytes de memória>\n", argv[0]);
         return 2;
     }
     const double dpi = std::strtod(argv[2], nullptr);
     const long long maxPixels = std::strtoll(argv[3], nullptr, 10);
     QCoreApplication app(argc, argv);
     const QString path = QString::fromLocal8Bit(argv[1]);
+    // No file is opened without its cap: a process that cannot set it writes
+    // nothing on its output, and the program refuses the file.
+    if (!capMemory(std::strtoll(argv[4], nullptr, 10))) {
+        std::perror("setrlimit");
+        return 2;
+    }
+    std::set_new_handler(outOfMemory);
 
     QPdfDocument doc;
     const auto error = doc.load(path);

@@ -1,0 +1,147 @@
+// The charge PDFs of an invoice on the private print system: a hostile
+// charge leaves nothing of itself on the printer, says why in its toast and
+// holds the executor no longer than its bounds; the charges of one invoice
+// together end at their own bound, which fails the row. The next document
+// prints either way.
+#include "autoprint/executorimpressao.h"
+#include "fatura_fixture.h"
+#include "pdf_fixture.h"
+#include "report_test_support.h"
+#include "support/named_rows.h"
+
+#include <QStringList>
+#include <chrono>
+
+namespace zk::test {
+namespace {
+
+using autoprint::ExecutorImpressao;
+using autoprint::ImpressaoDocumento;
+using autoprint::LimitesFatura;
+using autoprint::ResultadoImpressao;
+using autoprint::TModeloImpressao;
+using DesfechoFatura = ResultadoImpressao::Desfecho;
+
+// An invoice and a sale queued behind it, both printed on "ZK_PDF".
+class CobrancasTest : public FaturaImpressoraTest
+{
+protected:
+    void SetUp() override
+    {
+        FaturaImpressoraTest::SetUp();
+        addModelo(2, QVariant(), QStringLiteral("VENDA_AUTOMATICA"), modeloVenda());
+        definirParametros({{"impressora_documentos_A4", "ZK_PDF"},
+                           {"impressora_documentos_padrao", "ZK_PDF"},
+                           {"nota_fiscal", {{"modelo_impressao_padrao", "0"}, {"imprimir_fatura", "S"}}}});
+        nota = addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml"));
+        proxima =
+            addFila(QStringLiteral("venda"), QStringLiteral("1001"), QString::fromStdString(venda().dump()));
+    }
+
+    // Prints the invoice under the limits, then the sale; the invoice's outcome.
+    ResultadoImpressao imprimirNotaEVenda(const LimitesFatura& limites)
+    {
+        ExecutorImpressao executor(ambiente());
+        executor.executar([limites](ImpressaoDocumento& e) { e.definirLimitesFatura(limites); }).get();
+        const ResultadoImpressao r = executor.ImprimirDocumento(pedido(nota, TModeloImpressao::miNfeRetrato));
+        EXPECT_EQ(executor.ImprimirDocumento(pedido(proxima, TModeloImpressao::miVenda)).desfecho,
+                  DesfechoFatura::Impresso);
+        return r;
+    }
+
+    // The DANFE and the sale are the only jobs the print system ever took.
+    void esperarSoANotaEAVenda()
+    {
+        ASSERT_TRUE(cups->aguardarTrabalhos(2));
+        QStringList titulos;
+        for (const QString& job : cups->trabalhos())
+            titulos << cups->titulo(job);
+        EXPECT_EQ(titulos.join(QStringLiteral(" | ")).toStdString(), "nota fiscal 1201 | venda 1001");
+        EXPECT_EQ(cups->trabalhosAceitos(), 2);
+    }
+
+    qint64 nota = 0;
+    qint64 proxima = 0;
+};
+
+struct CobrancaHostilCase
+{
+    const char* name;
+    QByteArray (*pdf)();
+    LimitesFatura (*limites)();
+    const char* motivo; // in its toast
+};
+
+void PrintTo(const CobrancaHostilCase& c, std::ostream* os)
+{
+    *os << c.name << " (expects \"" << c.motivo << "\")";
+}
+
+class CobrancaHostilTest : public CobrancasTest, public ::testing::WithParamInterface<CobrancaHostilCase>
+{
+};
+
+TEST_P(CobrancaHostilTest, LeavesNothingOfItselfOnThePrinterAndItsToastSaysWhy)
+{
+    ASSERT_TRUE(cups);
+    cloud.putFile("hostil.pdf", GetParam().pdf().toStdString());
+    addBoleto(1, QStringLiteral("1"), url("hostil.pdf"));
+
+    const ResultadoImpressao r = imprimirNotaEVenda(GetParam().limites());
+    // One charge that cannot print is only a toast: the invoice printed.
+    EXPECT_EQ(r.desfecho, DesfechoFatura::Impresso) << r.mensagem.toStdString();
+    EXPECT_EQ(filaValor(nota, "imp_status").toInt(), 3);
+    const QStringList toasts = avisos();
+    ASSERT_EQ(toasts.size(), 1) << toasts.join(" | ").toStdString();
+    EXPECT_TRUE(toasts[0].contains(QStringLiteral("hostil.pdf"))) << toasts[0].toStdString();
+    EXPECT_TRUE(toasts[0].contains(QString::fromUtf8(GetParam().motivo))) << toasts[0].toStdString();
+    esperarSoANotaEAVenda();
+}
+
+const CobrancaHostilCase kCobrancasHostis[] = {
+    // Five plain pages go to the printer before page 6 stalls.
+    {"StallsOnPageSix", [] { return squarePagesPdf(6, 300, {6}); },
+     [] {
+         LimitesFatura limites;
+         limites.arquivo.bound = std::chrono::seconds(5);
+         return limites;
+     },
+     "5 s e foi abandonada"},
+    // A page whose form draws itself swells its reader until the cap stops it.
+    {"DrawsItselfUntilTheMemoryCap", [] { return squarePagesPdf(2, 300, {2}); },
+     [] {
+         LimitesFatura limites;
+         limites.arquivo.bound = std::chrono::seconds(30);
+         limites.arquivo.maxRendererBytes = 64 << 20;
+         return limites;
+     },
+     "a página 2 pede mais memória que o limite de 64 MB"},
+};
+INSTANTIATE_TEST_SUITE_P(Fatura, CobrancaHostilTest, ::testing::ValuesIn(kCobrancasHostis), RowName{});
+
+TEST_F(CobrancasTest, TenLoopingChargesEndAtTheInvoicesBoundWhichFailsTheRow)
+{
+    ASSERT_TRUE(cups);
+    for (int i = 1; i <= 10; ++i) {
+        const std::string nome = "laco-" + std::to_string(i) + ".pdf";
+        cloud.putFile(nome, pageTreeListingItself().toStdString());
+        addBoleto(i, QStringLiteral("1"), url(nome.c_str()));
+    }
+    LimitesFatura limites;
+    limites.arquivo.bound = std::chrono::seconds(2);
+    limites.total = std::chrono::seconds(5);
+
+    const ResultadoImpressao r = imprimirNotaEVenda(limites);
+    EXPECT_EQ(r.desfecho, DesfechoFatura::Falhou);
+    EXPECT_EQ(filaValor(nota, "imp_status").toInt(), 2);
+    const QString erro = filaValor(nota, "imp_erro").toString();
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("As cobranças da nota fiscal passaram de 5 s;")))
+        << erro.toStdString();
+    // Each file abandoned at its own bound before then has its toast: two
+    // bounds of 2 s fit in 5 s, never more.
+    EXPECT_LE(avisos().size(), 2) << avisos().join(" | ").toStdString();
+    esperarSoANotaEAVenda();
+}
+
+} // namespace
+} // namespace zk::test

@@ -1,0 +1,95 @@
+#include "pdf_fixture.h"
+
+#include <mutex>
+
+namespace zk::test {
+
+QByteArray pdfOf(const QList<QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+namespace {
+
+QByteArray streamObject(const QByteArray& dictionary, const QByteArray& content)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+}
+
+} // namespace
+
+QByteArray squarePagesPdf(int pages, double sidePoints, const QList<int>& drawingThemselves)
+{
+    // 1 catalog, 2 page tree, 3 the plain content, 4 the form that draws
+    // itself, 5 the content that calls it; the pages from 6 on.
+    const QByteArray side = QByteArray::number(sidePoints, 'f', 2);
+    const QByteArray quarter = QByteArray::number(sidePoints / 4, 'f', 2);
+    const QByteArray half = QByteArray::number(sidePoints / 2, 'f', 2);
+    QByteArray kids;
+    for (int p = 0; p < pages; ++p)
+        kids += QByteArray::number(6 + p) + " 0 R ";
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
+        streamObject({}, "0 0 0 rg " + quarter + ' ' + quarter + ' ' + half + ' ' + half + " re f"),
+        streamObject("/Type /XObject /Subtype /Form /BBox [0 0 " + side + ' ' + side +
+                         "] /Resources << /XObject << /F 4 0 R >> >>",
+                     "0 0 0 rg 0 0 1 1 re f /F Do /F Do"),
+        streamObject({}, "/F Do"),
+    };
+    for (int p = 1; p <= pages; ++p) {
+        const bool drawsItself = drawingThemselves.contains(p);
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + ' ' + side + "] /Contents " +
+                       (drawsItself ? "5" : "3") + " 0 R" +
+                       (drawsItself ? " /Resources << /XObject << /F 4 0 R >> >>" : "") + " >>";
+    }
+    return pdfOf(objects);
+}
+
+QByteArray pageTreeListingItself()
+{
+    return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+}
+
+struct TestSteadyClock::State
+{
+    std::mutex mutex;
+    report::SteadyTime now = std::chrono::steady_clock::now();
+};
+
+TestSteadyClock::TestSteadyClock() : state_(std::make_shared<State>()) {}
+
+report::SteadyClock TestSteadyClock::function() const
+{
+    return [state = state_] {
+        const std::lock_guard lock(state->mutex);
+        return state->now;
+    };
+}
+
+void TestSteadyClock::advance(std::chrono::milliseconds step)
+{
+    const std::lock_guard lock(state_->mutex);
+    state_->now += step;
+}
+
+report::SteadyTime TestSteadyClock::now() const
+{
+    return function()();
+}
+
+} // namespace zk::test

@@ -299,15 +299,9 @@ std::vector<DocumentoListado> ListaDocumentos::lerMovidos() const
         if (const qint64 idpk = ids.value(0).toLongLong(); !listados_.contains(idpk))
             faltando.push_back(idpk);
     ids.close();
-    for (const qint64 idpk : faltando) {
-        Query q(db_, QStringLiteral(
-                         "SELECT * FROM fila_impressao WHERE idpk = :IDPK AND empresa_idpk = :EMPRESA"));
-        q.setParams({{QStringLiteral(":IDPK"), idpk}, {QStringLiteral(":EMPRESA"), empresa_()}});
-        q.open();
-        if (q.recordCount() == 0)
-            continue;
-        movidos.push_back(mapear(q, 0));
-    }
+    for (const qint64 idpk : faltando)
+        if (std::optional<DocumentoListado> d = lerLinha(idpk))
+            movidos.push_back(std::move(*d));
     return movidos;
 }
 
@@ -319,15 +313,23 @@ int ListaDocumentos::AtualizarDocumento(qint64 idpk)
                                  [idpk](const DocumentoListado& d) { return d.idpk == idpk; });
     if (it == linhas_.end())
         return -1;
+    std::optional<DocumentoListado> lida = lerLinha(idpk);
+    // A row deleted meanwhile stays as it was listed.
+    if (!lida)
+        return -1;
+    *it = std::move(*lida);
+    return static_cast<int>(it - linhas_.begin());
+}
+
+std::optional<DocumentoListado> ListaDocumentos::lerLinha(qint64 idpk) const
+{
     Query q(db_,
             QStringLiteral("SELECT * FROM fila_impressao WHERE idpk = :IDPK AND empresa_idpk = :EMPRESA"));
     q.setParams({{QStringLiteral(":IDPK"), idpk}, {QStringLiteral(":EMPRESA"), empresa_()}});
     q.open();
-    // A row deleted meanwhile stays as it was listed.
     if (q.recordCount() == 0)
-        return -1;
-    *it = mapear(q, 0);
-    return static_cast<int>(it - linhas_.begin());
+        return std::nullopt;
+    return mapear(q, 0);
 }
 
 bool ListaDocumentos::deveCarregarMais(int linha) const

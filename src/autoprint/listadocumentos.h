@@ -126,6 +126,8 @@ private:
     // The rows not listed that sort where the pages were read, in the
     // list's order.
     std::vector<DocumentoListado> lerMovidos() const;
+    // One row of the company read alone; none when it is gone.
+    std::optional<DocumentoListado> lerLinha(qint64 idpk) const;
 
     Database& db_;
     std::function<qint64()> empresa_;

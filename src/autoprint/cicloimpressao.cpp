@@ -1,6 +1,7 @@
 #include "autoprint/cicloimpressao.h"
 
 #include "core/base/errorsink.h"
+#include "core/base/overlaykeyboard.h"
 #include "core/base/screenservices.h"
 #include "core/base/text.h"
 #include "core/session/sessao.h"
@@ -28,6 +29,9 @@ sync::RunResult CicloImpressao::Sincronizar(BusyOverlay* overlay)
             QStringLiteral("Sincronização em andamento; ficou para o próximo ciclo."));
     if (overlay)
         overlay->Assumir();
+    // The user goes on working meanwhile: the overlay the run shows must not
+    // take the keys typed.
+    const OverlayLeavesKeyboard teclado;
     sync::RunResult r;
     sincronizador_.VerificarPendenciasEnvio();
     if (!sincronizador_.PendenciasEnvio().empty())

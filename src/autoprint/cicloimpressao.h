@@ -10,7 +10,8 @@
 //   Taking the gate makes the cycle the busy overlay's owner (overlay): the
 //   texts the synchronization shows are the cycle's to close when it ends;
 //   a cycle that skipped the step leaves the other synchronization's
-//   overlay alone.
+//   overlay alone. The overlay it shows leaves the keyboard where it was:
+//   keys typed during the step reach the screen being typed in.
 // - AposSincronizar() is the completion step on the main thread: the open
 //   company, the user's price table, the settings when they came down, the
 //   active screen when documents came down.

@@ -55,7 +55,7 @@ const Coluna kColunas[] = {
     {"Situação", 100, Qt::AlignCenter},
     {"Cliente", 260, Qt::AlignLeft | Qt::AlignVCenter},
     {"Valor total (R$)", 100, Qt::AlignRight | Qt::AlignVCenter},
-    {"Ultima alteração", 140, Qt::AlignCenter},
+    {"Última alteração", 140, Qt::AlignCenter},
 };
 
 const QColor kVerde(0x52, 0xC4, 0x1A), kAzul(0x15, 0x79, 0xFF), kRoxo(0x76, 0x32, 0xD1),
@@ -378,6 +378,8 @@ void TFrmImpressaoAutomaticaDocumentos::BuscarDocumentos()
     FiltrosLista f{edtBuscar_->text(), rgTipo_->checkedId(), rgStatus_->checkedId()};
     lerLista([&] { lista_.BuscarDocumentos(f); });
     mostrar();
+    // A new search starts at its first row, wherever the last one was scrolled.
+    grid_->scrollToTop();
 }
 
 void TFrmImpressaoAutomaticaDocumentos::lerLista(const std::function<void()>& ler)
@@ -419,9 +421,17 @@ void TFrmImpressaoAutomaticaDocumentos::AtualizarTela()
     TFrmPai::AtualizarTela();
     if (lista_.carregando() || lista_.atualizando())
         return;
-    int n = 0;
-    lerLista([&] { n = lista_.CarregarNovosDocumentos(); });
-    mostrar();
+    const bool vazia = lista_.linhas().empty();
+    const int antes = static_cast<int>(lista_.linhas().size());
+    // Counted on the list: rows put on top before an error stay listed.
+    lerLista([this] { lista_.CarregarNovosDocumentos(); });
+    const int n = vazia ? 0 : static_cast<int>(lista_.linhas().size()) - antes;
+    // Rows put on top are inserted, not reset: the rows the user selected,
+    // the current one and the scrolling stay as they were.
+    if (vazia)
+        mostrar();
+    else if (n > 0)
+        model_->inserirLinhas(0, n - 1);
     if (n > 0)
         screenServices().ExibirMensagemAviso(QString::number(n) +
                                                  QStringLiteral(" novo(s) documento(s) chegaram."),

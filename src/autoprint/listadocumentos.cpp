@@ -71,11 +71,14 @@ QString clienteListado(const QString& docCliente)
     return docCliente;
 }
 
-ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
-                                            const std::optional<ChavePagina>& depois)
+namespace {
+
+// The statement's start: the company's rows with the screen's filters.
+ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, const FiltrosLista& filtros)
 {
     ConsultaDocumentos c;
-    QStringList sql{QStringLiteral("SELECT * FROM fila_impressao WHERE (empresa_idpk = :EMPRESA)")};
+    QStringList sql{
+        QStringLiteral("SELECT %1 FROM fila_impressao WHERE (empresa_idpk = :EMPRESA)").arg(colunas)};
     c.params.emplace_back(QStringLiteral(":EMPRESA"), empresa);
     const QString busca = filtros.busca.trimmed();
     if (!busca.isEmpty()) {
@@ -99,6 +102,23 @@ ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& 
         sql << QStringLiteral("and (imp_status = :STATUS)");
         c.params.emplace_back(QStringLiteral(":STATUS"), kStatus[filtros.statusImpressao - 1]);
     }
+    c.sql = sql.join(QLatin1Char('\n'));
+    return c;
+}
+
+void acrescentarAConsulta(ConsultaDocumentos& c, const QString& linha)
+{
+    c.sql += QLatin1Char('\n') + linha;
+}
+
+const QString kOrdemLista = QStringLiteral("order by doc_ultima_alteracao desc, idpk desc");
+
+} // namespace
+
+ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
+                                            const std::optional<ChavePagina>& depois)
+{
+    ConsultaDocumentos c = consultaFiltrada(QStringLiteral("*"), empresa, filtros);
     if (depois) {
         // The rows after the key in the order below. SQLite sorts a null
         // change time below every value, so in descending order those rows
@@ -106,18 +126,42 @@ ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& 
         // only the undated rows of a smaller key do. The key keeps the
         // stored value's type, so it compares as the sort does.
         if (depois->alteracao.isNull())
-            sql << QStringLiteral("and (doc_ultima_alteracao is null and idpk < :ULTIMO_IDPK)");
+            acrescentarAConsulta(
+                c, QStringLiteral("and (doc_ultima_alteracao is null and idpk < :ULTIMO_IDPK)"));
         else {
-            sql << QStringLiteral(
-                "and (doc_ultima_alteracao < :ULTIMA_ALTERACAO or doc_ultima_alteracao is null "
-                "or (doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk < :ULTIMO_IDPK))");
+            acrescentarAConsulta(
+                c, QStringLiteral("and (doc_ultima_alteracao < :ULTIMA_ALTERACAO or "
+                                  "doc_ultima_alteracao is null "
+                                  "or (doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk < :ULTIMO_IDPK))"));
             c.params.emplace_back(QStringLiteral(":ULTIMA_ALTERACAO"), depois->alteracao);
         }
         c.params.emplace_back(QStringLiteral(":ULTIMO_IDPK"), depois->idpk);
     }
-    sql << QStringLiteral("order by doc_ultima_alteracao desc, idpk desc") << QStringLiteral("LIMIT :LIMIT");
+    acrescentarAConsulta(c, kOrdemLista);
+    acrescentarAConsulta(c, QStringLiteral("LIMIT :LIMIT"));
     c.params.emplace_back(QStringLiteral(":LIMIT"), limite);
-    c.sql = sql.join(QLatin1Char('\n'));
+    return c;
+}
+
+ConsultaDocumentos montarConsultaJaLidos(qint64 empresa, const FiltrosLista& filtros,
+                                         const std::optional<ChavePagina>& ate)
+{
+    ConsultaDocumentos c = consultaFiltrada(QStringLiteral("idpk"), empresa, filtros);
+    if (ate) {
+        // The opposite of the page condition above: the key's row and every
+        // row before it in the list's order.
+        if (ate->alteracao.isNull())
+            acrescentarAConsulta(
+                c, QStringLiteral("and (doc_ultima_alteracao is not null or idpk >= :ULTIMO_IDPK)"));
+        else {
+            acrescentarAConsulta(
+                c, QStringLiteral("and (doc_ultima_alteracao > :ULTIMA_ALTERACAO "
+                                  "or (doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk >= :ULTIMO_IDPK))"));
+            c.params.emplace_back(QStringLiteral(":ULTIMA_ALTERACAO"), ate->alteracao);
+        }
+        c.params.emplace_back(QStringLiteral(":ULTIMO_IDPK"), ate->idpk);
+    }
+    acrescentarAConsulta(c, kOrdemLista);
     return c;
 }
 
@@ -228,7 +272,37 @@ int ListaDocumentos::CarregarNovosDocumentos()
     // The same document stays current.
     if (atual_ >= 0)
         atual_ += n;
-    return n;
+    const std::vector<DocumentoListado> movidos = lerMovidos();
+    for (const auto& d : movidos)
+        listados_.insert(d.idpk);
+    linhas_.insert(linhas_.begin() + n, movidos.begin(), movidos.end());
+    const int m = static_cast<int>(movidos.size());
+    if (atual_ >= 0)
+        atual_ += m;
+    return n + m;
+}
+
+std::vector<DocumentoListado> ListaDocumentos::lerMovidos() const
+{
+    std::vector<DocumentoListado> movidos;
+    // Paging never goes back over the rows already read; with more pages to
+    // come that part ends at the key, at the end of the list it is all.
+    if (temMais_ && !chave_)
+        return movidos;
+    const ConsultaDocumentos c =
+        montarConsultaJaLidos(empresa_(), filtros_, temMais_ ? chave_ : std::nullopt);
+    Query ids(db_, c.sql);
+    ids.setParams(c.params);
+    ids.open();
+    std::vector<qint64> faltando;
+    for (ids.first(); !ids.eof(); ids.next())
+        if (const qint64 idpk = ids.value(0).toLongLong(); !listados_.contains(idpk))
+            faltando.push_back(idpk);
+    ids.close();
+    for (const qint64 idpk : faltando)
+        if (std::optional<DocumentoListado> d = lerLinha(idpk))
+            movidos.push_back(std::move(*d));
+    return movidos;
 }
 
 int ListaDocumentos::AtualizarDocumento(qint64 idpk)
@@ -239,15 +313,23 @@ int ListaDocumentos::AtualizarDocumento(qint64 idpk)
                                  [idpk](const DocumentoListado& d) { return d.idpk == idpk; });
     if (it == linhas_.end())
         return -1;
+    std::optional<DocumentoListado> lida = lerLinha(idpk);
+    // A row deleted meanwhile stays as it was listed.
+    if (!lida)
+        return -1;
+    *it = std::move(*lida);
+    return static_cast<int>(it - linhas_.begin());
+}
+
+std::optional<DocumentoListado> ListaDocumentos::lerLinha(qint64 idpk) const
+{
     Query q(db_,
             QStringLiteral("SELECT * FROM fila_impressao WHERE idpk = :IDPK AND empresa_idpk = :EMPRESA"));
     q.setParams({{QStringLiteral(":IDPK"), idpk}, {QStringLiteral(":EMPRESA"), empresa_()}});
     q.open();
-    // A row deleted meanwhile stays as it was listed.
     if (q.recordCount() == 0)
-        return -1;
-    *it = mapear(q, 0);
-    return static_cast<int>(it - linhas_.begin());
+        return std::nullopt;
+    return mapear(q, 0);
 }
 
 bool ListaDocumentos::deveCarregarMais(int linha) const

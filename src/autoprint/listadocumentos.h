@@ -17,6 +17,10 @@
 //   and rows that change between two reads are neither lost nor doubled.
 // - New rows are those above the largest idpk listed, whatever the filters;
 //   they go on top with the highest idpk first and are never listed twice.
+//   With them come, below them in the list's order, the rows of the filters
+//   not listed yet whose change time moved into the part of the list
+//   already read (a document downloaded again): paging would never reach
+//   them, so every row is listed once.
 // - Reading the list again reads as many pages as were shown, in one
 //   statement.
 // - A database error while reading leaves the rows read so far, clears the
@@ -79,6 +83,10 @@ struct ChavePagina
 // from the first row or from the row after depois.
 ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
                                             const std::optional<ChavePagina>& depois = std::nullopt);
+// The keys of the rows of a company with the filters, in the list's order,
+// up to the row of ate and that row included (every row when none).
+ConsultaDocumentos montarConsultaJaLidos(qint64 empresa, const FiltrosLista& filtros,
+                                         const std::optional<ChavePagina>& ate);
 // The list texts of a customer document: "NENHUM CLIENTE INFORMADO" when
 // blank, a CPF/CNPJ (or empty text) for a number, else the text itself.
 QString clienteListado(const QString& docCliente);
@@ -103,7 +111,8 @@ public:
     void CarregarPaginaDocumentos();
     // Reads the list again up to its former size, keeping the row number.
     void RecarregarDocumentos();
-    // Puts the rows that arrived on top; their count (0 while busy).
+    // Puts the rows that arrived on top, and the rows that moved where
+    // paging has already been; their count (0 while busy).
     int CarregarNovosDocumentos();
     // Reads one listed row again (its print state changed); its row number,
     // or -1 when it is not listed.
@@ -114,6 +123,11 @@ public:
 private:
     // Appends up to limite rows after the last row read.
     void lerPagina(int limite);
+    // The rows not listed that sort where the pages were read, in the
+    // list's order.
+    std::vector<DocumentoListado> lerMovidos() const;
+    // One row of the company read alone; none when it is gone.
+    std::optional<DocumentoListado> lerLinha(qint64 idpk) const;
 
     Database& db_;
     std::function<qint64()> empresa_;

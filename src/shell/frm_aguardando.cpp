@@ -68,7 +68,7 @@ QString TFrmAguardando::Descricao() const
     return lbDescricao_->text();
 }
 
-void TFrmAguardando::ExibirAguardando(const QString& msg, QWidget* parent)
+void TFrmAguardando::ExibirAguardando(const QString& msg, QWidget* parent, bool takeKeyboard)
 {
     if (parent && parentWidget() != parent) {
         if (watchedParent_)
@@ -81,14 +81,18 @@ void TFrmAguardando::ExibirAguardando(const QString& msg, QWidget* parent)
     }
     if (parentWidget())
         setGeometry(parentWidget()->rect());
-    if (isHidden()) {
+    if (isHidden())
+        holdsKeyboard_ = false;
+    if (takeKeyboard && !holdsKeyboard_) {
         QWidget* focus = QApplication::focusWidget();
         previousFocus_ = focus != this ? focus : nullptr;
+        holdsKeyboard_ = true;
     }
     lbDescricao_->setText(msg);
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    if (holdsKeyboard_)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmAguardando::FecharAguardando()
@@ -98,6 +102,7 @@ void TFrmAguardando::FecharAguardando()
     if (hadFocus && previousFocus_ && previousFocus_->isVisible())
         previousFocus_->setFocus(Qt::OtherFocusReason);
     previousFocus_ = nullptr;
+    holdsKeyboard_ = false;
 }
 
 bool TFrmAguardando::eventFilter(QObject* watched, QEvent* event)

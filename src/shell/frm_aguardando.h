@@ -2,7 +2,8 @@
 // The busy overlay: covers its parent with a veil and a white card holding a
 // spinner, the message and "(Não feche o Zelkória)". While shown it takes the
 // keyboard focus, so that the covered screen gets no keys, and gives it back
-// when it hides.
+// when it hides; shown for work the user did not start (takeKeyboard false)
+// it leaves the keys where they went, until work that takes them shows it.
 #include "shell/frm_pai.h"
 
 #include <QPointer>
@@ -20,7 +21,7 @@ public:
     explicit TFrmAguardando(QWidget* owner = nullptr);
 
     // Fills parent, shows msg and comes to the front. Main thread.
-    void ExibirAguardando(const QString& msg, QWidget* parent);
+    void ExibirAguardando(const QString& msg, QWidget* parent, bool takeKeyboard = true);
     // Hides the overlay. Main thread.
     void FecharAguardando();
 
@@ -41,6 +42,7 @@ private:
     QPointer<QWidget> watchedParent_;
     // Where the keyboard was before the overlay took it; it goes back there.
     QPointer<QWidget> previousFocus_;
+    bool holdsKeyboard_ = false;
 };
 
 } // namespace zk

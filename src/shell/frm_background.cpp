@@ -4,6 +4,7 @@
 #include "core/base/datefmt.h"
 #include "core/base/device.h"
 #include "core/base/mythread.h"
+#include "core/base/overlaykeyboard.h"
 #include "shell/clickable_panel.h"
 #include "shell/estilo_principal.h"
 #include "shell/frm_aguardando.h"
@@ -302,12 +303,14 @@ void TFrmBackGround::ExibirAguardando(const QString& msg, QObject* parent)
 {
     const QPointer<QObject> guard(parent);
     const bool hadParent = parent != nullptr;
-    runOnMain([this, msg, guard, hadParent] {
+    // Read on the caller's thread: the work asking is the one that says.
+    const bool takeKeyboard = !OverlayLeavesKeyboard::active();
+    runOnMain([this, msg, guard, hadParent, takeKeyboard] {
         QWidget* target = hadParent ? qobject_cast<QWidget*>(guard.data()) : nullptr;
         if (!target)
             target = pnFundoFrames_;
         TFrmAguardando* overlay = aguardando();
-        overlay->ExibirAguardando(msg, target);
+        overlay->ExibirAguardando(msg, target, takeKeyboard);
         pnFundoFrames_->raise();
         // Raising the frame area must not bury the overlay (when shown over
         // the whole window) or a toast on screen.

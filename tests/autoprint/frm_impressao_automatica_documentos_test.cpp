@@ -3,14 +3,17 @@
 // questions asked once per click.
 #include "autoprint/frm_impressao_automatica_documentos.h"
 #include "documentos_fixture.h"
+#include "support/named_rows.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <deque>
+#include <ostream>
 
 namespace zk::test {
 namespace {
@@ -196,6 +199,95 @@ TEST_F(FrmDocumentosTest, TheFiltersSearchAndNewRowsArriveWithAToast)
     tela->OnEnter();
     EXPECT_TRUE(tela->lista().linhas().empty());
 }
+
+TEST_F(FrmDocumentosTest, RowsThatArriveKeepTheRowsTheUserSelectedAndTheCurrentOne)
+{
+    for (int i = 0; i < 5; ++i)
+        doc(QStringLiteral("venda"), QString::number(i), QTime(8, i).toString(Qt::ISODate));
+    tela->OnEnter();
+    QTableView* grid = tela->DbGridDocumentos();
+    // Rows "3" and "1" marked for printing, "1" the current one.
+    grid->clearSelection();
+    grid->selectionModel()->select(grid->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(3, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    doc(QStringLiteral("pedido"), QStringLiteral("P1"), QStringLiteral("09:00:00"));
+    doc(QStringLiteral("pedido"), QStringLiteral("P2"), QStringLiteral("09:01:00"));
+    tela->AtualizarTela();
+    ASSERT_EQ(tela->lista().linhas().size(), 7u);
+    QStringList selecionados;
+    for (const QModelIndex& i : grid->selectionModel()->selectedRows())
+        selecionados << tela->lista().linhas()[i.row()].numero;
+    selecionados.sort();
+    EXPECT_EQ(selecionados, (QStringList{"1", "3"}));
+    EXPECT_EQ(tela->lista().linhas()[grid->currentIndex().row()].numero, QStringLiteral("1"));
+    EXPECT_EQ(grid->currentIndex().row(), tela->lista().linhaAtual());
+}
+
+TEST_F(FrmDocumentosTest, TheGridHeadsItsColumnsInOrder)
+{
+    const QStringList titulos{"Status impressão", "Data impressão",  "Tipo", "Número", "Situação", "Cliente",
+                              "Valor total (R$)", "Última alteração"};
+    QAbstractItemModel* model = tela->DbGridDocumentos()->model();
+    ASSERT_EQ(model->columnCount(), titulos.size());
+    for (int c = 0; c < titulos.size(); ++c)
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titulos[c]);
+}
+
+// Each way a new search runs, after the list was scrolled down.
+struct NovaBuscaCase
+{
+    const char* name;
+    void (*buscar)(TFrmImpressaoAutomaticaDocumentos& tela);
+};
+void PrintTo(const NovaBuscaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class NovaBuscaTable : public FrmDocumentosTest, public ::testing::WithParamInterface<NovaBuscaCase>
+{
+};
+
+TEST_P(NovaBuscaTable, ANewSearchShowsTheListFromItsTop)
+{
+    for (int i = 0; i < 120; ++i)
+        doc(QStringLiteral("venda"), QString::number(i), QTime(8, 0).addSecs(60 * i).toString(Qt::ISODate));
+    tela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+    tela->OnEnter();
+    QTableView* grid = tela->DbGridDocumentos();
+    // Down to the end, the second page loaded on the way.
+    grid->setCurrentIndex(grid->model()->index(45, 0));
+    ASSERT_GT(tela->lista().linhas().size(), 50u);
+    grid->scrollToBottom();
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+
+    GetParam().buscar(*tela);
+    EXPECT_EQ(tela->lista().linhas().size(), 50u);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+const NovaBuscaCase kNovaBuscaCases[] = {
+    {"SearchButton",
+     [](TFrmImpressaoAutomaticaDocumentos& tela) {
+         tela.findChild<QAbstractButton*>(QStringLiteral("Panel7"))->click();
+     }},
+    {"EnterInTheBox",
+     [](TFrmImpressaoAutomaticaDocumentos& tela) {
+         QTest::keyClick(tela.EdtBuscarDocumentos(), Qt::Key_Return);
+     }},
+    {"TypeFilter",
+     [](TFrmImpressaoAutomaticaDocumentos& tela) {
+         tela.RgTipo()->button(1)->click();
+     }},
+    {"PrintStateFilter",
+     [](TFrmImpressaoAutomaticaDocumentos& tela) {
+         tela.RgStatusImpressao()->button(1)->click();
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Documentos, NovaBuscaTable, ::testing::ValuesIn(kNovaBuscaCases), RowName{});
 
 } // namespace
 } // namespace zk::test

@@ -1,10 +1,12 @@
 // The documents list: searches with bound values, pages of 50, rows that
 // arrive while the list is open, and the list texts of a queue row.
 #include "autoprint/listadocumentos.h"
+#include "core/store/query.h"
 #include "documentos_fixture.h"
 #include "support/named_rows.h"
 
 #include <optional>
+#include <ostream>
 #include <set>
 
 namespace zk::test {
@@ -168,6 +170,112 @@ TEST_F(ListaDocumentosTest, NewRowsGoOnTopWhateverTheFiltersAndAreNeverListedTwi
         EXPECT_TRUE(ids.insert(d.idpk).second) << d.numero.toStdString();
     EXPECT_EQ(ids.size(), 62u);
 }
+
+// Rows put on top when they arrived whose change time places them at the end
+// of a later page: the page after them starts past them, so the pages the
+// rows fill list every row once.
+struct PaginaNovosCase
+{
+    const char* name;
+    int novos; // rows that arrive, all sorting just after the second page's last older row
+};
+void PrintTo(const PaginaNovosCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class PaginaNovosTable : public ListaDocumentosTest, public ::testing::WithParamInterface<PaginaNovosCase>
+{
+};
+
+TEST_P(PaginaNovosTable, APageEndingInRowsPutOnTopIsNotReadAgain)
+{
+    const int novos = GetParam().novos;
+    const int total = 4 * ListaDocumentos::kLimite;
+    vendas(total - novos);
+    lista->BuscarDocumentos({});
+    // The new rows sort right after older sale 1100, so that they end the
+    // second page whatever their number; they arrive and go on top.
+    for (int i = 1; i <= novos; ++i)
+        documento(QStringLiteral("venda"), QStringLiteral("N%1").arg(i), QStringLiteral("Nova"), 1,
+                  QStringLiteral("2024-05-01 01:39:%1").arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_EQ(lista->CarregarNovosDocumentos(), novos);
+    // The pages the rows fill, the first one read.
+    for (int pagina = 2; pagina <= total / ListaDocumentos::kLimite; ++pagina)
+        lista->CarregarPaginaDocumentos();
+    std::set<qint64> ids;
+    for (const auto& d : lista->linhas())
+        EXPECT_TRUE(ids.insert(d.idpk).second) << "listed twice: " << d.numero.toStdString();
+    EXPECT_EQ(ids.size(), static_cast<size_t>(total));
+}
+
+const PaginaNovosCase kPaginaNovosCases[] = {
+    {"OneRow", 1},
+    {"ThePageEnd", 5},
+    {"AWholePage", ListaDocumentos::kLimite},
+};
+INSTANTIATE_TEST_SUITE_P(Paginas, PaginaNovosTable, ::testing::ValuesIn(kPaginaNovosCases), RowName{});
+
+// A row not listed yet whose change time moves where paging has already
+// been (a document downloaded again) is listed with the next new rows,
+// once, when the list's filters take it.
+struct MovidoCase
+{
+    const char* name;
+    FiltrosLista filtros;
+    const char* filtro; // the same filter as SQL
+    const char* tipo;   // the moved row's type
+    const char* alteracao;
+    int acima; // rows CarregarNovosDocumentos puts on top
+};
+void PrintTo(const MovidoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class MovidoTable : public ListaDocumentosTest, public ::testing::WithParamInterface<MovidoCase>
+{
+};
+
+TEST_P(MovidoTable, ARowThatMovesWherePagingHasBeenIsListedOnce)
+{
+    const MovidoCase& c = GetParam();
+    vendas(200);
+    // Every fourth row an order, for the type filter; the newest stays a
+    // sale, so no row is new to a list of sales.
+    exec(QStringLiteral("update fila_impressao set doc_tipo = 'pedido' where doc_numero % 4 = 1"));
+    lista->BuscarDocumentos(c.filtros);
+    ASSERT_EQ(lista->linhas().size(), static_cast<size_t>(ListaDocumentos::kLimite));
+    // Sale 1010, far below the first page, changes again.
+    exec(QStringLiteral("update fila_impressao set doc_ultima_alteracao = :a, doc_tipo = :t "
+                        "where doc_numero = '1010'"),
+         {{":a", QString::fromLatin1(c.alteracao)}, {":t", QString::fromUtf8(c.tipo)}});
+    lista->CarregarPaginaDocumentos();
+    EXPECT_EQ(lista->CarregarNovosDocumentos(), c.acima);
+    while (lista->temMais())
+        lista->CarregarPaginaDocumentos();
+    EXPECT_EQ(lista->CarregarNovosDocumentos(), 0);
+
+    std::set<qint64> ids;
+    for (const auto& d : lista->linhas())
+        EXPECT_TRUE(ids.insert(d.idpk).second) << "listed twice: " << d.numero.toStdString();
+    std::set<qint64> esperados;
+    Query q(*db, QStringLiteral("select idpk from fila_impressao where empresa_idpk = 10 ") +
+                     QString::fromLatin1(c.filtro));
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        esperados.insert(q.value(0).toLongLong());
+    EXPECT_EQ(ids, esperados);
+}
+
+const MovidoCase kMovidoCases[] = {
+    {"AboveEveryRow", {}, "", "venda", "2030-01-01 00:00:00", 1},
+    {"IntoTheFirstPage", {}, "", "venda", "2024-05-01 03:00:30", 1},
+    // The first page's key is sale 1150 at 02:30: a smaller key at the same
+    // time comes after it, and paging reads it.
+    {"OntoTheKeysTime", {}, "", "venda", "2024-05-01 02:30:00", 0},
+    {"WithTheTypeFilterOn", {{}, 1}, "and doc_tipo = 'venda'", "venda", "2030-01-01 00:00:00", 1},
+    {"OutOfTheFilter", {{}, 1}, "and doc_tipo = 'venda'", "pedido", "2030-01-01 00:00:00", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Movidos, MovidoTable, ::testing::ValuesIn(kMovidoCases), RowName{});
 
 TEST_F(ListaDocumentosTest, AnEmptyListRunsANewSearchForNewRows)
 {

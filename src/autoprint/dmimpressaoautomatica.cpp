@@ -168,8 +168,19 @@ void TDmImpressaoAutomatica::AtualizarExibicaoImpressaoAutomatica()
 {
     const bool usa =
         parametro(QStringLiteral("impressao_automatica.usa_impressao_automatica")) == QLatin1String("S");
-    screenServices().AtualizarStatusImpressaoAutomatica(
-        usa, ImpressaoAutomaticaStatus() == TStatusImpressaoAutomatica::siaAtivada, UltimaImpressao());
+    SituacaoImpressaoAutomatica situacao = SituacaoImpressaoAutomatica::Desativada;
+    QDateTime ultima;
+    {
+        QMutexLocker lock(&estadoMutex_);
+        // Printing on with the search off prints nothing until the search
+        // comes back on: the bar says it waits, not that it prints.
+        if (impressaoAutomaticaStatus_ == TStatusImpressaoAutomatica::siaAtivada)
+            situacao = buscaDocumentosStatus_ == TStatusBuscaDocumentos::sbdAtivada
+                           ? SituacaoImpressaoAutomatica::Ativa
+                           : SituacaoImpressaoAutomatica::Pausada;
+        ultima = ultimaImpressao_;
+    }
+    screenServices().AtualizarStatusImpressaoAutomatica(usa, situacao, ultima);
 }
 
 QDate TDmImpressaoAutomatica::DataLimiteDocumentos(const QDate& hoje)

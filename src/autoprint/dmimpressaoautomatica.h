@@ -14,7 +14,10 @@
 // - Otherwise the search is off and the timer stopped, and when printing is
 //   wanted without a printer the toast "É necessário configurar uma impressora
 //   para ativar a impressão automática!" says so; the printing status stays.
-// - Either way the main window's status panel is refreshed.
+// - Either way the main window's status panel is refreshed: printing on reads
+//   "ATIVA" while the search is on and "PAUSADA" while it is off (a label
+//   screen or the configuration is shown), since nothing is fetched or
+//   printed then.
 //
 // The timer lives on the thread that made the module (the main thread);
 // switching from another thread hands the timer's change to it. What a tick

@@ -17,6 +17,7 @@
 #include "report/report.h"
 
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace zk::autoprint {
 namespace {
@@ -244,6 +245,15 @@ ResultadoImpressao ImpressaoDocumento::entregar(const PedidoImpressao& pedido, c
                 r.paginas = std::make_shared<report::PreparedReport>(saida.preparar());
         } catch (const std::exception& e) {
             return falhar(pedido, linha, mensagemDe(e));
+        }
+        if (r.paginas) {
+            r.imprimir = [paginas = r.paginas,
+                          configurada = amb_.parametros.GetValueByProperty(chaveImpressora(pedido.modelo)),
+                          semImpressora = avisoSemImpressora(pedido.modelo)] {
+                if (configurada.trimmed().isEmpty())
+                    throw std::runtime_error(semImpressora.toStdString());
+                report::printReport(*paginas, report::installedPrinterName(configurada));
+            };
         }
         return r;
     }

@@ -71,6 +71,10 @@ struct ResultadoImpressao
     QString tipoDocumento, numeroDocumento;
     // A preview's pages, for the main thread to show.
     std::shared_ptr<report::PreparedReport> paginas;
+    // A preview's own print of those pages on the printer of its kind (main
+    // thread); throws with the reason (no printer set, an unknown one). It
+    // writes no print state: the row is printed by the screen's print.
+    std::function<void()> imprimir;
     // Charge PDFs of an invoice preview, for the system's viewer.
     QStringList pdfsFatura;
 };

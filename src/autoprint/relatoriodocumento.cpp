@@ -72,10 +72,12 @@ std::unique_ptr<report::Report> novoRelatorioDocumento(Database& db, qint64 empr
     return report;
 }
 
-report::PreviewOptions opcoesVisualizacaoDocumento()
+report::PreviewOptions opcoesVisualizacaoDocumento(const ResultadoImpressao& resultado)
 {
+    // The same window and controls as the label preview: an invoice's small
+    // print needs the zoom, and a previewed document is printed from there.
     report::PreviewOptions options;
-    options.allowZoom = false;
+    options.print = resultado.imprimir;
     return options;
 }
 
@@ -91,7 +93,7 @@ void VisualizarDocumento(const ResultadoImpressao& resultado, QWidget* parent)
     }
     if (!resultado.paginas || resultado.paginas->pages.empty())
         return;
-    report::PreviewDialog dialog(*resultado.paginas, opcoesVisualizacaoDocumento(), parent);
+    report::PreviewDialog dialog(*resultado.paginas, opcoesVisualizacaoDocumento(resultado), parent);
     dialog.exec();
 }
 

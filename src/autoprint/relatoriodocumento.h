@@ -11,7 +11,8 @@
 //
 // VisualizarDocumento() shows a preview job's outcome: each charge PDF in the
 // system's viewer (only a file that is a PDF), then the pages in the preview
-// dialog without print or zoom.
+// dialog with the label preview's controls: zoom, and a print of those pages
+// on the printer of the document's kind.
 #include "autoprint/impressaodocumento.h"
 
 #include <memory>
@@ -26,8 +27,8 @@ namespace zk::autoprint {
 
 std::unique_ptr<report::Report> novoRelatorioDocumento(Database& db, qint64 empresa, TModeloImpressao modelo);
 
-// The preview dialog's options for a document: no print, no zoom.
-report::PreviewOptions opcoesVisualizacaoDocumento();
+// The preview dialog's options for a document's preview: zoom, and its print.
+report::PreviewOptions opcoesVisualizacaoDocumento(const ResultadoImpressao& resultado);
 
 void VisualizarDocumento(const ResultadoImpressao& resultado, QWidget* parent);
 

@@ -53,6 +53,9 @@ QIcon iconePrograma()
 
 } // namespace
 
+const QString TFrmBackGround::kDicaImpressaoPausada =
+    QStringLiteral("Nenhum documento é buscado nem impresso nesta tela. Abra \"Impressões\" (ou salve a "
+                   "configuração) para retomar a impressão automática.");
 const QString TFrmBackGround::kPerguntaFechar = QStringLiteral(
     "Se você utiliza impressão automática, minimize o Zelkória Impressão, caso for fechado não "
     "irá imprimir!\r\n\r\nDeseja realmente fechar o Zelkória Impressão?");
@@ -442,16 +445,29 @@ void TFrmBackGround::AtualizarUltimaSincronizacao(const QDateTime& quando)
     });
 }
 
-void TFrmBackGround::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+void TFrmBackGround::AtualizarStatusImpressaoAutomatica(bool visivel, SituacaoImpressaoAutomatica situacao,
                                                         const QDateTime& ultimaImpressao)
 {
-    runOnMain([this, visivel, ativa, ultimaImpressao] {
+    runOnMain([this, visivel, situacao, ultimaImpressao] {
         pnStatusImpressaoAutomatica_->setVisible(visivel);
         if (!visivel)
             return;
-        lbStatusImpressaoAuto_->setText(ativa ? QStringLiteral("Status impressão automática: ATIVA")
-                                              : QStringLiteral("Status impressão automática: DESATIVADA"));
-        setTextColor(lbStatusImpressaoAuto_, ativa ? kVerde : kVermelho);
+        QString texto = QStringLiteral("Status impressão automática: DESATIVADA");
+        QColor cor = kVermelho;
+        QString dica;
+        if (situacao == SituacaoImpressaoAutomatica::Ativa) {
+            texto = QStringLiteral("Status impressão automática: ATIVA");
+            cor = kVerde;
+        } else if (situacao == SituacaoImpressaoAutomatica::Pausada) {
+            // The label screens and the configuration stop the search: a
+            // shop must not believe its sales print while nothing is fetched.
+            texto = QStringLiteral("Status impressão automática: PAUSADA");
+            cor = kLaranja;
+            dica = kDicaImpressaoPausada;
+        }
+        lbStatusImpressaoAuto_->setText(texto);
+        setTextColor(lbStatusImpressaoAuto_, cor);
+        pnStatusImpressaoAutomatica_->setToolTip(dica);
         lbUltimaImpressao_->setText(QStringLiteral("Última impressão: ") + DateFmt::tela(ultimaImpressao));
     });
 }

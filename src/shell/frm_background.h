@@ -97,6 +97,8 @@ public:
     QMenu* popupMenu() const { return popupMenu_; }
 
     static const QString kPerguntaFechar;
+    // The paused automatic-printing status's hint.
+    static const QString kDicaImpressaoPausada;
 
     // --- company bar, side menu, user panel (main thread) -----------------------
     // The program's objects below the screens (not owned). Installs the
@@ -175,7 +177,7 @@ public:
     void OcultarMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
-    void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+    void AtualizarStatusImpressaoAutomatica(bool visivel, SituacaoImpressaoAutomatica situacao,
                                             const QDateTime& ultimaImpressao) override;
     // Queued to the main thread: the active screen's AtualizarTela when its
     // route is rota (empty: whatever it is). Nothing once the services are

@@ -79,9 +79,10 @@ public:
     {
         janela_.Informar(texto, titulo, icone);
     }
-    void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa, const QDateTime& ultima) override
+    void AtualizarStatusImpressaoAutomatica(bool visivel, SituacaoImpressaoAutomatica situacao,
+                                            const QDateTime& ultima) override
     {
-        janela_.AtualizarStatusImpressaoAutomatica(visivel, ativa, ultima);
+        janela_.AtualizarStatusImpressaoAutomatica(visivel, situacao, ultima);
     }
     void AtualizarTelaAtiva(const QString& rota) override { janela_.AtualizarTelaAtiva(rota); }
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override

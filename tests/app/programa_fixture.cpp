@@ -15,6 +15,7 @@ void ProgramaTest::SetUp()
     ASSERT_TRUE(config.isValid());
     try {
         cenario = std::make_unique<CenarioImpressao>(2, CenarioImpressao::Montagem::SoServicos);
+        prepararServico(cenario->cloud());
         programa = montarPrograma(*cenario, config.path(), dialogos);
     } catch (const std::exception& e) {
         FAIL() << e.what();

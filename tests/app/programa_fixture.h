@@ -43,6 +43,9 @@ class ProgramaTest : public ::testing::Test
 public:
     void SetUp() override;
     void TearDown() override;
+    // Changes the service's records before the program signs in (a suite's
+    // own settings); nothing by default.
+    virtual void prepararServico(fake::FakeCloud&) {}
     // The program block's end once the event loop is over.
     bool encerrar();
     // Opens a screen on its route, as the side menu does, and waits for it.

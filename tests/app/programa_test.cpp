@@ -20,6 +20,7 @@
 #include "shell/dialogos.h"
 #include "shell/frm_background.h"
 #include "shell/routes.h"
+#include "support/named_rows.h"
 #include "sync/runtime.h"
 #include "update/atualizacao.h"
 
@@ -129,6 +130,115 @@ INSTANTIATE_TEST_SUITE_P(
                                            janela.Route().Open(QString::fromLatin1(routes::TIPOIMPRESSAO));
                                        }}),
     [](const ::testing::TestParamInfo<CasoDesligamento>& info) { return std::string(info.param.name); });
+
+// The bar's automatic-printing line while the program's screens switch the
+// document search: a shop reads from it whether its sales print now.
+QString statusImpressao(Programa& programa)
+{
+    return programa.Janela().lbStatusImpressaoAuto()->text();
+}
+
+const QString kImprimindo = QStringLiteral("Status impressão automática: ATIVA");
+const QString kPausada = QStringLiteral("Status impressão automática: PAUSADA");
+
+// The screens that switch the search off on their way in, and the user's
+// way back to the search from each.
+struct CasoPausa
+{
+    const char* name;
+    const char* rota;
+    void (*retomar)(ProgramaTest& t);
+};
+
+void PrintTo(const CasoPausa& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void abrirImpressoes(ProgramaTest& t)
+{
+    t.programa->Janela().pnBtnImpressaoAutoClick();
+}
+
+const CasoPausa kPausas[] = {
+    {"ThePaperTypeScreen", routes::TIPOIMPRESSAO, abrirImpressoes},
+    {"TheLabelModelScreen", routes::MODELOETIQUETA, abrirImpressoes},
+    {"TheLabelItemsScreen", routes::INSERCAOITENSIMPRESSAO, abrirImpressoes},
+    // "Impressões" is the highlighted entry there: its "Salvar" goes back.
+    {"TheConfigurationScreen", routes::IMPRESSAOAUTOMATICACONFIGURACAO,
+     [](ProgramaTest& t) {
+         auto* tela = qobject_cast<TFrmImpressaoAutomaticaConfiguracao*>(
+             t.programa->Janela().Route().ActiveFrame()->getReference());
+         ASSERT_NE(tela, nullptr);
+         // The scenario's 2 s interval is below the screen's least.
+         tela->EdtTempoBuscaDocumento()->setText(QStringLiteral("10"));
+         tela->pnBtnConfirmarClick();
+     }},
+};
+
+class StatusPausado : public ProgramaTest, public ::testing::WithParamInterface<CasoPausa>
+{
+};
+
+TEST_P(StatusPausado, ReadsPausedWhileTheSearchIsOffAndActiveAgainOnItsWayBack)
+{
+    ASSERT_TRUE(programa);
+    ASSERT_NE(abrirDocumentos(), nullptr);
+    ASSERT_TRUE(buscaAtiva());
+    EXPECT_EQ(statusImpressao(*programa), kImprimindo);
+
+    ASSERT_TRUE(abrirRota(GetParam().rota));
+    EXPECT_FALSE(buscaAtiva()); // the switch stays as it was
+    EXPECT_EQ(programa->modulo().ImpressaoAutomaticaStatus(), TStatusImpressaoAutomatica::siaAtivada);
+    EXPECT_EQ(statusImpressao(*programa), kPausada);
+    EXPECT_EQ(programa->Janela().pnStatusImpressaoAutomatica()->toolTip(),
+              TFrmBackGround::kDicaImpressaoPausada);
+
+    ASSERT_NO_FATAL_FAILURE(GetParam().retomar(*this));
+    EXPECT_TRUE(aguardar([this] {
+        return rotaAtiva() == QLatin1String(routes::IMPRESSAOAUTOMATICADOCUMENTOS);
+    })) << rotaAtiva().toStdString();
+    EXPECT_TRUE(buscaAtiva());
+    EXPECT_EQ(statusImpressao(*programa), kImprimindo);
+    EXPECT_EQ(programa->Janela().pnStatusImpressaoAutomatica()->toolTip(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programa, StatusPausado, ::testing::ValuesIn(kPausas), RowName{});
+
+// A shop whose program opens on "Etiquetas": the company opening switches the
+// search on and the label screen at once off again.
+class InicioEmEtiquetas : public ProgramaTest
+{
+public:
+    void prepararServico(fake::FakeCloud& cloud) override
+    {
+        fake::Json linhas = cloud.records("sistema_integrado_parametro");
+        for (auto& linha : linhas) {
+            fake::Json& s = linha["sip_dados"][0]["configuracoes"][0];
+            s["primeira_abertura"] = "N";
+            s["tela_abertura"] = "etiqueta";
+            s["impressao_etiquetas"]["tipo_impressao"] = "1";
+        }
+        cloud.setRecords("sistema_integrado_parametro", linhas);
+    }
+};
+
+TEST_F(InicioEmEtiquetas, ReadsPausedUntilImpressoesIsOpened)
+{
+    ASSERT_TRUE(programa);
+    EXPECT_TRUE(aguardar([this] { return rotaAtiva() == QLatin1String(routes::MODELOETIQUETA); }))
+        << rotaAtiva().toStdString();
+    EXPECT_FALSE(buscaAtiva());
+    EXPECT_FALSE(programa->modulo().timer().isActive());
+    EXPECT_EQ(statusImpressao(*programa), kPausada);
+
+    programa->Janela().pnBtnImpressaoAutoClick();
+    EXPECT_TRUE(aguardar([this] {
+        return rotaAtiva() == QLatin1String(routes::IMPRESSAOAUTOMATICADOCUMENTOS);
+    })) << rotaAtiva().toStdString();
+    EXPECT_TRUE(buscaAtiva());
+    EXPECT_EQ(statusImpressao(*programa), kImprimindo);
+}
 
 TEST_F(ProgramaTest, ACycleRunningWhenTheProgramEndsDoesNotHangTheEndAndPrintsNothing)
 {

@@ -56,13 +56,13 @@ TEST_F(SwitchTest, NoSelectionSwitchesTheSearchOffAndWarnsOnlyWhenPrintingIsWant
     modulo().AtivarDesativarBuscaDocumentos(true);
     EXPECT_EQ(state(), "search off, printing off, timer off");
     EXPECT_TRUE(toasts().isEmpty());
-    EXPECT_EQ(panel(), (QStringList{"false", "false", "2026-01-04 09:00:00"}));
+    EXPECT_EQ(panel(), (QStringList{"false", "DESATIVADA", "2026-01-04 09:00:00"}));
 
     settings({{"impressao_automatica.usa_impressao_automatica", "S"}});
     modulo().AtivarDesativarBuscaDocumentos(true);
     EXPECT_EQ(state(), "search off, printing off, timer off");
     EXPECT_EQ(toasts(), QStringList{TDmImpressaoAutomatica::kAvisoSemImpressora + "|aviso|TopCentro|5"});
-    EXPECT_EQ(panel(), (QStringList{"true", "false", "2026-01-04 09:00:00"}));
+    EXPECT_EQ(panel(), (QStringList{"true", "DESATIVADA", "2026-01-04 09:00:00"}));
 }
 
 TEST_F(SwitchTest, SettingsWithoutAutomaticPrintingOrNoneAtAllSwitchTheSearchOffQuietly)
@@ -87,7 +87,7 @@ TEST_F(SwitchTest, TheMarkMovesOnlyWhenPrintingGoesFromOffToOn)
     EXPECT_EQ(state(), "search on, printing on, timer 30000");
     const QDateTime ligado = inicio.addSecs(60);
     EXPECT_EQ(modulo().UltimaImpressao(), ligado);
-    EXPECT_EQ(panel(), (QStringList{"true", "true", "2026-01-04 09:01:00"}));
+    EXPECT_EQ(panel(), (QStringList{"true", "ATIVA", "2026-01-04 09:01:00"}));
 
     clock->advance(std::chrono::minutes(1));
     modulo().AtivarDesativarBuscaDocumentos(true); // twice on
@@ -95,10 +95,13 @@ TEST_F(SwitchTest, TheMarkMovesOnlyWhenPrintingGoesFromOffToOn)
 
     modulo().AtivarDesativarBuscaDocumentos(false); // a label screen
     EXPECT_EQ(state(), "search off, printing on, timer off");
+    // Nothing is fetched or printed now: the bar must not say it prints.
+    EXPECT_EQ(panel(), (QStringList{"true", "PAUSADA", "2026-01-04 09:01:00"}));
     clock->advance(std::chrono::minutes(1));
     modulo().AtivarDesativarBuscaDocumentos(true); // off and on again
     EXPECT_EQ(state(), "search on, printing on, timer 30000");
     EXPECT_EQ(modulo().UltimaImpressao(), ligado);
+    EXPECT_EQ(panel(), (QStringList{"true", "ATIVA", "2026-01-04 09:01:00"}));
     EXPECT_TRUE(toasts().isEmpty());
 }
 
@@ -107,11 +110,12 @@ TEST_F(SwitchTest, WithoutAPrinterTheSearchRunsButPrintingStaysOffUntilOneIsSet)
     settings(with(kVendasWeb, {{"impressao_automatica.usa_impressao_automatica", "S"}}));
     modulo().AtivarDesativarBuscaDocumentos(true);
     EXPECT_EQ(state(), "search on, printing off, timer 30000");
-    EXPECT_EQ(panel(), (QStringList{"true", "false", "2026-01-04 09:00:00"}));
+    EXPECT_EQ(panel(), (QStringList{"true", "DESATIVADA", "2026-01-04 09:00:00"}));
     EXPECT_TRUE(toasts().isEmpty());
 
     modulo().AtivarDesativarBuscaDocumentos(false);
     EXPECT_EQ(toasts().size(), 1);
+    EXPECT_EQ(panel().value(1), "DESATIVADA"); // off, not paused: nothing to resume
 
     settings(kImprimindo); // the printer configured
     clock->advance(std::chrono::minutes(5));

@@ -313,8 +313,11 @@ TEST_F(ImpressaoTest, EditorReportHoldsTheNewestDocumentOfItsKindOrPlaceholders)
     ASSERT_TRUE(vendas);
     EXPECT_EQ(vendas->value(0, vendas->fieldNames().indexOf(QStringLiteral("ven_cliente_nome"))).toString(),
               QStringLiteral("Novo"));
-    EXPECT_FALSE(autoprint::opcoesVisualizacaoDocumento().allowZoom);
-    EXPECT_FALSE(autoprint::opcoesVisualizacaoDocumento().print);
+    // A preview without its print (nothing came out) offers none, and the
+    // zoom always.
+    const autoprint::ResultadoImpressao semImpressao;
+    EXPECT_TRUE(autoprint::opcoesVisualizacaoDocumento(semImpressao).allowZoom);
+    EXPECT_FALSE(autoprint::opcoesVisualizacaoDocumento(semImpressao).print);
 }
 
 } // namespace

@@ -2,17 +2,21 @@
 // writes each job as a PDF file.
 #include "autoprint/executorimpressao.h"
 #include "autoprint/frm_impressao_automatica_documentos.h"
+#include "autoprint/relatoriodocumento.h"
 #include "core/base/clock.h"
 #include "cups_fixture.h"
 #include "documentos_fixture.h"
 #include "fatura_fixture.h"
 #include "impressora_fixture.h"
+#include "report/screens/previewdialog.h"
 #include "report_test_support.h"
 #include "shell/frm_opcoes.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -127,6 +131,59 @@ TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAs
     EXPECT_TRUE(toasts[0].contains(QStringLiteral("recibo-quebrado.pdf"))) << toasts[0].toStdString();
     EXPECT_FALSE(QFile::exists(arquivo(QStringLiteral("XML12345678000195/202601/boleto/nao-existe.pdf"))));
     EXPECT_TRUE(QFile::exists(arquivo(QStringLiteral("XML12345678000195/202601/pixcobranca/pix-1201.pdf"))));
+}
+
+// The invoice preview is the label preview's window with its controls: the
+// zoom to read the small print, and a print of the pages on the A4 printer.
+TEST_F(FaturaImpressoraTest, AnInvoicePreviewZoomsAndPrintsItsDanfeOnTheA4PrinterLeavingTheRowPending)
+{
+    ASSERT_TRUE(cups);
+    const qint64 id = addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml"));
+    ExecutorImpressao executor(ambiente());
+    const ResultadoImpressao r = executor.ImprimirDocumento(pedido(id, TModeloImpressao::miNfeRetrato, true));
+    ASSERT_EQ(r.desfecho, Desfecho::Visualizado) << r.mensagem.toStdString();
+    ASSERT_TRUE(r.paginas);
+
+    report::PreviewDialog janela(*r.paginas, autoprint::opcoesVisualizacaoDocumento(r));
+    QStringList botoes;
+    QPushButton* imprimir = nullptr;
+    for (QPushButton* b : janela.findChildren<QPushButton*>()) {
+        botoes << b->text();
+        if (b->text() == QLatin1String("Imprimir"))
+            imprimir = b;
+    }
+    EXPECT_EQ(botoes, (QStringList{"Primeira", "Anterior", "Próxima", "Última", "Salvar como PDF", "Imprimir",
+                                   "Fechar"}));
+    auto* zoom = janela.findChild<QComboBox*>();
+    ASSERT_NE(zoom, nullptr);
+    zoom->setCurrentIndex(zoom->findText(QStringLiteral("200%")));
+    EXPECT_DOUBLE_EQ(janela.zoom(), 2.0);
+
+    ASSERT_NE(imprimir, nullptr);
+    imprimir->click();
+    ASSERT_TRUE(cups->aguardarTrabalhos(1)) << "the preview's print reached no queue";
+    const QString danfe = pdfText(cups->trabalhos().first());
+    EXPECT_TRUE(danfe.contains(QStringLiteral("DANFE"))) << danfe.toStdString();
+    EXPECT_EQ(filaValor(id, "imp_status").toInt(), 1); // printed by the screen's print, not here
+}
+
+TEST_F(FaturaImpressoraTest, AnInvoicePreviewsPrintWithoutAnA4PrinterSaysWhatIsMissing)
+{
+    ASSERT_TRUE(cups);
+    definirParametros({{"impressora_documentos_A4", ""}});
+    const qint64 id = addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml"));
+    ExecutorImpressao executor(ambiente());
+    const ResultadoImpressao r = executor.ImprimirDocumento(pedido(id, TModeloImpressao::miNfeRetrato, true));
+    ASSERT_EQ(r.desfecho, Desfecho::Visualizado) << r.mensagem.toStdString();
+    ASSERT_TRUE(r.imprimir);
+    try {
+        r.imprimir();
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("É necessário configurar uma impressora para impressão de folhas A4!"));
+    }
+    EXPECT_FALSE(cups->aguardarTrabalhos(1, 1500));
 }
 
 TEST_F(FaturaImpressoraTest, AnInvoiceWhoseXmlCannotBeHadFailsAndNeverPrintsTheInvoiceBefore)

@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DataDigitada{"DayOnly", "01", QDate(2026, 12, 1)},
                       DataDigitada{"WholeDateWithSlashes", "05/03/2025", QDate(2025, 3, 5)},
                       DataDigitada{"WholeDateDigitsOnly", "05032025", QDate(2025, 3, 5)},
+                      // a "/" after a section that could still take a digit
+                      // moves on from it; only the one right after a full
+                      // section belongs to that section's step
+                      DataDigitada{"OneDigitDayAndMonthWithSlashes", "1/2/2025", QDate(2025, 2, 1)},
+                      DataDigitada{"OneDigitMonthAfterAFullDay", "05/1/2025", QDate(2025, 1, 5)},
                       DataDigitada{"ThirtyFirstOfFebruary", "31/02", QDate(2026, 12, 31)},
                       DataDigitada{"ZeroDayAndMonth", "00/00", QDate(2026, 12, 13)},
                       // the "1" makes January, the "3" is refused

@@ -5,6 +5,7 @@
 #include "recording_frame.h"
 #include "shell/frm_background.h"
 #include "shell/painted_icon.h"
+#include "support/named_rows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -417,7 +418,7 @@ TEST_F(ScreenServicesTest, AutomaticPrintingStatusPanelFromTheMainThreadAndAWork
 {
     const QColor verde(0, 150, 70), vermelho(210, 30, 30);
     const QDateTime quando(QDate(2026, 1, 4), QTime(9, 5, 7));
-    window->AtualizarStatusImpressaoAutomatica(true, true, quando);
+    window->AtualizarStatusImpressaoAutomatica(true, SituacaoImpressaoAutomatica::Ativa, quando);
     EXPECT_FALSE(window->pnStatusImpressaoAutomatica()->isHidden());
     EXPECT_EQ(window->lbStatusImpressaoAuto()->text(), "Status impressão automática: ATIVA");
     EXPECT_EQ(window->lbStatusImpressaoAuto()->palette().color(QPalette::WindowText), verde);
@@ -425,7 +426,8 @@ TEST_F(ScreenServicesTest, AutomaticPrintingStatusPanelFromTheMainThreadAndAWork
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        screenServices().AtualizarStatusImpressaoAutomatica(true, false, quando.addSecs(60));
+        screenServices().AtualizarStatusImpressaoAutomatica(true, SituacaoImpressaoAutomatica::Desativada,
+                                                            quando.addSecs(60));
         done = true;
     });
     pumpUntil(done);
@@ -434,9 +436,57 @@ TEST_F(ScreenServicesTest, AutomaticPrintingStatusPanelFromTheMainThreadAndAWork
     EXPECT_EQ(window->lbStatusImpressaoAuto()->palette().color(QPalette::WindowText), vermelho);
     EXPECT_EQ(window->lbUltimaImpressao()->text(), "Última impressão: 04/01/2026 09:06:07");
 
-    window->AtualizarStatusImpressaoAutomatica(false, true, quando);
+    window->AtualizarStatusImpressaoAutomatica(false, SituacaoImpressaoAutomatica::Ativa, quando);
     EXPECT_TRUE(window->pnStatusImpressaoAutomatica()->isHidden());
 }
+
+struct SituacaoCase
+{
+    const char* name;
+    SituacaoImpressaoAutomatica situacao;
+    const char* texto;
+    QColor cor;
+    bool dica; // the hint that opening "Impressões" resumes it
+};
+
+void PrintTo(const SituacaoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SituacaoImpressaoTest : public ScreenServicesTest, public ::testing::WithParamInterface<SituacaoCase>
+{
+};
+
+// Each state is reached from the paused one and the paused one from each:
+// the hint and the warning colour never stay behind on another state.
+TEST_P(SituacaoImpressaoTest, TheStatusLineSaysWhetherDocumentsPrintNow)
+{
+    const SituacaoCase& c = GetParam();
+    const QDateTime quando(QDate(2026, 1, 4), QTime(9, 5, 7));
+    QLabel* status = window->lbStatusImpressaoAuto();
+    for (SituacaoImpressaoAutomatica antes :
+         {SituacaoImpressaoAutomatica::Pausada, SituacaoImpressaoAutomatica::Ativa,
+          SituacaoImpressaoAutomatica::Desativada}) {
+        window->AtualizarStatusImpressaoAutomatica(true, antes, quando);
+        window->AtualizarStatusImpressaoAutomatica(true, c.situacao, quando);
+        EXPECT_EQ(status->text(), QString::fromUtf8(c.texto));
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), c.cor);
+        EXPECT_EQ(window->pnStatusImpressaoAutomatica()->toolTip(),
+                  c.dica ? TFrmBackGround::kDicaImpressaoPausada : QString());
+    }
+    EXPECT_TRUE(TFrmBackGround::kDicaImpressaoPausada.contains(QStringLiteral("Abra \"Impressões\"")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bar, SituacaoImpressaoTest,
+    ::testing::Values(SituacaoCase{"Printing", SituacaoImpressaoAutomatica::Ativa,
+                                   "Status impressão automática: ATIVA", QColor(0, 150, 70), false},
+                      SituacaoCase{"PausedWhileTheSearchIsOff", SituacaoImpressaoAutomatica::Pausada,
+                                   "Status impressão automática: PAUSADA", QColor(230, 120, 0), true},
+                      SituacaoCase{"Off", SituacaoImpressaoAutomatica::Desativada,
+                                   "Status impressão automática: DESATIVADA", QColor(210, 30, 30), false}),
+    test::RowName{});
 
 TEST_F(ScreenServicesTest, VersionLabel)
 {

@@ -90,14 +90,15 @@ void RecordingScreenServices::AtualizarUltimaSincronizacao(const QDateTime& quan
            {quando.isValid() ? quando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()});
 }
 
-void RecordingScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+void RecordingScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel,
+                                                                 SituacaoImpressaoAutomatica situacao,
                                                                  const QDateTime& ultimaImpressao)
 {
-    auto flag = [](bool b) {
-        return b ? QStringLiteral("true") : QStringLiteral("false");
-    };
+    const QString palavra = situacao == SituacaoImpressaoAutomatica::Ativa     ? QStringLiteral("ATIVA")
+                            : situacao == SituacaoImpressaoAutomatica::Pausada ? QStringLiteral("PAUSADA")
+                                                                               : QStringLiteral("DESATIVADA");
     record(QStringLiteral("AtualizarStatusImpressaoAutomatica"),
-           {flag(visivel), flag(ativa),
+           {visivel ? QStringLiteral("true") : QStringLiteral("false"), palavra,
             ultimaImpressao.isValid() ? ultimaImpressao.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                       : QString()});
 }

@@ -41,8 +41,9 @@ public:
     void OcultarMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
-    // Recorded as "true"/"false", "true"/"false" and "yyyy-MM-dd HH:mm:ss".
-    void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+    // Recorded as "true"/"false", the word the bar shows ("ATIVA", "PAUSADA",
+    // "DESATIVADA") and "yyyy-MM-dd HH:mm:ss".
+    void AtualizarStatusImpressaoAutomatica(bool visivel, SituacaoImpressaoAutomatica situacao,
                                             const QDateTime& ultimaImpressao) override;
     void setDataHoraUltimaSincronizacao(const QDateTime& quando) override;
     void AtualizarTelaAtiva(const QString& rota) override;

@@ -126,13 +126,19 @@ void mainWindow()
     window.ExibirMenuLateral();
     window.AtualizarStatusSincronizacao(false);
     window.AtualizarUltimaSincronizacao(QDateTime(QDate(2024, 5, 17), QTime(9, 42)));
-    window.AtualizarStatusImpressaoAutomatica(true, true, QDateTime(QDate(2024, 5, 17), QTime(9, 40, 12)));
+    window.AtualizarStatusImpressaoAutomatica(true, zk::SituacaoImpressaoAutomatica::Ativa,
+                                              QDateTime(QDate(2024, 5, 17), QTime(9, 40, 12)));
     window.AtualizaMenuClicado(window.svgEtiquetas(), window.svgEtiquetasClicadas(), window.lbEtiquetas());
     window.Route().Add<SampleScreen>(QStringLiteral("ROUTE/EXEMPLO"));
     window.Route().Open(QStringLiteral("ROUTE/EXEMPLO"));
     save(&window, QStringLiteral("main_window_bar_menu"));
 
-    window.AtualizarStatusImpressaoAutomatica(true, false, QDateTime(QDate(2024, 5, 17), QTime(9, 40, 12)));
+    window.AtualizarStatusImpressaoAutomatica(true, zk::SituacaoImpressaoAutomatica::Pausada,
+                                              QDateTime(QDate(2024, 5, 17), QTime(9, 40, 12)));
+    save(&window, QStringLiteral("main_window_printing_paused"));
+
+    window.AtualizarStatusImpressaoAutomatica(true, zk::SituacaoImpressaoAutomatica::Desativada,
+                                              QDateTime(QDate(2024, 5, 17), QTime(9, 40, 12)));
     save(&window, QStringLiteral("main_window_printing_off"));
 
     window.AtualizarStatusSincronizacao(true);

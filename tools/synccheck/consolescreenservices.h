@@ -31,7 +31,7 @@ public:
     void AtualizarStatusSincronizacao(bool) override {}
     void AtualizarUltimaSincronizacao(const QDateTime&) override {}
     bool Perguntar(const QString& texto, const QString& titulo, IconeMensagem icone) override;
-    void AtualizarStatusImpressaoAutomatica(bool, bool, const QDateTime&) override {}
+    void AtualizarStatusImpressaoAutomatica(bool, SituacaoImpressaoAutomatica, const QDateTime&) override {}
 
 private:
     void line(const QString& text);

@@ -1,68 +1,85 @@
 #include "core/base/screenservices.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <atomic>
 
 namespace zk {
 
-// Defaults for the operations added after the first four: they only log, so
-// an implementation written against the smaller interface still builds.
+namespace {
+
+// The defaults' trace, silent unless asked for
+// (QT_LOGGING_RULES="zk.screens.info=true"): a program whose window
+// implements only part of the services would otherwise write a line to
+// standard error at every start and screen change.
+Q_LOGGING_CATEGORY(lcScreenServices, "zk.screens", QtWarningMsg)
+
+} // namespace
+
+// Defaults for the operations added after the first four: they only trace,
+// so an implementation written against the smaller interface still builds.
 void IScreenServices::AbrirRota(const QString& route, const std::optional<nlohmann::ordered_json>&)
 {
-    qInfo().noquote() << "open route:" << route;
+    qCInfo(lcScreenServices).noquote() << "open route:" << route;
 }
 
 void IScreenServices::VoltarRota(const QString& route, const std::optional<nlohmann::ordered_json>&)
 {
-    qInfo().noquote() << "back to route:" << (route.isEmpty() ? QStringLiteral("<previous>") : route);
+    qCInfo(lcScreenServices).noquote()
+        << "back to route:" << (route.isEmpty() ? QStringLiteral("<previous>") : route);
 }
 
 void IScreenServices::ControleBarra(bool exibir)
 {
-    qInfo().noquote() << "top bar:" << exibir;
+    qCInfo(lcScreenServices).noquote() << "top bar:" << exibir;
 }
 
 void IScreenServices::ExibirMenuLateral()
 {
-    qInfo().noquote() << "side menu shown";
+    qCInfo(lcScreenServices).noquote() << "side menu shown";
 }
 
 void IScreenServices::OcultarMenuLateral()
 {
-    qInfo().noquote() << "side menu hidden";
+    qCInfo(lcScreenServices).noquote() << "side menu hidden";
 }
 
 void IScreenServices::AtualizarStatusSincronizacao(bool pendente)
 {
-    qInfo().noquote() << "pending uploads:" << pendente;
+    qCInfo(lcScreenServices).noquote() << "pending uploads:" << pendente;
 }
 
 void IScreenServices::AtualizarUltimaSincronizacao(const QDateTime& quando)
 {
-    qInfo().noquote() << "last synchronization:" << quando.toString(Qt::ISODate);
+    qCInfo(lcScreenServices).noquote() << "last synchronization:" << quando.toString(Qt::ISODate);
 }
 
 void IScreenServices::AtualizarTelaAtiva(const QString& rota)
 {
-    qInfo().noquote() << "refresh active screen:" << (rota.isEmpty() ? QStringLiteral("<active>") : rota);
+    qCInfo(lcScreenServices).noquote()
+        << "refresh active screen:" << (rota.isEmpty() ? QStringLiteral("<active>") : rota);
 }
 
 bool IScreenServices::Perguntar(const QString& texto, const QString& titulo, IconeMensagem)
 {
-    qInfo().noquote() << "question (answered No):" << titulo << ":" << texto;
+    qCInfo(lcScreenServices).noquote() << "question (answered No):" << titulo << ":" << texto;
     return false;
 }
 
-void IScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+void IScreenServices::AtualizarStatusImpressaoAutomatica(bool visivel, SituacaoImpressaoAutomatica situacao,
                                                          const QDateTime& ultimaImpressao)
 {
-    qInfo().noquote() << "automatic printing:" << (visivel ? (ativa ? "on" : "off") : "not used")
-                      << ultimaImpressao.toString(Qt::ISODate);
+    const char* estado = !visivel                                           ? "not used"
+                         : situacao == SituacaoImpressaoAutomatica::Ativa   ? "on"
+                         : situacao == SituacaoImpressaoAutomatica::Pausada ? "paused"
+                                                                            : "off";
+    qCInfo(lcScreenServices).noquote()
+        << "automatic printing:" << estado << ultimaImpressao.toString(Qt::ISODate);
 }
 
 void IScreenServices::Informar(const QString& texto, const QString& titulo, IconeMensagem)
 {
-    qInfo().noquote() << "notice:" << titulo << ":" << texto;
+    qCInfo(lcScreenServices).noquote() << "notice:" << titulo << ":" << texto;
 }
 
 void IScreenServices::setDataHoraUltimaSincronizacao(const QDateTime&) {}

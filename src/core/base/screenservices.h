@@ -15,6 +15,16 @@
 
 namespace zk {
 
+// What the top bar says of the automatic printing: printing documents as they
+// come (Ativa), on but waiting while the document search is off on the
+// screen shown (Pausada), or off (Desativada).
+enum class SituacaoImpressaoAutomatica
+{
+    Ativa,
+    Pausada,
+    Desativada,
+};
+
 // The icon of a question box.
 enum class IconeMensagem
 {
@@ -70,10 +80,11 @@ public:
     virtual void Informar(const QString& texto, const QString& titulo, IconeMensagem icone);
     // Automatic-printing status of the top bar: hidden when automatic
     // printing is not used (visivel false); otherwise
-    // "Status impressão automática: ATIVA" in green or "... DESATIVADA" in
-    // red, over "Última impressão: " and ultimaImpressao as
-    // DD/MM/YYYY HH:MM:SS.
-    virtual void AtualizarStatusImpressaoAutomatica(bool visivel, bool ativa,
+    // "Status impressão automática: ATIVA" in green, "... PAUSADA" in the
+    // warning colour with a hint that opening "Impressões" resumes it, or
+    // "... DESATIVADA" in red, over "Última impressão: " and ultimaImpressao
+    // as DD/MM/YYYY HH:MM:SS.
+    virtual void AtualizarStatusImpressaoAutomatica(bool visivel, SituacaoImpressaoAutomatica situacao,
                                                     const QDateTime& ultimaImpressao);
     // Refreshes the frame of a route when it is the active one (empty: the
     // active frame, whatever its route), on the main thread; the caller does

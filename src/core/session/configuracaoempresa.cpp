@@ -136,7 +136,15 @@ bool TConfiguracaoEmpresa::PreencheDadosEmpresaAberta(const QString& empresaIdpk
 
 void TConfiguracaoEmpresa::PreencherParametros()
 {
-    PreencherParametros(DadosEmpresa().EmpresaIdpk);
+    const QString aberta = DadosEmpresa().EmpresaIdpk;
+    if (aberta.isEmpty()) {
+        // No company open yet (the start's synchronization runs before the
+        // first one opens) or none since it was forgotten: there is nothing
+        // to load, and that is no failure to log and send to the service.
+        parametros_.Limpar();
+        return;
+    }
+    PreencherParametros(aberta);
 }
 
 void TConfiguracaoEmpresa::PreencherParametros(const QString& empresaIdpk)

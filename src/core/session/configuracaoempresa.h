@@ -72,7 +72,9 @@ public:
     // Loads the settings of the open company (or of empresaIdpk) for this
     // device, creating the device's settings row from the company's template
     // row the first time. Without a device id or any settings row the
-    // settings are emptied, never kept from another company.
+    // settings are emptied, never kept from another company. With no company
+    // open the first form empties them quietly; a company id that is not one
+    // or a device without an id is logged as an error.
     void PreencherParametros();
     void PreencherParametros(const QString& empresaIdpk);
 

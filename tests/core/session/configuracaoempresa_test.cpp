@@ -1,8 +1,10 @@
+#include "core/base/errorsink.h"
 #include "core/session/configuracaoempresa.h"
 #include "core/session/deviceidsource.h"
 #include "core/session/documentsearch.h"
 #include "core/session/parametros.h"
 #include "session_db_fixture.h"
+#include "support/named_rows.h"
 #include "support/recording_screen_services.h"
 
 #include <QHash>
@@ -216,6 +218,64 @@ TEST_F(ConfiguracaoEmpresaTest, BadCompanyIdIsRefused)
     EXPECT_EQ(empresa.DadosEmpresa().EmpresaIdpk, "");
     EXPECT_TRUE(screens.calls().empty());
 }
+
+// Which settings loads are failures: the error log (and through it the
+// service) hears only of real ones, never of the start's load that comes
+// before any company is open.
+struct CasoCarga
+{
+    const char* name;
+    void (*carregar)(zk::TConfiguracaoEmpresa& empresa);
+    const char* erro; // the logged message's start; empty: nothing logged
+};
+
+void PrintTo(const CasoCarga& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const CasoCarga kCargas[] = {
+    {"NoCompanyOpenYet", [](zk::TConfiguracaoEmpresa& e) { e.PreencherParametros(); }, ""},
+    {"AfterTheOpenCompanyWasForgotten",
+     [](zk::TConfiguracaoEmpresa& e) {
+         e.PreencheDadosEmpresaAberta("10", true);
+         e.EsquecerEmpresaAberta();
+         e.PreencherParametros();
+     },
+     ""},
+    {"ACompanyIdThatIsNoId", [](zk::TConfiguracaoEmpresa& e) { e.PreencherParametros("dez"); },
+     "Empresa inválida: \"dez\""},
+    {"ACompanyWithoutThisDevicesId", [](zk::TConfiguracaoEmpresa& e) { e.PreencherParametros("40"); },
+     "Dispositivo desconhecido para a empresa 40"},
+};
+
+class CargaParametrosTest : public ConfiguracaoEmpresaTest, public ::testing::WithParamInterface<CasoCarga>
+{
+protected:
+    void TearDown() override
+    {
+        zk::setErrorSink({});
+        ConfiguracaoEmpresaTest::TearDown();
+    }
+};
+
+TEST_P(CargaParametrosTest, OnlyARealFailureIsLoggedAndTheSettingsAreLeftEmpty)
+{
+    QStringList logged;
+    zk::setErrorSink([&logged](const QString& m, const QString&, const QString&) { logged << m; });
+    zk::TConfiguracaoEmpresa empresa(*db, parametros, devices);
+    GetParam().carregar(empresa);
+    const QString erro = QString::fromUtf8(GetParam().erro);
+    if (erro.isEmpty()) {
+        EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+    } else {
+        ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+        EXPECT_TRUE(logged[0].startsWith(erro)) << logged[0].toStdString();
+    }
+    EXPECT_EQ(parametros.GetValueByProperty("impressao_automatica.impressora_documentos_padrao"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inicio, CargaParametrosTest, ::testing::ValuesIn(kCargas), zk::test::RowName{});
 
 // The settings document's storage, on the device's row.
 class ParametrosBdTest : public ConfiguracaoEmpresaTest

@@ -56,7 +56,8 @@ class PreviewButtons : public ::testing::TestWithParam<PreviewButtonsCase>
 {
 };
 
-// The label preview offers zoom and print; the documents preview neither.
+// Zoom and print as the caller offers them (the label and document previews
+// offer both).
 TEST_P(PreviewButtons, ShowOnlyWhatTheCallerOffersInPortuguese)
 {
     const auto& c = GetParam();
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PreviewButtons,
                                                               true,
                                                               {"Primeira", "Anterior", "Próxima", "Última",
                                                                "Salvar como PDF", "Imprimir", "Fechar"}},
-                                           PreviewButtonsCase{"DocumentPreview",
+                                           PreviewButtonsCase{"NeitherZoomNorPrint",
                                                               false,
                                                               false,
                                                               {"Primeira", "Anterior", "Próxima", "Última",

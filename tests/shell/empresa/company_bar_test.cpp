@@ -79,6 +79,20 @@ TEST_F(CompanyBar, ACompanySynchronizedBeforeIsSynchronizedThenOpened)
     EXPECT_TRUE(window->ImgEmpresaDefault()->isHidden());
 }
 
+// The start's synchronization loads the settings before any company is
+// open: that is the normal start, and the error log (which the manual
+// synchronization sends to the service) hears nothing of it.
+TEST_F(CompanyBar, AStartThatSynchronizesFirstLogsNoError)
+{
+    setUltimaSincronizacao("10", "2024-05-17 09:42:00");
+    ASSERT_TRUE(sessao().ConfiguracaoEmpresa().DadosEmpresa().EmpresaIdpk.isEmpty());
+    EXPECT_FALSE(window->CarregaDadosEmpresa());
+    settle();
+    EXPECT_EQ(sessao().ConfiguracaoEmpresa().DadosEmpresa().EmpresaIdpk, "10");
+    EXPECT_FALSE(requestsTo("UltimaAlteracao/Consultar").empty());
+    EXPECT_EQ(errorLabels(), QStringList()) << errorLabels().join('\n').toStdString();
+}
+
 TEST_F(CompanyBar, ACompanyWhoseMarkIsAheadOpensAtOnceWithoutASynchronization)
 {
     setUltimaSincronizacao("10", future());

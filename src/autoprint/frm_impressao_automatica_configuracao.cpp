@@ -10,6 +10,7 @@
 #include "core/store/datamodule.h"
 #include "platform/impressoras.h"
 #include "report/report.h"
+#include "report/screens/editormodelodialog.h"
 #include "shell/routes.h"
 #include "sync/sincronizador.h"
 
@@ -511,14 +512,21 @@ void TFrmImpressaoAutomaticaConfiguracao::pnBtnConfirmarClick()
 
 void TFrmImpressaoAutomaticaConfiguracao::PersonalizarImpressao(const QString& tipo)
 {
-    const sync::ModeloEmEdicao m = prepararPersonalizacao(*ctx_.dm, *ctx_.sessao, ctx_.sincronizador, tipo);
+    sync::PersonalizarEtiqueta personalizar(*ctx_.dm, *ctx_.sessao, ctx_.sincronizador);
+    sync::ModeloEmEdicao m = prepararPersonalizacao(personalizar, *ctx_.dm, *ctx_.sessao, tipo);
     if (!m.pronto)
         return;
     std::unique_ptr<report::Report> relatorio =
         novoRelatorioDocumento(ctx_.dm->Conexao(), empresa(), modeloDoTipoRelatorio(tipo));
     ctx_.sessao->Cache().CarregarRelatorio(m.caminho, relatorio.get());
+    report::EditorOptions opcoes;
+    opcoes.name = m.descricao;
+    // A standard template gets the company's copy only when a change is saved.
+    opcoes.save = [&personalizar, &m](report::Report& r) {
+        return personalizar.Salvar(m, [&r](const QString& caminho) { r.saveAs(caminho); });
+    };
     if (ctx_.editarModelo)
-        ctx_.editarModelo(*relatorio, tipo);
+        ctx_.editarModelo(*relatorio, tipo, opcoes);
     sync::MarcarSeAlterado(*ctx_.dm, ctx_.sincronizador, m);
 }
 

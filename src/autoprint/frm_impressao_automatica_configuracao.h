@@ -44,7 +44,8 @@ class TSincronizador;
 
 namespace zk::report {
 class Report;
-}
+struct EditorOptions;
+} // namespace zk::report
 
 namespace zk::autoprint {
 
@@ -62,8 +63,9 @@ struct ContextoConfiguracao
     // The system's printers and its current one (the platform's by default).
     std::function<QStringList()> impressoras;
     std::function<QString()> impressoraPadrao;
-    // The modal template editor on a report holding a kind's template.
-    std::function<void(report::Report&, const QString& tipo)> editarModelo;
+    // The modal template editor on a report holding a kind's template (with
+    // the model's name and what its "Salvar" does).
+    std::function<void(report::Report&, const QString& tipo, const report::EditorOptions&)> editarModelo;
 };
 
 class TFrmImpressaoAutomaticaConfiguracao : public TFrmPai

@@ -7,8 +7,8 @@
 
 namespace zk::autoprint {
 
-sync::ModeloEmEdicao prepararPersonalizacao(TDm& dm, TSessao& sessao, sync::TSincronizador* sincronizador,
-                                            const QString& tipo)
+sync::ModeloEmEdicao prepararPersonalizacao(sync::PersonalizarEtiqueta& personalizar, TDm& dm,
+                                            TSessao& sessao, const QString& tipo)
 {
     bool ok = false;
     const qint64 empresa = sessao.Usuario().DadosUsuario().EmpresaAbertaIdpk.toLongLong(&ok);
@@ -17,7 +17,6 @@ sync::ModeloEmEdicao prepararPersonalizacao(TDm& dm, TSessao& sessao, sync::TSin
     const auto fonte = modeloDoTipo(dm.Conexao(), empresa, tipo);
     if (!fonte)
         return {};
-    sync::PersonalizarEtiqueta personalizar(dm, sessao, sincronizador);
     return personalizar.Executar(QString::number(fonte->idpk));
 }
 

@@ -41,8 +41,9 @@ ContextoImpressoes contextoDaJanela(TFrmBackGround& janela, sync::Runtime& runti
     c.sincronizar = [w] {
         w->pnBtnSincronizarClick();
     };
-    c.editarModelo = [w](report::Report& relatorio, const QString& tipo) {
-        report::EditorOptions opcoes;
+    c.editarModelo = [w](report::Report& relatorio, const QString& tipo,
+                         const report::EditorOptions& modelo) {
+        report::EditorOptions opcoes = modelo;
         if (tipo == tipoRelatorio(TModeloImpressao::miNfeEtiquetaVolume))
             opcoes.builtIn = report::BuiltInTemplate::VolumeLabel;
         report::EditarModelo(relatorio, w, opcoes);

@@ -43,8 +43,9 @@ struct ContextoImpressoes
     // The window's manual synchronization ("Sincronizar (F5)").
     std::function<void()> sincronizar;
     // The modal template editor over the window, on a report holding a
-    // document kind's template.
-    std::function<void(report::Report&, const QString& tipo)> editarModelo;
+    // document kind's template (with the model's name and what its "Salvar"
+    // does).
+    std::function<void(report::Report&, const QString& tipo, const report::EditorOptions&)> editarModelo;
 };
 
 ContextoImpressoes contextoDaJanela(TFrmBackGround& janela, sync::Runtime& runtime,

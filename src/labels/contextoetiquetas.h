@@ -25,7 +25,8 @@ class TSincronizador;
 
 namespace zk::report {
 class Report;
-}
+struct EditorOptions;
+} // namespace zk::report
 
 namespace zk::labels {
 
@@ -38,9 +39,10 @@ struct ContextoEtiquetas
 
     // Highlights the side menu's "Etiquetas".
     std::function<void()> marcarMenuEtiquetas;
-    // The report's modal preview and the template editor on the report.
+    // The report's modal preview and the template editor on the report
+    // (with the model's name and what its "Salvar" does).
     std::function<void(report::Report&, std::function<void()> imprimir)> visualizar;
-    std::function<void(report::Report&)> editarModelo;
+    std::function<void(report::Report&, const report::EditorOptions&)> editarModelo;
 
     // The open company's id; 0 when none.
     qint64 empresaAberta() const;

@@ -142,7 +142,7 @@ void entrarNoAssistente(const ContextoEtiquetas& contexto)
 
 void escolherModeloNovamente()
 {
-    avisoTopo(QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos personalizados "
+    avisoTopo(QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHavia modelos personalizados "
                              "pendentes de envio."),
               QStringLiteral("aviso"), 5);
     screenServices().AbrirRota(QLatin1String(routes::MODELOETIQUETA),

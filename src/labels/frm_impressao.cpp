@@ -13,6 +13,7 @@
 #include "labels/modeloetiqueta.h"
 #include "platform/impressoras.h"
 #include "report/report.h"
+#include "report/screens/editormodelodialog.h"
 #include "shell/clickable_panel.h"
 #include "shell/routes.h"
 #include "sync/personalizaretiqueta.h"
@@ -349,12 +350,11 @@ void TFrmImpressao::PnBtnPersonalizarClick()
         return;
     aguardarModelo();
     sync::PersonalizarEtiqueta personalizar(*ctx_.dm, *ctx_.sessao, ctx_.sincronizador);
-    const sync::ModeloEmEdicao m = personalizar.Executar(FModeloEtiquetaIdpk);
+    sync::ModeloEmEdicao m = personalizar.Executar(FModeloEtiquetaIdpk);
     if (!m.pronto)
         return;
-    if (m.copia) {
-        FModeloEtiquetaIdpk = m.reeIdpk;
-    } else {
+    // The company's own row of the kind is what is edited: the screen shows it.
+    if (!m.copiaAoSalvar) {
         lbModelo_->setText(m.descricao);
         if (!m.imagemUrl.isEmpty())
             LoadSvgToSkSvg(ctx_.sessao->Cache(), svgModelo_, m.imagemUrl);
@@ -362,9 +362,33 @@ void TFrmImpressao::PnBtnPersonalizarClick()
     ++geracaoModelo_; // a late download of the previous model must not replace this one
     baixando_ = false;
     ctx_.sessao->Cache().CarregarRelatorio(m.caminho, report_.get());
+    prepararRegistrosEditor();
+    report::EditorOptions opcoes;
+    opcoes.name = m.descricao;
+    opcoes.save = [&personalizar, &m](report::Report& r) {
+        return personalizar.Salvar(m, [&r](const QString& caminho) { r.saveAs(caminho); });
+    };
     if (ctx_.editarModelo)
-        ctx_.editarModelo(*report_);
+        ctx_.editarModelo(*report_, opcoes);
+    // Only a save made the copy; from then on the screen works with it.
+    if (m.copia)
+        FModeloEtiquetaIdpk = m.reeIdpk;
     sync::MarcarSeAlterado(*ctx_.dm, ctx_.sincronizador, m);
+}
+
+void TFrmImpressao::prepararRegistrosEditor()
+{
+    // The editor draws the first label of the list, built as a preview
+    // builds it; the counters stay as the last preview or print left them.
+    const CondicoesPagamento condicoes = condicoesDe(rgTipo_, edtValor_, edtParcelas_);
+    impressao_ = std::make_unique<ImpressaoEtiquetas>(ctx_.dm->Conexao(), ctx_.empresaAberta(), *report_);
+    try {
+        impressao_->PrepararImpressao(condicoes);
+    } catch (const std::exception&) {
+        // A row that cannot be built (the preview says why) must not keep
+        // the model from being edited: it is shown as written instead.
+        impressao_ = std::make_unique<ImpressaoEtiquetas>(ctx_.dm->Conexao(), ctx_.empresaAberta(), *report_);
+    }
 }
 
 void TFrmImpressao::PnBtnVoltarClick()

@@ -73,6 +73,7 @@ private:
     void CarregarImpressoras();
     void carregarModelo();
     bool PrepararImpressao();
+    void prepararRegistrosEditor();
     void aguardarModelo();
     void mostrarContagem();
 

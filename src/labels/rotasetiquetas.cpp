@@ -30,8 +30,8 @@ ContextoEtiquetas contextoDaJanela(TFrmBackGround& janela, TDm& dm, TSessao& ses
         options.print = std::move(imprimir);
         report::preview(report, w, options);
     };
-    c.editarModelo = [w](report::Report& report) {
-        report::EditorOptions options;
+    c.editarModelo = [w](report::Report& report, const report::EditorOptions& modelo) {
+        report::EditorOptions options = modelo;
         options.builtIn = report::BuiltInTemplate::DefaultLabel;
         report::EditarModelo(report, w, options);
     };

@@ -93,6 +93,14 @@ void Report::save()
     document_->save(fileName_);
 }
 
+void Report::saveAs(const QString& path)
+{
+    if (!document_ || path.isEmpty())
+        throw TemplateError("Este modelo não tem arquivo para gravar.");
+    document_->save(path);
+    fileName_ = path;
+}
+
 void Report::addDataSet(const QString& name, std::shared_ptr<const IDataSource> source)
 {
     data_.add(name, std::move(source));

@@ -50,6 +50,9 @@ public:
     TemplateDocument* document() { return document_.get(); }
     // Writes the (edited) template back to the file it was loaded from.
     void save();
+    // Writes the template to another file, which is the report's file from
+    // then on (its later saves and reverts go there).
+    void saveAs(const QString& path);
 
     // While an editor holds the report, a load from outside (a template
     // download that ended late) is read and checked as usual, so a broken

@@ -107,49 +107,63 @@ ModeloEmEdicao PersonalizarEtiqueta::Executar(const QString& modeloIdpk)
     if (modelo.editavel == QLatin1String("N") || modelo.global) {
         Linha daEmpresa;
         if (!acharDaEmpresa(modelo, daEmpresa))
-            return criarCopia(modelo);
+            return copiaAoSalvar(modelo);
         return editar(daEmpresa);
     }
     return editar(modelo);
 }
 
-QString PersonalizarEtiqueta::copiarExclusivo(const QString& origem)
+QString PersonalizarEtiqueta::reservarArquivo(const QString& pasta)
 {
-    QFile in(origem);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = in.readAll();
-    const QString pasta = QFileInfo(origem).absolutePath();
     for (int i = 0; i < kTentativasNome; ++i) {
         const QString alvo = pasta + QLatin1Char('/') + QString::number(sorteio_()) + QStringLiteral(".fr3");
         QFile out(alvo);
         // NewOnly fails on an existing file: another template's file of the
         // same name is never touched.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            continue;
-        if (out.write(bytes) != bytes.size() || !out.flush()) {
-            out.close();
-            out.remove();
-            return {};
-        }
-        return alvo;
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return alvo;
     }
-    return {};
+    throw std::runtime_error(QStringLiteral("Não foi possível criar o arquivo da cópia personalizada em %1.")
+                                 .arg(pasta)
+                                 .toStdString());
 }
 
-ModeloEmEdicao PersonalizarEtiqueta::criarCopia(const Linha& modelo)
+ModeloEmEdicao PersonalizarEtiqueta::copiaAoSalvar(const Linha& modelo)
 {
     ModeloEmEdicao r;
-    const QString origem =
-        sessao_.Cache().PegarCaminhoRelatorio(modelo.caminhoUrl, NomeArquivoDaUrl(modelo.caminhoUrl));
-    if (origem.isEmpty())
-        return r;
-    const QString alvo = copiarExclusivo(origem);
-    if (alvo.isEmpty() || !QFile::exists(alvo))
-        return r;
-    const QString chave = dm_.MinCode(QStringLiteral("ree_idpk"), QStringLiteral("relatorio_empresa"));
-    r.descricao = modelo.descricao.trimmed() + QStringLiteral(" - Personalizado");
+    r.copiaAoSalvar = true;
+    r.reeIdpk = QString::number(modelo.idpk);
+    r.descricao = modelo.descricao;
+    r.imagemUrl = modelo.imagemUrl;
+    r.caminho = sessao_.Cache().PegarCaminhoRelatorio(modelo.caminhoUrl, NomeArquivoDaUrl(modelo.caminhoUrl));
+    r.pronto = !r.caminho.isEmpty() && QFile::exists(r.caminho);
+    r.assinatura = assinaturaDe(r.caminho);
+    return r;
+}
+
+QString PersonalizarEtiqueta::Salvar(ModeloEmEdicao& modelo,
+                                     const std::function<void(const QString& caminho)>& gravar)
+{
+    if (!modelo.pronto)
+        throw std::runtime_error("O modelo não tem arquivo para gravar.");
+    if (modelo.copiaAoSalvar)
+        criarCopia(modelo, gravar);
+    else
+        gravar(modelo.caminho);
+    return modelo.descricao;
+}
+
+void PersonalizarEtiqueta::criarCopia(ModeloEmEdicao& modelo,
+                                      const std::function<void(const QString& caminho)>& gravar)
+{
+    // Read again: the model may have changed while the editor was open.
+    const Linha origem = lerModelo(exigirIdpk(modelo.reeIdpk, "modelo"));
+    const QString alvo = reservarArquivo(QFileInfo(modelo.caminho).absolutePath());
+    const QString descricao = origem.descricao.trimmed() + QStringLiteral(" - Personalizado");
+    QString chave;
     try {
+        gravar(alvo);
+        chave = dm_.MinCode(QStringLiteral("ree_idpk"), QStringLiteral("relatorio_empresa"));
         dm_.Conexao().execute(
             QStringLiteral(
                 "insert into relatorio_empresa (sincronizacao, ree_idpk, ree_empresa_idpk, ree_descricao, "
@@ -157,25 +171,25 @@ ModeloEmEdicao PersonalizarEtiqueta::criarCopia(const Linha& modelo)
                 "caminho_relatorio_personalizado) values (1, :k, :e, :d, :tp, :o, :t, :i, 'S', :c, :c)"),
             {{":k", chave.toLongLong()},
              {":e", empresaAberta(sessao_)},
-             {":d", r.descricao},
-             {":tp", modelo.tipoPadrao},
-             {":o", modelo.observacao},
-             {":t", modelo.tipo},
-             {":i", modelo.imagemUrl},
+             {":d", descricao},
+             {":tp", origem.tipoPadrao},
+             {":o", origem.observacao},
+             {":t", origem.tipo},
+             {":i", origem.imagemUrl},
              {":c", alvo}});
     } catch (...) {
         QFile::remove(alvo);
         throw;
     }
-    r.pronto = true;
-    r.copia = true;
-    r.reeIdpk = chave;
-    r.imagemUrl = modelo.imagemUrl;
-    r.caminho = alvo;
-    r.assinatura = assinaturaDe(alvo);
+    modelo.copiaAoSalvar = false;
+    modelo.copia = true;
+    modelo.reeIdpk = chave;
+    modelo.descricao = descricao;
+    modelo.imagemUrl = origem.imagemUrl;
+    modelo.caminho = alvo;
+    modelo.assinatura = assinaturaDe(alvo);
     if (sincronizador_)
         sincronizador_->VerificarPendenciasEnvio();
-    return r;
 }
 
 ModeloEmEdicao PersonalizarEtiqueta::editar(const Linha& linha)
@@ -195,7 +209,9 @@ ModeloEmEdicao PersonalizarEtiqueta::editar(const Linha& linha)
 
 bool MarcarSeAlterado(TDm& dm, TSincronizador* sincronizador, const ModeloEmEdicao& modelo)
 {
-    if (!modelo.pronto || assinaturaDe(modelo.caminho) == modelo.assinatura)
+    // Without a save, a model copied on saving has no row of the company:
+    // the shop-wide one is never flagged.
+    if (!modelo.pronto || modelo.copiaAoSalvar || assinaturaDe(modelo.caminho) == modelo.assinatura)
         return false;
     dm.Conexao().execute(
         QStringLiteral("update relatorio_empresa set sincronizacao = 1, erro_sincronizacao = null "

@@ -8,19 +8,22 @@
 // itself; for a standard (non-editable) model, and for any model of no
 // company (the service's global rows, which no upload can change), the open
 // company's own row of the same kind is edited when there is one; otherwise
-// a custom copy is made:
-// - the model's template file (cached, or downloaded now) is copied beside
-//   itself under a fresh random name "<0..99999>.fr3", created exclusively,
-//   so an existing file of that name is never overwritten (another name is
-//   drawn instead);
+// the editor shows the model's own template (cached, or downloaded now), and
+// only its first save makes the company's custom copy (Salvar):
+// - the edited template is written beside the model's file under a fresh
+//   random name "<0..99999>.fr3", created exclusively, so an existing file
+//   of that name is never overwritten (another name is drawn instead);
 // - a row with the next negative local key (-1, or one below the smallest)
 //   describes it: the model's fields, description + " - Personalizado",
 //   editable, pointing at the copy, flagged for upload;
 // - the pending-upload check runs so the main window shows the new upload.
-// The row edited is flagged for upload (its refusal text cleared) only when
-// its file changed while the editor was open (MarcarSeAlterado, after the
-// editor closes): opening and closing the editor sends nothing. A new copy
-// is flagged at once, being a new row the service does not know.
+// Opening and closing the editor without a save therefore leaves the rows,
+// the files and the service as they were, and a shop-wide row or its cached
+// file is never written.
+// The company's own row edited is flagged for upload (its refusal text
+// cleared) only when its file changed while the editor was open
+// (MarcarSeAlterado, after the editor closes). A new copy is flagged at
+// once, being a new row the service does not know.
 //
 // Only the open company's rows and the global ones, never a row marked
 // deleted, are models here; another company's template is never edited.
@@ -38,13 +41,14 @@ class TSincronizador;
 
 struct ModeloEmEdicao
 {
-    bool pronto = false;   // false: the template file could not be had (nothing to show)
-    bool copia = false;    // a custom copy was made
-    QString reeIdpk;       // the row being edited
-    QString descricao;     // its description
-    QString imagemUrl;     // its preview picture address
-    QString caminho;       // the template file the editor opens
-    QByteArray assinatura; // digest of that file as the editor found it
+    bool pronto = false;        // false: the template file could not be had (nothing to show)
+    bool copia = false;         // a custom copy was made (by a save)
+    bool copiaAoSalvar = false; // no row of the company yet: the first save makes the copy
+    QString reeIdpk;            // the row being edited; with copiaAoSalvar, the model copied
+    QString descricao;          // its description
+    QString imagemUrl;          // its preview picture address
+    QString caminho;            // the template file the editor opens (never written with copiaAoSalvar)
+    QByteArray assinatura;      // digest of that file as the editor found it (or the copy as saved)
 };
 
 class PersonalizarEtiqueta
@@ -60,13 +64,22 @@ public:
     // std::runtime_error when no usable model has that key.
     ModeloEmEdicao Executar(const QString& modeloIdpk);
 
+    // What the editor's "Salvar" does: gravar(caminho) writes the edited
+    // template to a file. For a model with copiaAoSalvar, the company's
+    // copy is made (file and row) and modelo then describes it; otherwise
+    // the model's file is written. Gives the model's description from then
+    // on. Throws with the reason when the copy cannot be made or gravar
+    // throws; no row and no new file are left behind then.
+    QString Salvar(ModeloEmEdicao& modelo, const std::function<void(const QString& caminho)>& gravar);
+
 private:
     struct Linha;
     Linha lerModelo(qint64 idpk);
     bool acharDaEmpresa(const Linha& modelo, Linha& achada);
-    ModeloEmEdicao criarCopia(const Linha& modelo);
+    ModeloEmEdicao copiaAoSalvar(const Linha& modelo);
+    void criarCopia(ModeloEmEdicao& modelo, const std::function<void(const QString& caminho)>& gravar);
     ModeloEmEdicao editar(const Linha& linha);
-    QString copiarExclusivo(const QString& origem);
+    QString reservarArquivo(const QString& pasta);
 
     TDm& dm_;
     TSessao& sessao_;
@@ -76,8 +89,9 @@ private:
 
 // After the editor closed: flags the row edited for upload (refusal text
 // cleared) and refreshes the pending-upload status when its file is no
-// longer what the editor opened; true when it flagged. sincronizador may be
-// null.
+// longer what the editor opened (or the copy as its save made it); true
+// when it flagged. A model still waiting for its copy is never flagged.
+// sincronizador may be null.
 bool MarcarSeAlterado(TDm& dm, TSincronizador* sincronizador, const ModeloEmEdicao& modelo);
 
 // Deletes a custom template of the open company: a row made here (negative

@@ -43,7 +43,7 @@ void ConfiguracaoTest::SetUp()
     c.impressoraPadrao = [this] {
         return padrao;
     };
-    c.editarModelo = [this](report::Report& r, const QString& tipo) {
+    c.editarModelo = [this](report::Report& r, const QString& tipo, const report::EditorOptions& opcoes) {
         editados << tipo + QLatin1Char(' ') + r.fileName();
         const auto vendas = r.dataSets().find(QStringLiteral("frxDsVenda"));
         clientesEditados
@@ -51,7 +51,7 @@ void ConfiguracaoTest::SetUp()
                              .toString()
                        : QStringLiteral("-"));
         if (aoEditar)
-            aoEditar(r);
+            aoEditar(r, opcoes);
     };
     tela = std::make_unique<autoprint::TFrmImpressaoAutomaticaConfiguracao>(c);
     tela->resize(1200, 800);

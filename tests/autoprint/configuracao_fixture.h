@@ -74,7 +74,7 @@ protected:
     // customer of their sales table's first row ("-" without that table).
     QStringList editados, clientesEditados;
     // What the user does in the editor before closing it (nothing when unset).
-    std::function<void(report::Report&)> aoEditar;
+    std::function<void(report::Report&, const report::EditorOptions&)> aoEditar;
     std::unique_ptr<autoprint::TFrmImpressaoAutomaticaConfiguracao> tela;
 };
 

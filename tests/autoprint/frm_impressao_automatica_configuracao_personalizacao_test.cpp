@@ -4,8 +4,11 @@
 #include "configuracao_fixture.h"
 #include "core/session/cachearquivos.h"
 #include "report/report.h"
+#include "report/screens/editormodelodialog.h"
 #include "report/templateedit.h"
+#include "support/file_contents.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -16,13 +19,16 @@ using autoprint::TFrmImpressaoAutomaticaConfiguracao;
 
 constexpr int kVenda = 0, kPedido = 1, kOrcamento = 2, kBonificacao = 3, kNotaA4 = 5;
 
-// A change made in the editor and saved to the template's file.
-void alterarESalvar(report::Report& r)
+// A change made in the editor and saved as its "Salvar" does.
+void alterarESalvar(report::Report& r, const report::EditorOptions& opcoes)
 {
     report::Diagnostics notas;
     report::TemplateEdit edit(*r.document(), notas);
     edit.setBandHeight(edit.model().pages.at(0).bands.at(0).node, 33);
-    r.save();
+    if (opcoes.save)
+        opcoes.save(r);
+    else
+        r.save();
 }
 
 class Personalizacao : public ConfiguracaoTest
@@ -58,7 +64,7 @@ TEST_F(Personalizacao, EachKindsButtonsFollowTheOpenCompanysOwnCustomTemplate)
     }
 }
 
-TEST_F(Personalizacao, AStandardTemplateIsCopiedForTheCompanyAndTheEditorOpensOnTheCopy)
+TEST_F(Personalizacao, AStandardTemplateIsCopiedForTheCompanyWhenTheEditorSavesAChange)
 {
     addModelo(5, QVariant(), tipo(kVenda), QStringLiteral("N"), QStringLiteral("N"),
               QStringLiteral("venda.fr3"));
@@ -67,6 +73,9 @@ TEST_F(Personalizacao, AStandardTemplateIsCopiedForTheCompanyAndTheEditorOpensOn
     addModelo(8, kEmpresa, tipo(kVenda), QStringLiteral("S"), QStringLiteral("S"),
               QStringLiteral("apagado.fr3"));
     entrar();
+    const QString padrao = CacheArquivos::pastaRelatorios() + QStringLiteral("venda.fr3");
+    const QByteArray antes = readFile(padrao);
+    aoEditar = alterarESalvar;
 
     tela->botaoPersonalizar(kVenda)->click();
 
@@ -78,7 +87,10 @@ TEST_F(Personalizacao, AStandardTemplateIsCopiedForTheCompanyAndTheEditorOpensOn
     const QString copia = coluna(-1, "caminho_relatorio_personalizado").toString();
     EXPECT_EQ(QFileInfo(copia).absolutePath() + QLatin1Char('/'), CacheArquivos::pastaRelatorios());
     EXPECT_TRUE(QFileInfo::exists(copia));
-    EXPECT_EQ(editados, QStringList{tipo(kVenda) + QLatin1Char(' ') + copia});
+    // The editor opened on the standard template, whose file the save left alone.
+    EXPECT_EQ(editados, QStringList{tipo(kVenda) + QLatin1Char(' ') + padrao});
+    EXPECT_EQ(readFile(padrao), antes);
+    EXPECT_NE(readFile(copia), antes);
     // The editor shows the sales tables; with no sale in the queue, their placeholders.
     EXPECT_EQ(clientesEditados, QStringList{QStringLiteral("ven_cliente_nome")});
     // The captions change when the screen is entered again.
@@ -128,6 +140,7 @@ TEST_F(Personalizacao, AnEditableGlobalTemplateIsCopiedForTheCompanyInsteadOfEdi
     addModelo(5, QVariant(), tipo(kVenda), QStringLiteral("S"), QStringLiteral("N"),
               QStringLiteral("venda.fr3"));
     entrar();
+    aoEditar = alterarESalvar;
 
     tela->botaoPersonalizar(kVenda)->click();
 
@@ -135,8 +148,29 @@ TEST_F(Personalizacao, AnEditableGlobalTemplateIsCopiedForTheCompanyInsteadOfEdi
     EXPECT_EQ(coluna(5, "sincronizacao").toInt(), 0);
     EXPECT_EQ(coluna(-1, "ree_empresa_idpk").toLongLong(), kEmpresa);
     EXPECT_EQ(coluna(-1, "sincronizacao").toInt(), 1);
-    EXPECT_EQ(editados, QStringList{tipo(kVenda) + QLatin1Char(' ') +
-                                    coluna(-1, "caminho_relatorio_personalizado").toString()});
+    EXPECT_NE(coluna(-1, "caminho_relatorio_personalizado").toString(),
+              CacheArquivos::pastaRelatorios() + QStringLiteral("venda.fr3"));
+}
+
+// Opened on a standard or a shop-wide template and closed without a save:
+// no copy, no file, nothing flagged.
+TEST_F(Personalizacao, ClosingTheEditorWithoutASaveMakesNoCopy)
+{
+    for (const char* editavel : {"N", "S"}) {
+        SCOPED_TRACE(editavel);
+        exec(QStringLiteral("delete from relatorio_empresa"));
+        addModelo(5, QVariant(), tipo(kVenda), QLatin1String(editavel), QStringLiteral("N"),
+                  QStringLiteral("venda.fr3"));
+        const QStringList arquivos = QDir(CacheArquivos::pastaRelatorios()).entryList(QDir::Files);
+        entrar();
+
+        tela->botaoPersonalizar(kVenda)->click();
+
+        EXPECT_EQ(linhas(), 1);
+        EXPECT_EQ(coluna(5, "sincronizacao").toInt(), 0);
+        EXPECT_EQ(QDir(CacheArquivos::pastaRelatorios()).entryList(QDir::Files), arquivos);
+        EXPECT_EQ(tela->botaoPersonalizar(kVenda)->text(), "Criar personalizado");
+    }
 }
 
 TEST_F(Personalizacao, AKindWithoutAnyTemplateOpensNothing)

@@ -13,6 +13,7 @@
 #include "core/store/transaction.h"
 #include "labels/contextoetiquetas.h"
 #include "report/report.h"
+#include "report/screens/editormodelodialog.h"
 #include "support/recording_screen_services.h"
 #include "support/temp_data_root.h"
 #include "sync/runtime.h"
@@ -67,10 +68,10 @@ protected:
         ctx.visualizar = [this](report::Report&, std::function<void()>) {
             ++previews;
         };
-        ctx.editarModelo = [this](report::Report& r) {
+        ctx.editarModelo = [this](report::Report& r, const report::EditorOptions& opcoes) {
             editados << r.fileName();
             if (aoEditar)
-                aoEditar(r);
+                aoEditar(r, opcoes);
         };
     }
     void TearDown() override
@@ -137,7 +138,7 @@ protected:
     labels::ContextoEtiquetas ctx;
     QStringList editados;
     // What the user does in the editor before closing it (nothing when unset).
-    std::function<void(report::Report&)> aoEditar;
+    std::function<void(report::Report&, const report::EditorOptions&)> aoEditar;
     int previews = 0;
 };
 

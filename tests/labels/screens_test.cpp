@@ -265,11 +265,12 @@ TEST_P(EditingTheCompanysRow, FlagsItOnlyWhenTheEditorChangedItsFile)
                        "values (6, 10, 'Loja', 'BOBINA', 'S', :c, :c, 0)"),
         {{QStringLiteral(":c"), own}});
     if (GetParam().changeAndSave)
-        aoEditar = [](report::Report& r) {
+        aoEditar = [](report::Report& r, const report::EditorOptions& opcoes) {
             report::Diagnostics notes;
             report::TemplateEdit edit(*r.document(), notes);
             edit.setBandHeight(edit.model().pages.at(0).bands.at(0).node, 33);
-            r.save();
+            ASSERT_TRUE(opcoes.save);
+            opcoes.save(r);
         };
     auto t = tela({}, {});
     t->PnBtnPersonalizarClick();
@@ -285,14 +286,29 @@ INSTANTIATE_TEST_SUITE_P(Editor, EditingTheCompanysRow,
                                            EditCase{"ChangedAndSaved", true, 1}),
                          RowName{});
 
-TEST_F(PrintScreenTest, CustomisingAStandardModelWorksOnANewCopy)
+TEST_F(PrintScreenTest, CustomisingAStandardModelWorksOnTheCopyItsSaveMade)
 {
+    const QString padrao = CacheArquivos::pastaRelatorios() + QStringLiteral("padrao.fr3");
+    QString salvoEm;
+    aoEditar = [&salvoEm](report::Report& r, const report::EditorOptions& opcoes) {
+        report::Diagnostics notes;
+        report::TemplateEdit edit(*r.document(), notes);
+        edit.setBandHeight(edit.model().pages.at(0).bands.at(0).node, 33);
+        ASSERT_TRUE(opcoes.save);
+        EXPECT_EQ(opcoes.save(r), QStringLiteral("Padrão 100x60 - Personalizado"));
+        salvoEm = r.fileName();
+    };
     auto t = tela({}, {});
     t->PnBtnPersonalizarClick();
     EXPECT_EQ(t->modeloEtiquetaIdpk(), QStringLiteral("-1"));
-    ASSERT_EQ(editados.size(), 1);
-    EXPECT_NE(editados[0], CacheArquivos::pastaRelatorios() + QStringLiteral("padrao.fr3"));
-    EXPECT_TRUE(editados[0].startsWith(CacheArquivos::pastaRelatorios()));
+    // The editor showed the standard template; its save went to the copy.
+    EXPECT_EQ(editados, QStringList{padrao});
+    EXPECT_NE(salvoEm, padrao);
+    EXPECT_TRUE(salvoEm.startsWith(CacheArquivos::pastaRelatorios()));
+    EXPECT_EQ(t->relatorio().fileName(), salvoEm);
+    EXPECT_EQ(scalar("select caminho_relatorio_personalizado from relatorio_empresa where ree_idpk = -1")
+                  .toString(),
+              salvoEm);
     t->PnBtnVoltarClick();
     EXPECT_EQ(
         voltas(),

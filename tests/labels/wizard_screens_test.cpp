@@ -310,7 +310,7 @@ TEST_F(WizardScreensTest, ASynchronizationAsksForTheModelAgainFromEveryLaterScre
         tela->AtualizarTela();
     const QString rota = R"(ROUTE/MODELOETIQUETA {"acao":"escolher_modelo_etiqueta"})";
     EXPECT_EQ(abertas(), (QStringList{rota, rota, rota}));
-    EXPECT_EQ(toasts().value(2), QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHaviam modelos "
+    EXPECT_EQ(toasts().value(2), QStringLiteral("Selecione novamente o modelo de etiqueta!\r\nHavia modelos "
                                                 "personalizados pendentes de envio."));
 }
 

@@ -27,26 +27,59 @@ protected:
         addModelo(padrao);
         exec(QStringLiteral("update relatorio_empresa set ree_editavel = 'N' where ree_idpk = 7"));
     }
-    sync::ModeloEmEdicao run(const QString& key, std::deque<int> draws = {})
+    std::unique_ptr<sync::PersonalizarEtiqueta> personalizar(std::deque<int> draws = {})
     {
-        sync::PersonalizarEtiqueta p(*dm, *sessao, sincronizador.get());
+        auto p = std::make_unique<sync::PersonalizarEtiqueta>(*dm, *sessao, sincronizador.get());
         if (!draws.empty())
-            p.setSorteio([draws]() mutable {
+            p->setSorteio([draws]() mutable {
                 const int n = draws.front();
                 if (draws.size() > 1)
                     draws.pop_front();
                 return n;
             });
-        return p.Executar(key);
+        return p;
     }
+    sync::ModeloEmEdicao run(const QString& key) { return personalizar()->Executar(key); }
+    // The editor opened on the model and saved it: what "Salvar" writes.
+    sync::ModeloEmEdicao salvo(const QString& key, std::deque<int> draws = {},
+                               const QByteArray& bytes = "<template/>")
+    {
+        auto p = personalizar(std::move(draws));
+        sync::ModeloEmEdicao r = p->Executar(key);
+        p->Salvar(r, [&bytes](const QString& caminho) {
+            QFile f(caminho);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                throw std::runtime_error("escrita recusada");
+        });
+        return r;
+    }
+    int linhas() { return scalar(QStringLiteral("select count(*) from relatorio_empresa")).toInt(); }
     QString cached;
 };
 
-TEST_F(PersonalizarTest, AStandardModelWithoutACompanyRowGetsACopyWithKeyMinusOne)
+TEST_F(PersonalizarTest, AStandardModelWithoutACompanyRowOpensItsOwnTemplateAndCopiesNothing)
 {
-    const auto r = run(QStringLiteral("7"), {123});
+    const auto r = run(QStringLiteral("7"));
+    ASSERT_TRUE(r.pronto);
+    EXPECT_TRUE(r.copiaAoSalvar);
+    EXPECT_FALSE(r.copia);
+    EXPECT_EQ(r.reeIdpk, QStringLiteral("7"));
+    EXPECT_EQ(QFileInfo(r.caminho).canonicalFilePath(), QFileInfo(cached).canonicalFilePath());
+    EXPECT_EQ(linhas(), 1);
+    // Closed without a save: nothing to flag, not even when its cached file
+    // changed meanwhile (a download).
+    arquivo(QStringLiteral("rel/etiqueta7.fr3"), "<template v=\"2\"/>");
+    EXPECT_FALSE(sync::MarcarSeAlterado(*dm, sincronizador.get(), r));
+    EXPECT_EQ(estado(7)->sincronizacao, 0);
+    EXPECT_EQ(linhas(), 1);
+}
+
+TEST_F(PersonalizarTest, AStandardModelWithoutACompanyRowGetsACopyWithKeyMinusOneAtItsSave)
+{
+    const auto r = salvo(QStringLiteral("7"), {123}, "<edited/>");
     ASSERT_TRUE(r.pronto);
     EXPECT_TRUE(r.copia);
+    EXPECT_FALSE(r.copiaAoSalvar);
     EXPECT_EQ(r.reeIdpk, QStringLiteral("-1"));
     EXPECT_EQ(r.caminho, CacheArquivos::pastaRelatorios() + QStringLiteral("123.fr3"));
     EXPECT_EQ(
@@ -58,7 +91,22 @@ TEST_F(PersonalizarTest, AStandardModelWithoutACompanyRowGetsACopyWithKeyMinusOn
               QStringLiteral("S110BOBINA_60X40"));
     QFile copy(r.caminho);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), QByteArray("<template/>"));
+    EXPECT_EQ(copy.readAll(), QByteArray("<edited/>"));
+    QFile original(cached);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), QByteArray("<template/>"));
+    EXPECT_EQ(estado(7)->sincronizacao, 0);
+}
+
+TEST_F(PersonalizarTest, ASaveThatCannotBeWrittenLeavesNoRowAndNoFile)
+{
+    auto p = personalizar({55});
+    sync::ModeloEmEdicao r = p->Executar(QStringLiteral("7"));
+    EXPECT_THROW(p->Salvar(r, [](const QString&) { throw std::runtime_error("disco cheio"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(r.copiaAoSalvar);
+    EXPECT_EQ(linhas(), 1);
+    EXPECT_FALSE(QFile::exists(CacheArquivos::pastaRelatorios() + QStringLiteral("55.fr3")));
 }
 
 TEST_F(PersonalizarTest, TheCopyTakesOneKeyBelowTheSmallestNegative)
@@ -68,13 +116,13 @@ TEST_F(PersonalizarTest, TheCopyTakesOneKeyBelowTheSmallestNegative)
     other.empresa = 20;
     other.caminhoUrl = QStringLiteral("x");
     addModelo(other);
-    EXPECT_EQ(run(QStringLiteral("7"), {1}).reeIdpk, QStringLiteral("-4"));
+    EXPECT_EQ(salvo(QStringLiteral("7"), {1}).reeIdpk, QStringLiteral("-4"));
 }
 
 TEST_F(PersonalizarTest, ANameCollisionKeepsTheOtherFile)
 {
     const QString other = arquivo(QStringLiteral("rel/5.fr3"), "someone else");
-    const auto r = run(QStringLiteral("7"), {5, 6});
+    const auto r = salvo(QStringLiteral("7"), {5, 6});
     EXPECT_EQ(r.caminho, CacheArquivos::pastaRelatorios() + QStringLiteral("6.fr3"));
     QFile f(other);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -126,7 +174,7 @@ TEST_F(PersonalizarTest, AnEditableGlobalModelGetsTheCompanysCopyAndStaysUnflagg
         exec(QStringLiteral("update relatorio_empresa set ree_editavel = 'S', ree_empresa_idpk = %1 "
                             "where ree_idpk = 7")
                  .arg(QLatin1String(empresa)));
-        const auto r = run(QStringLiteral("7"), {77});
+        const auto r = salvo(QStringLiteral("7"), {77});
         ASSERT_TRUE(r.pronto);
         EXPECT_TRUE(r.copia);
         EXPECT_EQ(r.reeIdpk, QStringLiteral("-1"));
@@ -155,7 +203,7 @@ TEST_F(PersonalizarTest, AnotherCompanysOrADeletedModelIsRefused)
 
 TEST_F(PersonalizarTest, DeletingALocalCopyTakesItsFileAndAKnownRowIsMarked)
 {
-    const auto r = run(QStringLiteral("7"), {42});
+    const auto r = salvo(QStringLiteral("7"), {42});
     ASSERT_TRUE(sync::ExcluirModeloPersonalizado(*dm, *sessao, r.reeIdpk));
     EXPECT_FALSE(estado(-1).has_value());
     EXPECT_FALSE(QFile::exists(r.caminho));

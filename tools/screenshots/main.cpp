@@ -267,7 +267,8 @@ void previewDialog()
 }
 
 // The template editor on a label template saved in a file (a text object
-// and then its band selected), and on a report with no template file yet.
+// and then its band selected; with no label yet), and on a report with no
+// template file yet.
 void templateEditor()
 {
     using namespace zk::report;
@@ -302,6 +303,18 @@ void templateEditor()
         const auto barcode = dialog.edit().model().pages[0].bands[0].objects[3].node;
         dialog.select(barcode);
         save(&dialog, QStringLiteral("editor_modelo_codigo_barras"), true);
+    }
+    {
+        // Opened before any label is in the list: the fields as written.
+        Report empty;
+        empty.loadFromFile(path);
+        empty.addDataSet(QStringLiteral("fsProdutosEtiqueta"),
+                         std::make_shared<MemoryDataSource>(labelRecordFields()));
+        EditorOptions named;
+        named.name = QStringLiteral("Etiqueta gôndola 1 coluna");
+        EditorModeloDialog dialog(empty, named);
+        dialog.show();
+        save(&dialog, QStringLiteral("editor_modelo_lista_vazia"), true);
     }
     Report volume;
     auto invoice = std::make_shared<MemoryDataSource>();

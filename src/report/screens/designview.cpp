@@ -2,6 +2,7 @@
 
 #include "report/layoutengine.h"
 #include "report/pagepainter.h"
+#include "report/templateedit.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -15,6 +16,51 @@ const QColor kBandFill(240, 245, 252);
 const QColor kBandLine(170, 185, 210);
 const QColor kMarginLine(200, 200, 200);
 const QColor kGutterText(70, 80, 100);
+const QColor kObjectOutline(120, 150, 200);
+
+// Whether a band has a row to draw: its own dataset holds one, or, for a
+// band of no dataset, any registered dataset does.
+bool bandHasRow(const Band& band, const DataSourceSet& data)
+{
+    if (!band.dataSet.isEmpty()) {
+        const auto source = data.find(band.dataSet);
+        return source && source->rowCount() > 0;
+    }
+    for (const QString& name : data.names())
+        if (const auto source = data.find(name); source && source->rowCount() > 0)
+            return true;
+    return false;
+}
+
+// With no row, a field or an expression would draw as nothing: the object
+// shows what it is made of instead, as written in the template.
+void showAsWritten(ReportObject& o)
+{
+    QString written;
+    if (!o.dataField.isEmpty() && !o.dataSet.isEmpty())
+        written = TemplateEdit::fieldText(o.dataSet, o.dataField);
+    if (o.kind == ReportObject::Kind::Text) {
+        if (written.isEmpty())
+            written = o.text;
+    } else if (o.kind == ReportObject::Kind::Barcode) {
+        if (written.isEmpty())
+            written = o.expression.trimmed();
+        // A fixed code draws as it prints.
+        if (written.isEmpty())
+            return;
+        o.kind = ReportObject::Kind::Text;
+        o.alignment = Qt::AlignCenter;
+    } else {
+        return;
+    }
+    o.text = written;
+    o.dataField.clear();
+    o.dataSet.clear();
+    o.allowExpressions = false;
+    o.allowHtml = false;
+    o.format = DisplayFormat{};
+    o.hideZeros = false;
+}
 
 } // namespace
 
@@ -76,8 +122,12 @@ PreparedPage DesignView::layoutBand(const ReportPage& page, const Band& band, co
     copy.visible = true;
     copy.childName.clear();
     copy.columns = 1;
-    for (auto& o : copy.objects)
+    const bool hasRow = bandHasRow(band, data);
+    for (auto& o : copy.objects) {
         o.visible = true;
+        if (!hasRow)
+            showAsWritten(o);
+    }
     alone.bands.push_back(std::move(copy));
     one.pages.push_back(std::move(alone));
     LayoutOptions options;
@@ -139,8 +189,8 @@ void DesignView::update(const ReportPage& page, const DataSourceSet& data, Diagn
                 if (!line || g.height() > 0)
                     sides |= Qt::Vertical;
             }
-            objects_.push_back(
-                {o.node, g.normalized().translated(picture.rect.topLeft()), picture.rect.topLeft(), sides});
+            objects_.push_back({o.node, g.normalized().translated(picture.rect.topLeft()),
+                                picture.rect.topLeft(), sides, o.kind == ReportObject::Kind::Line});
         }
         bottom = picture.rect.bottom();
         bands_.push_back(std::move(picture));
@@ -248,6 +298,15 @@ QImage DesignView::render(double pixelsPerMm) const
         paintPage(p, b.page);
         p.restore();
     }
+    // Every object's place, also of one that draws nothing (an empty field,
+    // a text without frame), so that the model can be seen and picked.
+    QPen outline(kObjectOutline, 0, Qt::DotLine);
+    outline.setCosmetic(true);
+    p.setPen(outline);
+    p.setBrush(Qt::NoBrush);
+    for (const auto& o : objects_)
+        if (!o.line)
+            p.drawRect(u(o.rect));
     p.end();
     return image;
 }

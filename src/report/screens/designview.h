@@ -2,7 +2,10 @@
 // The editor's picture of one template page: every band once, at its design
 // place, with its objects drawn by the report engine itself from the first
 // row of the datasets registered with the report, hidden objects included.
-// Band names sit in a gutter left of the paper.
+// A band whose dataset has no row (none registered, or an empty one) shows
+// its fields and expressions as written instead of drawing them empty, and
+// every object's place is outlined, so a model is never shown blank. Band
+// names sit in a gutter left of the paper.
 //
 // Each band is laid out on its own (as a band printed once, without
 // stretching), so what a band shows is what one of its rows prints. The
@@ -60,6 +63,7 @@ private:
         QRectF rect;
         QPointF origin;
         Qt::Orientations resizable;
+        bool line = false; // drawn as itself: no outline
     };
     struct BandPicture
     {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -133,7 +134,7 @@ private:
 };
 
 EditorModeloDialog::EditorModeloDialog(Report& report, EditorOptions options, QWidget* parent)
-    : QDialog(parent), report_(report)
+    : QDialog(parent), report_(report), saveWith_(std::move(options.save)), name_(options.name)
 {
     setWindowTitle(kTitle);
     setModal(true);
@@ -584,7 +585,13 @@ bool EditorModeloDialog::save()
         return false;
     refreshNow();
     try {
-        target_->save();
+        if (saveWith_) {
+            const QString name = saveWith_(*target_);
+            if (!name.isEmpty())
+                name_ = name;
+        } else {
+            target_->save();
+        }
     } catch (const std::exception& e) {
         prompts_.warn(QString::fromUtf8(e.what()) +
                       QStringLiteral("\n\nO arquivo do modelo ficou como estava antes de salvar."));
@@ -645,7 +652,10 @@ void EditorModeloDialog::updateState()
     if (!canSave())
         status_->setText(QStringLiteral("Modelo sem arquivo: as alterações não podem ser salvas."));
     else
-        status_->setText(QStringLiteral("Arquivo: ") + target_->fileName() +
+        // Where the data folder lies means nothing to a user: the model's name.
+        status_->setText((name_.isEmpty()
+                              ? QStringLiteral("Arquivo: ") + QFileInfo(target_->fileName()).fileName()
+                              : QStringLiteral("Modelo: ") + name_) +
                          (hasChanges() ? QStringLiteral("  (alterado)") : QString()));
 }
 

@@ -11,7 +11,8 @@
 // Ctrl+Shift+Z to redo); the template has changes while the stack is away
 // from the state last saved (or opened), so an undo after "Salvar" leaves
 // changes to save again. "Salvar" writes the report back to
-// the file it was loaded from (Report::save) and nowhere else; a report
+// the file it was loaded from (Report::save) and nowhere else, unless the
+// caller says where (EditorOptions::save); a report
 // without a file is shown as the built-in layout of its kind or an empty A4
 // page, on a copy, with "Salvar" disabled. The caller's report is held while
 // the dialog lives, so a template download ending meanwhile waits for it
@@ -50,6 +51,13 @@ struct EditorOptions
 {
     // What a report holding no template yet shows; an empty A4 page when unset.
     std::optional<BuiltInTemplate> builtIn;
+    // The model's name on the status line; its file's name when empty.
+    QString name;
+    // What "Salvar" does, when the template must not simply go back to its
+    // file (a shop-wide one is customised as the company's own copy, made
+    // at its first save): writes the report, throwing with the reason when
+    // it cannot, and gives the model's name from then on (empty: the same).
+    std::function<QString(Report& report)> save;
 };
 
 // The dialog's questions and messages; tests answer them without a window.
@@ -123,6 +131,8 @@ private:
     const ReportPage* currentPage();
 
     Report& report_;
+    std::function<QString(Report&)> saveWith_;
+    QString name_;
     std::unique_ptr<Report> own_;
     Report* target_ = nullptr;
     Diagnostics diagnostics_;

@@ -209,6 +209,94 @@ TEST_F(EditorOnAFile, EditarModeloSaysWhetherTheTemplateWasSaved)
     EXPECT_NE(readFile(path_), original_);
 }
 
+// The status line names the model, never the data folder it lies in.
+struct StatusCase
+{
+    const char* name;
+    QString model;
+    QString shown;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StatusLine : public EditorOnAFile, public ::testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(StatusLine, ShowsTheModelsNameWithoutTheFolder)
+{
+    dialog_.reset();
+    EditorOptions options;
+    options.name = GetParam().model;
+    EditorModeloDialog dialog(report_, options);
+    const QString text = widget<QLabel>(dialog, "situacao")->text();
+    EXPECT_EQ(text, GetParam().shown);
+    EXPECT_FALSE(text.contains(dir_.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StatusLine,
+                         ::testing::Values(StatusCase{"Named", QStringLiteral("Etiqueta gôndola 1 coluna"),
+                                                      QStringLiteral("Modelo: Etiqueta gôndola 1 coluna")},
+                                           StatusCase{"Unnamed", QString(),
+                                                      QStringLiteral("Arquivo: etiqueta.fr3")}),
+                         RowName{});
+
+// A caller that says where "Salvar" writes (a copy made at the first save):
+// the template's own file is left alone and the name the save gives is shown.
+TEST_F(EditorOnAFile, ASaveTheCallerGivesWritesWhereItSaysAndShowsTheNewName)
+{
+    dialog_.reset();
+    const QString copy = dir_.filePath(QStringLiteral("copia.fr3"));
+    EditorOptions options;
+    options.name = QStringLiteral("Padrão");
+    int saves = 0;
+    options.save = [&](Report& r) {
+        ++saves;
+        if (saves == 1)
+            r.saveAs(copy);
+        else
+            r.save();
+        return saves == 1 ? QStringLiteral("Padrão - Personalizado") : QString();
+    };
+    EditorModeloDialog dialog(report_, options);
+    dialog.setPrompts(asked_.prompts());
+    dialog.select(nodeNamed(dialog, "MasterData1"));
+    widget<QDoubleSpinBox>(dialog, "alturaBanda")->setValue(35);
+    ASSERT_TRUE(dialog.save());
+    EXPECT_EQ(readFile(path_), original_);
+    EXPECT_EQ(report_.fileName(), copy);
+    EXPECT_EQ(widget<QLabel>(dialog, "situacao")->text(), QStringLiteral("Modelo: Padrão - Personalizado"));
+    widget<QDoubleSpinBox>(dialog, "alturaBanda")->setValue(36);
+    ASSERT_TRUE(dialog.save());
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(widget<QLabel>(dialog, "situacao")->text(), QStringLiteral("Modelo: Padrão - Personalizado"));
+    EXPECT_EQ(readFile(path_), original_);
+    EXPECT_NE(readFile(copy), original_);
+}
+
+// A save the caller refuses says why and leaves the template to save again.
+TEST_F(EditorOnAFile, ARefusedCallersSaveKeepsTheChangesToSave)
+{
+    dialog_.reset();
+    EditorOptions options;
+    options.save = [](Report&) -> QString {
+        throw std::runtime_error("Sem espaço para a cópia.");
+    };
+    EditorModeloDialog dialog(report_, options);
+    dialog.setPrompts(asked_.prompts());
+    dialog.select(nodeNamed(dialog, "MasterData1"));
+    widget<QDoubleSpinBox>(dialog, "alturaBanda")->setValue(35);
+    EXPECT_FALSE(dialog.save());
+    EXPECT_TRUE(dialog.hasChanges());
+    EXPECT_FALSE(dialog.wasSaved());
+    ASSERT_EQ(asked_.warnings.size(), 1);
+    EXPECT_TRUE(asked_.warnings.front().startsWith(QStringLiteral("Sem espaço para a cópia.")));
+    EXPECT_EQ(readFile(path_), original_);
+}
+
 struct CloseCase
 {
     const char* name;

@@ -7,6 +7,7 @@
 #include "core/base/screenservices.h"
 #include "core/base/textfile.h"
 #include "core/store/database.h"
+#include "core/store/statement.h"
 #include "core/store/transaction.h"
 #include "update/pastasegura.h"
 #include "update/sandboxsql.h"
@@ -74,6 +75,23 @@ void gravarMarcador(const QString& caminho, const QString& rotulo)
     } catch (const std::exception& e) {
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EInOutError"), rotulo);
     }
+}
+
+// A temporary table a script made outlives the script's transaction, on
+// the connection the program goes on using: one named like a program table
+// would take the program's later reads and writes, which would be lost with
+// it. The program keeps nothing of its own in the temporary schema.
+void descartarTabelasTemporarias(Database& conexao)
+{
+    QStringList nomes;
+    {
+        Statement st(conexao, QStringLiteral("select name from temp.sqlite_master where type = 'table'"));
+        while (st.step())
+            nomes << st.columnText(0);
+    }
+    for (QString nome : nomes)
+        conexao.execute(QStringLiteral("drop table temp.\"%1\"")
+                            .arg(nome.replace(QLatin1Char('"'), QStringLiteral("\"\""))));
 }
 
 struct ScriptGuardado
@@ -324,6 +342,8 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho, int versao)
                 excedeu =
                     QStringLiteral("its changes could not be committed: %1").arg(QString::fromUtf8(e.what()));
             }
+            if (excedeu.isEmpty())
+                descartarTabelasTemporarias(conexao_);
         }
     } catch (...) {
         // Not the script's fault: it stays to be run at the next start.

@@ -164,6 +164,20 @@ TEST_F(Scripts, AScriptThatRanIsNotRunAgainBeforeTheStartUpRecordsTheProgram)
     EXPECT_TRUE(filesIn(folder).isEmpty());
 }
 
+TEST_F(Scripts, ATemporaryTableOfTheScriptTakesNoneOfTheProgramsLaterWrites)
+{
+    // Named like a program table, it would hide it for the rest of the run.
+    storeScript(7,
+                {"create temp table t (a integer)", "insert into t values (1)",
+                 "create temp table scratch as select 2 as a", "insert into main.t select a from scratch"});
+    scripts().ExecutarSqlAtualizacao();
+    ASSERT_TRUE(errors.all().empty());
+    db.execute(QStringLiteral("insert into t values (42)"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a) from main.t")).toString(),
+              QStringLiteral("2,42"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from temp.sqlite_master")).toInt(), 0);
+}
+
 TEST_F(Scripts, AScriptMetByABusyDatabaseIsKeptForTheNextStart)
 {
     storeScript(7, {"insert into t values (1)"});

@@ -16,18 +16,28 @@
 // database); ZK_BENCH_HOLD=1 leaves everything running after the figures
 // until a line is read on standard input, for a look by hand (xdotool, a
 // profiler attached to the pid).
+//
+// ZK_BENCH_DESKTOP=1 runs it on a desktop as a shop's machine has one: a
+// window manager (openbox) and a system tray (trayer) on the display, so the
+// window is managed and maximized and the tray icon has a tray to sit in;
+// it fails if either is not installed. ZK_BENCH_PRODUTOS=N and
+// ZK_BENCH_VENDAS=N give the company N more products (with a package barcode
+// each) and N more past sales (listed, not printed), for a store of a
+// shop's size instead of the sample's handful.
 #include "bench_support.h"
 #include "cups_fixture.h"
 #include "readonly_database.h"
 #include "virtual_display.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -36,6 +46,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -145,6 +156,79 @@ void acrescentarDocumentos(const QString& amostra)
         boleto["fmb_ultima_alteracao"] = quando;
         boletos.push_back(boleto);
     });
+}
+
+// N more products of the company, copies of the sample's with ids, codes and
+// barcodes of their own, each with a package barcode.
+void acrescentarProdutos(const QString& amostra, int quantos)
+{
+    nlohmann::json pacotes = nlohmann::json::array();
+    editarTabela(amostra, "produto", [&](nlohmann::json& produtos) {
+        const nlohmann::json modelos = produtos;
+        for (int i = 0; i < quantos; ++i) {
+            nlohmann::json produto = modelos.at(static_cast<size_t>(i) % modelos.size());
+            const int id = 100000 + i;
+            produto["pro_idpk"] = id;
+            produto["pro_codigo_interno"] = id;
+            const QString barra = QStringLiteral("2%1").arg(id, 12, 10, QLatin1Char('0'));
+            produto["pro_cod_barra"] = barra.toStdString();
+            produto["pro_sku"] = QStringLiteral("SKU-%1").arg(id).toStdString();
+            produto["pro_descricao"] =
+                QStringLiteral("%1 %2")
+                    .arg(QString::fromStdString(produto["pro_descricao"].get<std::string>()))
+                    .arg(id)
+                    .toStdString();
+            nlohmann::json pacote = {{"pcb_idpk", id},
+                                     {"pcb_empresa_idpk", produto["pro_empresa_idpk"]},
+                                     {"pcb_produto_idpk", id},
+                                     {"pcb_produto_unidade_idpk", produto["pro_produto_unidade_idpk"]},
+                                     {"pcb_descricao", "Fardo 6"},
+                                     {"pcb_cod_barra", QStringLiteral("1%1").arg(barra).toStdString()},
+                                     {"pcb_multiplicador", 6},
+                                     {"pcb_tipo_preco", 4},
+                                     {"pcb_valor", 99.9},
+                                     {"pcb_ultima_alteracao", produto["pro_ultima_alteracao"]}};
+            produto["produto_pacote_barra"] = nlohmann::json::array({pacote});
+            produto["produto_foto"] = nlohmann::json::array();
+            pacotes.push_back(pacote);
+            produtos.push_back(std::move(produto));
+        }
+    });
+    editarTabela(amostra, "produto_pacote_barra", [&](nlohmann::json& linhas) {
+        for (auto& pacote : pacotes)
+            linhas.push_back(std::move(pacote));
+    });
+}
+
+// N more past sales of the company, a minute apart before the sample's first:
+// listed on the documents screen, never printed.
+void acrescentarVendasPassadas(const QString& amostra, int quantas)
+{
+    const QDateTime primeira(QDate(2026, 1, 4), QTime(9, 0));
+    editarTabela(amostra, "venda", [&](nlohmann::json& vendas) {
+        const nlohmann::json modelo = vendas.at(0);
+        for (int i = 0; i < quantas; ++i) {
+            nlohmann::json venda = modelo;
+            const int id = 100000 + i;
+            const std::string quando =
+                primeira.addSecs(-60LL * i).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
+            venda["ven_idpk"] = id;
+            venda["ven_numero"] = id;
+            venda["ven_ultima_alteracao"] = quando;
+            venda["ven_data_venda"] = quando;
+            int item = 0;
+            for (auto& linha : venda["itens"]) {
+                linha["vei_idpk"] = id * 10 + item++;
+                linha["vei_venda_idpk"] = id;
+            }
+            vendas.push_back(std::move(venda));
+        }
+    });
+}
+
+int inteiroDoAmbiente(const char* nome)
+{
+    return std::max(0, qEnvironmentVariableIntValue(nome));
 }
 
 // The figures of /proc/PID/status and smaps_rollup, in KiB; empty when the
@@ -263,6 +347,57 @@ private:
     QProcess processo_;
 };
 
+// A program run on the display, bounded; whether it ended with status 0 and
+// printed something.
+bool respondeNaTela(const QString& tela, const QString& programa, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), tela);
+    p.setProcessEnvironment(env);
+    p.start(programa, args);
+    const bool terminou = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit;
+    if (!terminou)
+        p.kill();
+    return terminou && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QString exigirPrograma(const char* programa)
+{
+    const QString caminho = QStandardPaths::findExecutable(QLatin1String(programa));
+    if (caminho.isEmpty())
+        falhar(QStringLiteral("ZK_BENCH_DESKTOP needs %1 (apt-get install %1)").arg(QLatin1String(programa)));
+    return caminho;
+}
+
+// The window manager and the system tray of a shop's desktop, on the bench's
+// display, each running once it answers: the manager once it names the
+// current desktop, the tray once its window is up.
+class AreaDeTrabalho
+{
+public:
+    AreaDeTrabalho(const QString& tela, const QProcessEnvironment& ambiente, const QString& saida)
+    {
+        QProcessEnvironment env = ambiente;
+        env.insert(QStringLiteral("DISPLAY"), tela);
+        gerenciador_.emplace(exigirPrograma("openbox"), QStringList{"--sm-disable"}, env,
+                             saida + QStringLiteral("/openbox"));
+        aguardarAte(QStringLiteral("the window manager"), 20,
+                    [&] { return respondeNaTela(tela, QStringLiteral("xdotool"), {"get_desktop"}); });
+        bandeja_.emplace(exigirPrograma("trayer"),
+                         QStringList{"--edge", "bottom", "--align", "right", "--SetDockType", "true",
+                                     "--SetPartialStrut", "true", "--widthtype", "request", "--height", "24"},
+                         env, saida + QStringLiteral("/trayer"));
+        aguardarAte(QStringLiteral("the system tray"), 20, [&] {
+            return respondeNaTela(tela, QStringLiteral("xdotool"), {"search", "--classname", "trayer"});
+        });
+    }
+
+private:
+    std::optional<ProcessoFilho> gerenciador_;
+    std::optional<ProcessoFilho> bandeja_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -283,6 +418,12 @@ int main(int argc, char** argv)
         copiarAmostra(QStringLiteral(ZK_FAKECLOUD_SAMPLE_DIR), amostra);
         ajustarParametros(amostra);
         acrescentarDocumentos(amostra);
+        const int produtosAMais = inteiroDoAmbiente("ZK_BENCH_PRODUTOS");
+        const int vendasAMais = inteiroDoAmbiente("ZK_BENCH_VENDAS");
+        if (produtosAMais > 0)
+            acrescentarProdutos(amostra, produtosAMais);
+        if (vendasAMais > 0)
+            acrescentarVendasPassadas(amostra, vendasAMais);
 
         zk::test::PrivateCups cups; // CUPS_SERVER: its socket, for every child
         zk::test::VirtualDisplay tela(QStringLiteral("1366x768x24"));
@@ -290,6 +431,10 @@ int main(int argc, char** argv)
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("ZELKORIA_API_URL"), QStringLiteral("http://127.0.0.1:9"));
         ambiente.insert(QStringLiteral("ZELKORIA_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        const bool naAreaDeTrabalho = !qEnvironmentVariableIsEmpty("ZK_BENCH_DESKTOP");
+        std::optional<AreaDeTrabalho> areaDeTrabalho;
+        if (naAreaDeTrabalho)
+            areaDeTrabalho.emplace(tela.name(), ambiente, raiz);
         // Port 0: the fake takes a free loopback port and writes its address.
         ProcessoFilho servico(QStringLiteral(ZK_FAKECLOUD), {"--data", amostra, "--port", "0"}, ambiente,
                               raiz + QStringLiteral("/fakecloud"), true);
@@ -367,6 +512,11 @@ int main(int argc, char** argv)
         const long rssMaior = static_cast<long>(*std::max_element(rss.begin(), rss.end()));
         out << "program idle memory: signed in, documents screen, automatic printing on, " << espera
             << " s after the first synchronization, sampled every second for 30 s\n";
+        out << "  on " << (naAreaDeTrabalho ? "a desktop (window manager and tray)" : "a bare display")
+            << "; the sample";
+        if (produtosAMais > 0 || vendasAMais > 0)
+            out << " with " << produtosAMais << " more products and " << vendasAMais << " more past sales";
+        out << '\n';
         out << "  RSS: median " << mb(rssMediana) << ", highest " << mb(rssMaior) << '\n';
         out << "  of it anonymous " << mb(ultima.anon) << ", file-backed " << mb(ultima.arquivo) << '\n';
         out << "  PSS: median " << mb(static_cast<long>(zk::bench::median(pss))) << '\n';

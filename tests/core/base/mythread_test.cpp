@@ -246,6 +246,7 @@ TEST_F(MyThreadTest, AfterShutdownBeginsNothingMoreRunsOnTheMainThread)
     EXPECT_FALSE(completed);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The process's resident memory, in bytes.
 long long residentBytes()
 {
@@ -255,6 +256,7 @@ long long residentBytes()
     const QList<QByteArray> campos = statm.readAll().split(' ');
     return campos.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
+#endif
 
 TEST_F(MyThreadTest, MemoryAFinishedWorkFreedGoesBackToTheSystem)
 {

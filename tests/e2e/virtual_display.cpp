@@ -23,7 +23,7 @@ QString requireTool(const QString& program, const char* package)
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(const QString& screen)
 {
     const QString xvfb = requireTool(QStringLiteral("Xvfb"), "xvfb");
     requireTool(QStringLiteral("xdotool"), "xdotool");
@@ -33,7 +33,7 @@ VirtualDisplay::VirtualDisplay()
     xvfb_->setProcessChannelMode(QProcess::SeparateChannels);
     // -displayfd 1: Xvfb takes the first free display and writes its number
     // on standard output once it accepts clients.
-    xvfb_->start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    xvfb_->start(xvfb, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
     if (!xvfb_->waitForStarted(10000))
         unavailable(QStringLiteral("Xvfb did not start: ") + xvfb_->errorString());
     QByteArray number;

@@ -18,7 +18,8 @@ namespace zk::test {
 class VirtualDisplay
 {
 public:
-    VirtualDisplay();
+    // screen: Xvfb's "WIDTHxHEIGHTxDEPTH".
+    explicit VirtualDisplay(const QString& screen = QStringLiteral("1280x800x24"));
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -13,6 +13,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace zk {
 namespace {
 
@@ -42,6 +46,18 @@ std::atomic<bool>& shutdownFlag()
 
 // Wakes WaitForAll on the main thread often enough to serve hand-overs.
 constexpr int kWaitSliceMs = 10;
+
+// glibc keeps what a thread freed in that thread's own heap, in pieces between
+// blocks still in use, and gives none of it back on its own: after a
+// synchronization of a large store the idle program held some ten megabytes it
+// no longer used. Once the last work ends, the freed pages go back to the
+// system (the allocations themselves stay where they are).
+void releaseFreedWorkMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -148,6 +164,10 @@ void TMyThread::Anonymous(std::function<void()> work, std::function<void()> onTe
             }
             onTerminated = nullptr;
             std::lock_guard lock(registry().mutex);
+            // Before the count drops, so that whoever waits for every work to
+            // end finds the memory already given back.
+            if (registry().running == 1)
+                releaseFreedWorkMemory();
             --registry().running;
             registry().changed.notify_all();
         }).detach();

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -242,6 +244,53 @@ TEST_F(MyThreadTest, AfterShutdownBeginsNothingMoreRunsOnTheMainThread)
     spinUntil([] { return false; }, 100);
     EXPECT_FALSE(stepRan);
     EXPECT_FALSE(completed);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The process's resident memory, in bytes.
+long long residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> campos = statm.readAll().split(' ');
+    return campos.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+#endif
+
+TEST_F(MyThreadTest, MemoryAFinishedWorkFreedGoesBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory in its quarantine, by design";
+#else
+    // A work that leaves its heap in pieces, as a synchronization does: 48
+    // MiB of small blocks, every 64th kept (so nothing can be cut off the
+    // heap's end), the rest freed.
+    constexpr int kBlocos = 48 * 1024;
+    constexpr int kBloco = 1024;
+    std::vector<char*> mantidos;
+    const long long antes = residentBytes();
+    TMyThread::Anonymous([&mantidos] {
+        std::vector<char*> blocos(kBlocos);
+        for (auto& b : blocos) {
+            b = new char[kBloco];
+            std::fill_n(b, kBloco, 'x');
+        }
+        for (int i = 0; i < kBlocos; ++i) {
+            if (i % 64 == 0)
+                mantidos.push_back(blocos[static_cast<size_t>(i)]);
+            else
+                delete[] blocos[static_cast<size_t>(i)];
+        }
+    });
+    ASSERT_TRUE(TMyThread::WaitForAll(10000));
+    const long long depois = residentBytes();
+    for (char* b : mantidos)
+        delete[] b;
+    ASSERT_GT(antes, 0);
+    // What stays is the kept blocks' pages (a few MiB), not the 47 MiB freed.
+    EXPECT_LT(depois - antes, 16LL * 1024 * 1024) << "resident before " << antes << ", after " << depois;
+#endif
 }
 
 } // namespace

@@ -24,6 +24,14 @@ void FaturaImpressoraTest::TearDown()
     ImpressoraDbTest::TearDown();
 }
 
+void FaturaImpressoraTest::imprimirVendasTambem()
+{
+    addModelo(2, QVariant(), QStringLiteral("VENDA_AUTOMATICA"), modeloVenda());
+    definirParametros({{"impressora_documentos_A4", "ZK_PDF"},
+                       {"impressora_documentos_padrao", "ZK_PDF"},
+                       {"nota_fiscal", {{"modelo_impressao_padrao", "0"}, {"imprimir_fatura", "S"}}}});
+}
+
 std::string FaturaImpressoraTest::amostra(const char* nome)
 {
     std::ifstream in(std::string(ZK_FAKECLOUD_SAMPLE_DIR "/files/") + nome, std::ios::binary);

@@ -22,6 +22,8 @@ protected:
     static std::string amostra(const char* nome);
     // The fake service's address of a file it serves.
     QString url(const char* arquivo) const;
+    // Sales print too, through their model, on the invoice's printer.
+    void imprimirVendasTambem();
     // A queue row of the invoice whose XML is at xml.
     qint64 addNota(const QString& numero, const QString& origemId, const QString& xml);
     void addBoleto(int idpk, const QString& origemId, const QString& link);

@@ -214,10 +214,7 @@ protected:
     void SetUp() override
     {
         FaturaImpressoraTest::SetUp();
-        addModelo(2, QVariant(), QStringLiteral("VENDA_AUTOMATICA"), modeloVenda());
-        definirParametros({{"impressora_documentos_A4", "ZK_PDF"},
-                           {"impressora_documentos_padrao", "ZK_PDF"},
-                           {"nota_fiscal", {{"modelo_impressao_padrao", "0"}, {"imprimir_fatura", "S"}}}});
+        imprimirVendasTambem();
         executor = std::make_unique<ExecutorImpressao>(ambiente());
         autoprint::ContextoDocumentos c;
         c.db = db.get();

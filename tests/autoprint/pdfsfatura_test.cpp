@@ -29,10 +29,7 @@ protected:
     void SetUp() override
     {
         FaturaImpressoraTest::SetUp();
-        addModelo(2, QVariant(), QStringLiteral("VENDA_AUTOMATICA"), modeloVenda());
-        definirParametros({{"impressora_documentos_A4", "ZK_PDF"},
-                           {"impressora_documentos_padrao", "ZK_PDF"},
-                           {"nota_fiscal", {{"modelo_impressao_padrao", "0"}, {"imprimir_fatura", "S"}}}});
+        imprimirVendasTambem();
         nota = addNota(QStringLiteral("1201"), QStringLiteral("1"), url("nfe-1201.xml"));
         proxima =
             addFila(QStringLiteral("venda"), QStringLiteral("1001"), QString::fromStdString(venda().dump()));

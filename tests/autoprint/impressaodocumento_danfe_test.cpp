@@ -1,7 +1,7 @@
 // An invoice the NF-e reader refuses (its use denied, its protocol of no
-// key) on the automatic printing path: nothing of it reaches the print
-// queue, its row is failed with the reader's reason, and the next invoice
-// prints.
+// key or of another environment) on the automatic printing path: nothing of
+// it reaches the print queue, its row is failed with the reader's reason, and
+// the next invoice prints.
 #include "autoprint/executorimpressao.h"
 #include "cups_fixture.h"
 #include "documentos_fixture.h"
@@ -108,6 +108,10 @@ const NotaRecusada kNotasRecusadas[] = {
      "<chNFe>35240512345678000199550010000000011000000010</chNFe>",
      "",
      {QStringLiteral("é de outra nota")}},
+    {"ProductionInvoiceUnderATestProtocol",
+     "<tpAmb>1</tpAmb>\n      <chNFe>",
+     "<tpAmb>2</tpAmb>\n      <chNFe>",
+     {QStringLiteral("é do ambiente 2 (homologação) e a nota, do ambiente 1 (produção)")}},
 };
 INSTANTIATE_TEST_SUITE_P(Danfe, DanfeRecusadaTest, ::testing::ValuesIn(kNotasRecusadas), RowName{});
 

@@ -120,6 +120,7 @@ struct NfeBilling
 
 struct NfeProtocol
 {
+    QString ambiente; // tpAmb: 1 production, 2 test
     QString chave;    // chNFe
     QString numero;   // nProt
     QString recebido; // dhRecbto

@@ -262,15 +262,84 @@ void requireGroups(xml_node inf)
     }
 }
 
-// Only these statuses of the tax authority authorize the use of an invoice
-// (100 in time, 150 out of time); under any other (use denied, a rejection,
-// none at all) the page would pass for an invoice that may not circulate.
-void requireAuthorizingProtocol(const NfeProtocol& p, const QString& key)
+// An element the layout allows once, written twice, would be read as its
+// first copy while a reader of the file could take the other: a status 100
+// followed by a 302 is not an authorized invoice.
+void requireAtMostOne(xml_node parent, const char* name, const char* path)
 {
-    if (p.chave != key)
-        throw NfeError(QStringLiteral("O protocolo de autorização é de outra nota (chave %1; a nota é %2).")
-                           .arg(p.chave.isEmpty() ? QStringLiteral("ausente") : p.chave.left(60), key)
+    const qsizetype count = countChildren(parent, name);
+    if (count > 1)
+        throw NfeError(
+            QStringLiteral("O XML traz %1 elementos %2, onde a NF-e tem um só; não se sabe qual vale.")
+                .arg(count)
+                .arg(QLatin1String(path))
+                .toStdString());
+}
+
+// The invoice's environment, the protocol and each field of it the page
+// relies on appear once at most; proc is the nfeProc element, or none for a
+// bare NFe.
+void requireSingleProtocol(xml_node proc, xml_node ide)
+{
+    requireAtMostOne(ide, "tpAmb", "infNFe/ide/tpAmb");
+    requireAtMostOne(proc, "protNFe", "nfeProc/protNFe");
+    const xml_node group = child(proc, "protNFe");
+    requireAtMostOne(group, "infProt", "protNFe/infProt");
+    const xml_node protocol = child(group, "infProt");
+    struct Field
+    {
+        const char* name;
+        const char* path;
+    };
+    const Field fields[] = {
+        {"tpAmb", "protNFe/infProt/tpAmb"}, {"chNFe", "protNFe/infProt/chNFe"},
+        {"nProt", "protNFe/infProt/nProt"}, {"dhRecbto", "protNFe/infProt/dhRecbto"},
+        {"cStat", "protNFe/infProt/cStat"}, {"xMotivo", "protNFe/infProt/xMotivo"},
+    };
+    for (const Field& f : fields)
+        requireAtMostOne(protocol, f.name, f.path);
+}
+
+QString environmentName(const QString& tpAmb)
+{
+    if (tpAmb == QLatin1String("1"))
+        return QStringLiteral("1 (produção)");
+    if (tpAmb == QLatin1String("2"))
+        return QStringLiteral("2 (homologação)");
+    if (tpAmb.isEmpty())
+        return QStringLiteral("não informado");
+    return QStringLiteral("\"%1\" (desconhecido)").arg(tpAmb.left(20));
+}
+
+// A protocol authorizes an invoice of its own environment only: a test
+// environment's protocol over a production invoice would print a page with
+// no fiscal value as a valid one. The layout makes the protocol's tpAmb
+// mandatory, so one without it is refused too.
+void requireInvoicesEnvironment(const NfeProtocol& p, const QString& invoiceEnvironment)
+{
+    if (p.ambiente.isEmpty())
+        throw NfeError("O protocolo de autorização não traz o seu ambiente (protNFe/infProt/tpAmb); sem ele "
+                       "não se sabe se a nota tem valor fiscal.");
+    const bool known = p.ambiente == QLatin1String("1") || p.ambiente == QLatin1String("2");
+    if (!known || p.ambiente != invoiceEnvironment)
+        throw NfeError(QStringLiteral("O protocolo de autorização é do ambiente %1 e a nota, do ambiente %2; "
+                                      "um protocolo só autoriza uma nota do seu ambiente (1 produção, 2 "
+                                      "homologação).")
+                           .arg(environmentName(p.ambiente), environmentName(invoiceEnvironment))
                            .toStdString());
+}
+
+// A protocol authorizes its own invoice, of its own environment, and only
+// under these statuses of the tax authority (100 in time, 150 out of time);
+// under any other (use denied, a rejection, none at all) the page would pass
+// for an invoice that may not circulate.
+void requireAuthorizingProtocol(const NfeProtocol& p, const NfeDocument& nfe)
+{
+    if (p.chave != nfe.chave)
+        throw NfeError(QStringLiteral("O protocolo de autorização é de outra nota (chave %1; a nota é %2).")
+                           .arg(p.chave.isEmpty() ? QStringLiteral("ausente") : p.chave.left(60), nfe.chave)
+                           .toStdString());
+    requireInvoicesEnvironment(p, nfe.ambiente);
     if (p.status != QLatin1String("100") && p.status != QLatin1String("150"))
         throw NfeError(
             QStringLiteral("A NF-e não tem uso autorizado: o protocolo traz o status %1 (%2); só os "
@@ -352,9 +421,11 @@ NfeDocument readNfe(const QByteArray& xml)
     const xml_node root = doc.document_element();
     const QString rootName = QString::fromUtf8(localName(root));
     xml_node nfeNode;
+    xml_node proc;
     xml_node protocolGroup;
     xml_node protocol;
     if (rootName == QLatin1String("nfeProc")) {
+        proc = root;
         nfeNode = child(root, "NFe");
         protocolGroup = child(root, "protNFe");
         protocol = child(protocolGroup, "infProt");
@@ -369,15 +440,17 @@ NfeDocument readNfe(const QByteArray& xml)
         throw NfeError("O XML não traz os dados da NF-e (infNFe/ide).");
     requireGroups(inf);
 
+    const xml_node ide = child(inf, "ide");
+    requireSingleProtocol(proc, ide);
+
     NfeDocument nfe;
-    nfe.protocolo = {text(protocol, "chNFe"), text(protocol, "nProt"), text(protocol, "dhRecbto"),
-                     text(protocol, "cStat"), text(protocol, "xMotivo")};
+    nfe.protocolo = {text(protocol, "tpAmb"),    text(protocol, "chNFe"), text(protocol, "nProt"),
+                     text(protocol, "dhRecbto"), text(protocol, "cStat"), text(protocol, "xMotivo")};
     const QString id = QString::fromUtf8(inf.attribute("Id").value()).trimmed();
     nfe.chave = checkedKey(id, nfe.protocolo.chave);
-    if (protocolGroup)
-        requireAuthorizingProtocol(nfe.protocolo, nfe.chave);
-    const xml_node ide = child(inf, "ide");
     readIdentification(ide, nfe);
+    if (protocolGroup)
+        requireAuthorizingProtocol(nfe.protocolo, nfe);
     if (nfe.numero.isEmpty())
         throw NfeError("O XML não traz o número da NF-e (ide/nNF).");
     requireKnownEmissionType(nfe.tipoEmissao);

@@ -17,11 +17,14 @@
 // authorization protocol; an invoice of the test environment (tpAmb 2) prints
 // without one, and so does a contingency (tpEmis 2 to 7 and 9), whose page
 // then says it was issued in contingency. A protocol, when there is one, must
-// name this invoice's key and authorize its use (status 100 or 150): a denied
-// or rejected invoice is refused, naming the status and its reason. More
-// items than an NF-e may hold are refused before any is read, and so are
-// additional data longer than an NF-e may carry (counted in characters, not
-// UTF-16 units).
+// name this invoice's key, be of its environment (its tpAmb, which it must
+// carry, equal to the invoice's) and authorize its use (status 100 or 150):
+// a denied or rejected invoice is refused, naming the status and its reason.
+// A file with more than one protocol (protNFe or infProt), or with a field
+// of the protocol or the invoice's environment written twice, is refused
+// rather than read by its first copy. More items than an NF-e may hold are
+// refused before any is read, and so are additional data longer than an NF-e
+// may carry (counted in characters, not UTF-16 units).
 #include "report/danfe/nfedocument.h"
 
 #include <QByteArray>

@@ -225,6 +225,37 @@ QByteArray withTotal(const char* vNF)
     return oneItem().replace("<vNF>1234.56</vNF>", QByteArray("<vNF>") + vNF + "</vNF>");
 }
 
+// The one-item invoice with from replaced by to in its protocol only, or in
+// all but its protocol.
+QByteArray inProtocol(const QByteArray& from, const QByteArray& to)
+{
+    QByteArray xml = oneItem();
+    const qsizetype start = xml.indexOf("<protNFe");
+    return xml.left(start) + xml.mid(start).replace(from, to);
+}
+
+QByteArray outsideProtocol(const QByteArray& from, const QByteArray& to)
+{
+    QByteArray xml = oneItem();
+    const qsizetype start = xml.indexOf("<protNFe");
+    return xml.left(start).replace(from, to) + xml.mid(start);
+}
+
+// The one-item invoice with the element from open to close written again
+// after itself, the copy's use denied: read by its first copy, the file
+// would print as authorized.
+QByteArray withADeniedCopy(const char* open, const char* close)
+{
+    QByteArray xml = oneItem();
+    const qsizetype start = xml.indexOf(open);
+    const qsizetype end = xml.indexOf(close, start) + qsizetype(std::strlen(close));
+    QByteArray copy = xml.mid(start, end - start);
+    return xml.insert(end, copy.replace("<cStat>100</cStat>", "<cStat>302</cStat>"));
+}
+
+const QByteArray kProductionEnvironment = "<tpAmb>1</tpAmb>";
+const QByteArray kTestEnvironment = "<tpAmb>2</tpAmb>";
+
 INSTANTIATE_TEST_SUITE_P(
     Nfe, NfeReaderRefuses,
     ::testing::Values(
@@ -278,7 +309,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TotalNotANumber", withTotal("NaN"), "vNF) não é um número"},
         BadInput{"TotalNegative", withTotal("-1234.56"), "vNF) não é um número"},
         BadInput{"TotalEndingInAPoint", withTotal("1234."), "vNF) não é um número"},
-        BadInput{"TotalWithoutUnits", withTotal(".56"), "vNF) não é um número"}),
+        BadInput{"TotalWithoutUnits", withTotal(".56"), "vNF) não é um número"},
+        BadInput{"ProductionInvoiceUnderATestProtocol", inProtocol(kProductionEnvironment, kTestEnvironment),
+                 "é do ambiente 2 (homologação) e a nota, do ambiente 1 (produção)"},
+        BadInput{"TestInvoiceUnderAProductionProtocol",
+                 outsideProtocol(kProductionEnvironment, kTestEnvironment),
+                 "é do ambiente 1 (produção) e a nota, do ambiente 2 (homologação)"},
+        BadInput{"ProtocolWithoutItsEnvironment", inProtocol(kProductionEnvironment, ""),
+                 "não traz o seu ambiente (protNFe/infProt/tpAmb)"},
+        BadInput{"ProtocolWithABlankEnvironment", inProtocol(kProductionEnvironment, "<tpAmb> </tpAmb>"),
+                 "não traz o seu ambiente (protNFe/infProt/tpAmb)"},
+        BadInput{"InvoiceWithoutItsEnvironment", outsideProtocol(kProductionEnvironment, ""),
+                 "e a nota, do ambiente não informado"},
+        BadInput{"BothOfAnEnvironmentThatIsNeither",
+                 oneItem().replace(kProductionEnvironment, "<tpAmb>3</tpAmb>"),
+                 "é do ambiente \"3\" (desconhecido)"},
+        BadInput{"TwoProtocolsAuthorizedThenDenied", withADeniedCopy("<protNFe", "</protNFe>"),
+                 "traz 2 elementos nfeProc/protNFe"},
+        BadInput{"TwoProtocolGroupsAuthorizedThenDenied", withADeniedCopy("<infProt>", "</infProt>"),
+                 "traz 2 elementos protNFe/infProt,"},
+        BadInput{"TwoStatusesAuthorizedThenDenied", withADeniedCopy("<cStat>", "</cStat>"),
+                 "traz 2 elementos protNFe/infProt/cStat"},
+        BadInput{
+            "TwoKeysThisOneFirst",
+            inProtocol("</chNFe>", "</chNFe><chNFe>35240512345678000199550010000000021000000026</chNFe>"),
+            "traz 2 elementos protNFe/infProt/chNFe"},
+        BadInput{"TwoProtocolNumbers", inProtocol("</nProt>", "</nProt><nProt>135240000999999</nProt>"),
+                 "traz 2 elementos protNFe/infProt/nProt"},
+        BadInput{"TwoEnvironmentsInTheProtocol",
+                 inProtocol(kProductionEnvironment, kProductionEnvironment + kTestEnvironment),
+                 "traz 2 elementos protNFe/infProt/tpAmb"},
+        BadInput{"TwoEnvironmentsInTheInvoice",
+                 outsideProtocol(kProductionEnvironment, kProductionEnvironment + kTestEnvironment),
+                 "traz 2 elementos infNFe/ide/tpAmb"}),
     RowName{});
 
 // Invoices the reader takes although a group or the protocol is missing.
@@ -480,6 +543,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {kProtocolShown}},
         EmissionCase{
             "ContingencyAuthorizedSince", "9", true, false, "", {kProtocolShown}, {kContingencyShown}},
+        EmissionCase{"NormalInTheTestEnvironmentWithItsProtocol",
+                     "1",
+                     true,
+                     true,
+                     "",
+                     {QStringLiteral("SEM VALOR FISCAL"), kProtocolShown},
+                     {kContingencyShown}},
         EmissionCase{"ContingencyInTheTestEnvironment",
                      "9",
                      false,

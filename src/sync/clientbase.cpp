@@ -80,10 +80,9 @@ ApiAnswer toAnswer(const ResponsePtr& response, bool parseBody)
         return answer;
     }
     answer.status = response->statusCode();
-    if (answer.status == 0) {
-        answer.error = response->errorText();
+    answer.error = response->errorText();
+    if (answer.status == 0)
         return answer;
-    }
     answer.body = response->body();
     if (parseBody)
         answer.json = tryParseJson(answer.body);
@@ -209,8 +208,12 @@ QString TSincronizacaoPai::describe(const Exchange& ex, const QString& resource)
     }
     if (ex.answer.noAnswer())
         return QStringLiteral("%1: sem resposta do serviço: %2").arg(resource, ex.answer.error);
-    if (ex.answer.failureStatus())
-        return QStringLiteral("%1: falha do serviço (status %2)").arg(resource).arg(ex.answer.status);
+    if (ex.answer.failureStatus()) {
+        const QString falha =
+            QStringLiteral("%1: falha do serviço (status %2)").arg(resource).arg(ex.answer.status);
+        // a redirect not followed says why
+        return ex.answer.error.isEmpty() ? falha : falha + QStringLiteral(": ") + ex.answer.error;
+    }
     if (!ex.answer.isObject())
         return QStringLiteral("%1: resposta que não é JSON (status %2)").arg(resource).arg(ex.answer.status);
     const QString mensagem = ex.answer.text("mensagem");

@@ -55,7 +55,11 @@ struct RunResult
 struct ApiAnswer
 {
     int status = 0; // 0 = no answer (refused, time-out, broken transfer)
-    QString error;  // with status 0: why, in the HTTP layer's words
+    // In the HTTP layer's words: with status 0, why no answer arrived; with a
+    // 3xx, why the redirect was not followed (another origin, too many hops),
+    // which keeps its status so that it never reads as "no answer" to the
+    // re-login rule.
+    QString error;
     QByteArray body;
     std::optional<Json> json; // the body parsed, when it is JSON
 

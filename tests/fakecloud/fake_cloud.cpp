@@ -877,7 +877,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             case FaultKind::Redirect: {
                 const std::string route = fault->location.empty() ? lr.resource : fault->location;
                 res.status = fault->status ? fault->status : 302;
-                res.set_header("Location", "/api/v1/" + route +
+                res.set_header("Location", fault->origin + "/api/v1/" + route +
                                                (lr.rawQuery.empty() ? std::string() : "?" + lr.rawQuery));
                 res.set_content(fault->body, "application/json; charset=utf-8");
                 return;

@@ -64,6 +64,11 @@ struct Fault
     // Redirect (with `status` and `body`): the route under "/api/v1" where
     // the request goes on, its query kept; empty = its own route.
     std::string location;
+    // Redirect: what the Location names before "/api/v1": empty for an
+    // address on this same service without scheme or host, "http://host:port"
+    // for a full address (another FakeCloud's baseUrl(), or this one's), or
+    // "//host:port" for one that takes the request's scheme.
+    std::string origin;
 
     static Fault unauthorized() { return make(FaultKind::Status401); }
     static Fault serverError() { return make(FaultKind::Status500); }
@@ -106,6 +111,13 @@ struct Fault
         f.status = status;
         f.location = std::move(route);
         f.body = std::move(body);
+        return f;
+    }
+    // A Redirect whose Location names origin (see `origin`).
+    Fault at(std::string base) const
+    {
+        Fault f = *this;
+        f.origin = std::move(base);
         return f;
     }
     // For n matching requests (-1 = for ever), after letting k through.

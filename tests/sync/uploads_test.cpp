@@ -1,9 +1,10 @@
 // Every upload against the statuses and redirects that the service, or what
 // stands between it and the device, may answer: only a 2xx answer that says
 // "sucesso" takes a row off the pending list, and a redirect is followed only
-// when it sends the same method and body on.
+// when it sends the same method and body on, to the service itself.
 #include "core/base/clock.h"
 #include "core/session/parametros.h"
+#include "support/named_rows.h"
 #include "sync/erro.h"
 #include "sync/interno.h"
 #include "sync/relatorioempresa.h"
@@ -98,7 +99,9 @@ std::vector<UploadStatusCase> uploadCases()
     return cases;
 }
 
-class UploadStatusTable : public UploadFixture, public ::testing::WithParamInterface<UploadStatusCase>
+// Each kind of upload, signed in: its pending row (or file), the upload
+// itself and whether it still waits.
+class EnvioFixture : public UploadFixture
 {
 protected:
     void SetUp() override
@@ -148,25 +151,26 @@ protected:
         }
     }
 
-    // Whether the service took the upload, as the client reports it.
-    bool upload(Envio envio)
+    // Whether the service took the upload, as the client reports it (the
+    // file upload gives only its address, so no reason comes with it).
+    sync::RunResult upload(Envio envio)
     {
         switch (envio) {
         case Envio::RegistroDeErro:
-            return static_cast<bool>(hub->Erro().Post());
+            return hub->Erro().Post();
         case Envio::ModeloCriado:
         case Envio::ModeloAlterado:
-            return static_cast<bool>(hub->client<sync::TRelatorioEmpresa>().PostPut());
+            return hub->client<sync::TRelatorioEmpresa>().PostPut();
         case Envio::ModeloExcluido:
-            return static_cast<bool>(hub->client<sync::TRelatorioEmpresa>().Delete());
+            return hub->client<sync::TRelatorioEmpresa>().Delete();
         case Envio::Parametros:
-            return static_cast<bool>(hub->client<sync::TSistemaIntegrado>().PostParametro());
+            return hub->client<sync::TSistemaIntegrado>().PostParametro();
         case Envio::Arquivo:
             address = hub->Interno().ArquivoGerarUrl(path(QStringLiteral("etiqueta.txt")),
                                                      QStringLiteral("etiquetas"));
-            return !address.isEmpty();
+            return address.isEmpty() ? sync::RunResult::incomplete(QString()) : sync::RunResult::done();
         }
-        return false;
+        return sync::RunResult::incomplete(QString());
     }
 
     // Whether the upload still waits to be sent.
@@ -196,6 +200,10 @@ protected:
     ScopedClock clock_{Clock::now()}; // the error log's day stays today
 };
 
+class UploadStatusTable : public EnvioFixture, public ::testing::WithParamInterface<UploadStatusCase>
+{
+};
+
 TEST_P(UploadStatusTable, OnlyA2xxSuccessTakesTheUploadAndOnly307Or308AreFollowed)
 {
     const UploadStatusCase& c = GetParam();
@@ -213,7 +221,7 @@ TEST_P(UploadStatusTable, OnlyA2xxSuccessTakesTheUploadAndOnly307Or308AreFollowe
     }
     cloud.clearLog();
 
-    EXPECT_EQ(upload(c.upload.envio), c.answer.taken);
+    EXPECT_EQ(static_cast<bool>(upload(c.upload.envio)), c.answer.taken);
     EXPECT_EQ(pending(c.upload.envio), !c.answer.taken);
 
     // Sent once, never again as another verb, and no new login for it.
@@ -236,6 +244,133 @@ TEST_P(UploadStatusTable, OnlyA2xxSuccessTakesTheUploadAndOnly307Or308AreFollowe
 }
 
 INSTANTIATE_TEST_SUITE_P(Uploads, UploadStatusTable, ::testing::ValuesIn(uploadCases()), RowName{});
+
+// --- redirects that would take an upload away from the service ----------------
+
+struct RedirectCase
+{
+    enum class Destino
+    {
+        OtherOrigin,    // a full address of another service
+        SchemeRelative, // "//host:port/...": another service, the request's scheme
+        SameOrigin,     // a full address of the service itself
+        Loop,           // the service's own route, for ever
+    };
+    const char* name;
+    UploadKind upload;
+    int status;
+    Destino destino;
+    bool taken;
+    const char* reason; // what the client's reason names (kinds that give one)
+};
+void PrintTo(const RedirectCase& c, std::ostream* os)
+{
+    *os << c.upload.method << " " << c.upload.route << " answered " << c.status;
+}
+
+const UploadKind& kind(Envio envio)
+{
+    for (const UploadKind& k : kUploadKinds)
+        if (k.envio == envio)
+            return k;
+    return kUploadKinds[0];
+}
+
+using D = RedirectCase::Destino;
+const RedirectCase kRedirectCases[] = {
+    {"ErrorLog_OtherOrigin307", kind(Envio::RegistroDeErro), 307, D::OtherOrigin, false, "another origin"},
+    {"ErrorLog_OtherOrigin308", kind(Envio::RegistroDeErro), 308, D::OtherOrigin, false, "another origin"},
+    {"ErrorLog_SchemeRelative307", kind(Envio::RegistroDeErro), 307, D::SchemeRelative, false,
+     "another origin"},
+    {"ErrorLog_SchemeRelative308", kind(Envio::RegistroDeErro), 308, D::SchemeRelative, false,
+     "another origin"},
+    {"ErrorLog_SameOrigin307", kind(Envio::RegistroDeErro), 307, D::SameOrigin, true, ""},
+    {"ErrorLog_SameOrigin308", kind(Envio::RegistroDeErro), 308, D::SameOrigin, true, ""},
+    {"ErrorLog_Loop307", kind(Envio::RegistroDeErro), 307, D::Loop, false, "redirects"},
+    {"ErrorLog_Loop308", kind(Envio::RegistroDeErro), 308, D::Loop, false, "redirects"},
+    {"TemplateCreated_OtherOrigin307", kind(Envio::ModeloCriado), 307, D::OtherOrigin, false,
+     "another origin"},
+    {"TemplateChanged_SchemeRelative308", kind(Envio::ModeloAlterado), 308, D::SchemeRelative, false,
+     "another origin"},
+    {"TemplateDeleted_OtherOrigin308", kind(Envio::ModeloExcluido), 308, D::OtherOrigin, false,
+     "another origin"},
+    {"TemplateChanged_Loop307", kind(Envio::ModeloAlterado), 307, D::Loop, false, "redirects"},
+    {"Settings_SchemeRelative307", kind(Envio::Parametros), 307, D::SchemeRelative, false, "another origin"},
+    {"File_OtherOrigin307", kind(Envio::Arquivo), 307, D::OtherOrigin, false, ""},
+    {"File_Loop308", kind(Envio::Arquivo), 308, D::Loop, false, ""},
+};
+
+// A second service on another loopback port that takes any upload and says
+// "sucesso": only the service's own word may mark an upload sent.
+class UploadRedirectTable : public EnvioFixture, public ::testing::WithParamInterface<RedirectCase>
+{
+protected:
+    void SetUp() override
+    {
+        EnvioFixture::SetUp();
+        outro.start();
+    }
+    void TearDown() override
+    {
+        outro.stop();
+        EnvioFixture::TearDown();
+    }
+
+    fake::FakeCloud outro;
+};
+
+TEST_P(UploadRedirectTable, AWriteFollowsARedirectOnlyWithinTheService)
+{
+    const RedirectCase& c = GetParam();
+    prepare(c.upload.envio);
+    fake::Fault redirect = fake::Fault::redirect(c.status, {}, kSucesso);
+    switch (c.destino) {
+    case D::OtherOrigin:
+        redirect = redirect.at(outro.baseUrl());
+        break;
+    case D::SchemeRelative:
+        redirect = redirect.at("//127.0.0.1:" + std::to_string(outro.port()));
+        break;
+    case D::SameOrigin:
+        redirect = fake::Fault::redirect(c.status, kDesvio, kSucesso).at(cloud.baseUrl());
+        cloud.addFault(kDesvio, fake::Fault::answer(kSucesso).always());
+        break;
+    case D::Loop:
+        redirect = redirect.always();
+        break;
+    }
+    cloud.addFault(c.upload.route, redirect);
+    outro.addFault(c.upload.route, fake::Fault::answer(kSucesso).always());
+    cloud.clearLog();
+
+    const sync::RunResult result = upload(c.upload.envio);
+
+    EXPECT_EQ(static_cast<bool>(result), c.taken) << result.reason.toStdString();
+    EXPECT_TRUE(result.reason.contains(QLatin1String(c.reason))) << result.reason.toStdString();
+    EXPECT_EQ(pending(c.upload.envio), !c.taken);
+    // Nothing reached the other service, and a refused redirect is no
+    // reason to sign in again.
+    EXPECT_TRUE(outro.requests().empty()) << outro.requests().front().method;
+    EXPECT_TRUE(requestsTo("Login/Logar").empty());
+    const auto sent = requestsTo(c.upload.route);
+    // A loop ends at the bound: the request and five redirects.
+    ASSERT_EQ(sent.size(), c.destino == D::Loop ? 6u : 1u);
+    for (const auto& r : sent) {
+        EXPECT_EQ(r.method, c.upload.method);
+        EXPECT_EQ(r.body, sent[0].body);
+    }
+    const auto resent = requestsTo(kDesvio);
+    if (c.destino != D::SameOrigin) {
+        EXPECT_TRUE(resent.empty());
+        return;
+    }
+    ASSERT_EQ(resent.size(), 1u);
+    EXPECT_EQ(resent[0].method, sent[0].method);
+    EXPECT_EQ(resent[0].body, sent[0].body);
+    EXPECT_EQ(resent[0].rawQuery, sent[0].rawQuery);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, UploadRedirectTable, ::testing::ValuesIn(kRedirectCases), RowName{});
 
 } // namespace
 } // namespace zk::test

@@ -6,11 +6,11 @@
 // state is shared between clients.
 //
 // Only http and https are spoken, on redirects too; a verb that sends or
-// changes something follows only 307 and 308 (httptransfer.h). TLS
-// certificates and host names are always verified. A request that gets no
-// answer at all (refused, time-out, TLS failure, refused protocol, garbage)
-// gives a response with status 0 and an error text, never a null pointer, so
-// callers test statusCode() alone.
+// changes something follows only 307 and 308 within its own origin
+// (httptransfer.h). TLS certificates and host names are always verified. A
+// request that gets no answer at all (refused, time-out, TLS failure, refused
+// protocol, garbage) gives a response with status 0 and an error text, never
+// a null pointer, so callers test statusCode() alone.
 #include "core/base/json.h"
 
 #include <QByteArray>
@@ -40,7 +40,8 @@ public:
     virtual QString GetResponseData() const = 0;
     // The raw body (empty for DownloadFile).
     virtual const QByteArray& body() const = 0;
-    // Why no answer arrived (status 0), or why a download was not kept.
+    // Why no answer arrived (status 0), why a download was not kept, or why a
+    // redirect answer was not followed (its 3xx status stays).
     virtual QString errorText() const = 0;
     // 200..299.
     bool ok() const { return statusCode() >= 200 && statusCode() < 300; }

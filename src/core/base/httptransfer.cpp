@@ -145,19 +145,18 @@ bool resendsMethodAndBody(int status)
     return status == 307 || status == 308;
 }
 
-// The headers that libcurl withholds from another host, port or scheme when
-// it follows a redirect itself; ours are withheld the same way.
-bool credentialHeader(const QString& name)
-{
-    return name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
-}
-
+// Same scheme, host and port. A write goes on only to the origin it was
+// sent to: whatever answers elsewhere is not the service, and its success
+// would stand for an upload the service never got. The address compared is
+// libcurl's, a relative or scheme-relative Location already resolved
+// against the request's own.
 bool sameOrigin(const QString& a, const QString& b)
 {
     const QUrl x(a), y(b);
+    if (!x.isValid() || !y.isValid() || x.host().isEmpty())
+        return false;
     const auto defaultPort = [](const QUrl& u) {
-        return u.scheme().toLower() == QLatin1String("https") ? 443 : 80;
+        return u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
     };
     return x.scheme().compare(y.scheme(), Qt::CaseInsensitive) == 0 &&
            x.host().compare(y.host(), Qt::CaseInsensitive) == 0 &&
@@ -169,11 +168,8 @@ bool sameOrigin(const QString& a, const QString& b)
 class Run
 {
 public:
-    // Without credentials, the Authorization and Cookie headers stay home: a
-    // redirect took the request to another origin.
-    Run(const Settings& settings, const Request& request, bool withCredentials = true)
-        : settings_(settings), request_(request), response_(std::make_shared<Response>()),
-          withCredentials_(withCredentials)
+    Run(const Settings& settings, const Request& request)
+        : settings_(settings), request_(request), response_(std::make_shared<Response>())
     {}
 
     Outcome operator()()
@@ -200,6 +196,9 @@ public:
             curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &next);
             if (next)
                 redirectTarget_ = QString::fromUtf8(next);
+            else
+                response_->error =
+                    QStringLiteral("Redirect without a usable Location not followed (%1)").arg(request_.url);
         }
         return partFile_ ? publishDownload() : Outcome{response_, false};
     }
@@ -287,7 +286,7 @@ private:
             if (request_.kind != BodyKind::Multipart)
                 addHeader("Content-Type: application/json");
             addHeader("Accept: application/json");
-            if (!settings_.authorization.isEmpty() && withCredentials_)
+            if (!settings_.authorization.isEmpty())
                 addHeader("Authorization: " + settings_.authorization.toUtf8());
         } else {
             bool customContentType = false;
@@ -297,8 +296,6 @@ private:
                     customContentType = true;
                 if (hdr.first.compare(QLatin1String("Accept"), Qt::CaseInsensitive) == 0)
                     customAccept = true;
-                if (!withCredentials_ && credentialHeader(hdr.first))
-                    continue;
                 addHeader(hdr.first.toUtf8() + ": " + hdr.second.toUtf8());
             }
             // Custom headers replace all the defaults, libcurl's own "Accept: */*" too.
@@ -492,38 +489,42 @@ private:
     int stalledMs_ = 0;
     bool sending_ = false;
     bool finished_ = false;
-    const bool withCredentials_;
     QString redirectTarget_;
 };
 
-Outcome tooManyRedirects(const QString& url)
+// A redirect we do not follow is an answer, not a missing one: it keeps its
+// status (and so never reads as "no answer", which callers take as a reason
+// to sign in again) and says why it went no further.
+Outcome notFollowed(Outcome outcome, const QString& why)
 {
-    auto response = std::make_shared<Response>();
-    response->error = QStringLiteral("Maximum (%1) redirects followed (%2)").arg(kMaxRedirects).arg(url);
-    return {response, true};
+    outcome.response->error = why;
+    return outcome;
 }
 
 } // namespace
 
 Outcome perform(const Settings& settings, const Request& request)
 {
-    Run first(settings, request);
-    Outcome outcome = first();
-    QString next = first.redirectTarget();
-    if (next.isEmpty())
-        return outcome;
-    // A 307 or 308 of a request libcurl does not follow: the same method and
-    // body again, at the address it names, under the same bounds.
+    // A 307 or 308 of a request libcurl does not follow goes on as the same
+    // method and body, at the address it names, within the request's origin
+    // and under the same bounds.
     Request hop = request;
-    for (int redirects = 1; !next.isEmpty(); ++redirects) {
-        if (redirects > kMaxRedirects)
-            return tooManyRedirects(request.url);
+    for (int redirects = 0;; ++redirects) {
+        Run run(settings, hop);
+        Outcome outcome = run();
+        const QString next = run.redirectTarget();
+        if (next.isEmpty())
+            return outcome;
+        if (!sameOrigin(hop.url, next))
+            return notFollowed(
+                std::move(outcome),
+                QStringLiteral("Redirect to another origin refused: %1 (from %2)").arg(next, hop.url));
+        if (redirects == kMaxRedirects)
+            return notFollowed(std::move(outcome), QStringLiteral("More than %1 redirects, not followed (%2)")
+                                                       .arg(kMaxRedirects)
+                                                       .arg(request.url));
         hop.url = next;
-        Run run(settings, hop, sameOrigin(request.url, next));
-        outcome = run();
-        next = run.redirectTarget();
     }
-    return outcome;
 }
 
 } // namespace zk::http

@@ -12,9 +12,12 @@
 // one poll slice (25 ms) instead of waiting out its time-outs.
 //
 // GET and HEAD follow redirects (at most five). Every other verb follows only
-// a 307 or 308, sent again with its method and body, and without its
-// Authorization and Cookie headers when the redirect leaves the origin; any
-// other redirect is the answer itself, status and all.
+// a 307 or 308 that stays within the request's origin (scheme, host and
+// port), sent again with its method, body and headers, at most five times;
+// any other redirect is the answer itself, status and all. A 307 or 308 that
+// is not followed (another origin, one hop too many, no usable Location) is
+// an answer too: its status and body stay, and `error` says why it went no
+// further.
 #include "core/base/api.h"
 
 #include <QByteArray>

@@ -286,6 +286,7 @@ public:
         ::close(fd_);
     }
     QString url() const { return QStringLiteral("ftp://127.0.0.1:%1/x").arg(port_); }
+    int port() const { return port_; }
     int connections() const { return connections_; }
 
 private:
@@ -411,53 +412,123 @@ TEST_P(RedirectTable, OnlyARedirectThatResendsMethodAndBodyIsFollowedByAWrite)
 
 INSTANTIATE_TEST_SUITE_P(Verbs, RedirectTable, ::testing::ValuesIn(kRedirectRows), zk::test::RowName{});
 
-TEST(ApiTest, AWriteFollowedElsewhereLeavesItsCredentialsBehindAndStaysBounded)
+TEST(ApiTest, AWriteFollowedWithinItsOriginKeepsItsCredentialsAndStaysBounded)
 {
     LoopbackServer server;
-    LoopbackServer elsewhere;
     server.on("*", "/same", Route::redirect(307, server.url("/to").toStdString()));
-    server.on("*", "/away", Route::redirect(308, elsewhere.url("/to").toStdString()));
     server.on("*", "/to", Route::ok("{}"));
-    elsewhere.on("*", "/to", Route::ok("{}"));
     const Json body = {{"a", 1}};
 
     client()
         ->HeaderCustom("Authorization", "Bearer tok")
         ->HeaderCustom("X-Sig", "s")
         ->Put(server.url("/same"), body);
-    EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer tok");
-
-    client()
-        ->HeaderCustom("Authorization", "Bearer tok")
-        ->HeaderCustom("X-Sig", "s")
-        ->Put(server.url("/away"), body);
-    auto req = elsewhere.lastRequest();
+    auto req = server.lastRequest();
+    EXPECT_EQ(req.path, "/to");
     EXPECT_EQ(req.method, "PUT");
-    EXPECT_FALSE(req.hasHeader("Authorization"));
+    EXPECT_EQ(req.header("Authorization"), "Bearer tok");
     EXPECT_EQ(req.header("X-Sig"), "s");
     EXPECT_FALSE(req.hasHeader("Content-Type")); // still the custom headers alone
     EXPECT_EQ(req.body, body.dump());
 
-    // The client's own authorization goes the same way; the defaults stay.
-    zk::TApi::New("Basic abc", 3000, 3000)->Post(server.url("/away"), body);
-    req = elsewhere.lastRequest();
-    EXPECT_FALSE(req.hasHeader("Authorization"));
+    // The client's own authorization goes on too; the defaults stay.
+    zk::TApi::New("Basic abc", 3000, 3000)->Post(server.url("/same"), body);
+    req = server.lastRequest();
+    EXPECT_EQ(req.header("Authorization"), "Basic abc");
     EXPECT_EQ(req.header("Content-Type"), "application/json");
 
-    // A redirect that never ends, and one to a protocol not spoken.
-    FtpLikeListener ftp;
+    // A redirect that never ends is an answer that went no further, not a
+    // missing one: its status stays.
     server.on("*", "/loop", Route::redirect(307, "/loop"));
-    server.on("*", "/to-ftp", Route::redirect(307, ftp.url().toStdString()));
     const std::size_t before = server.requestCount();
-    auto r = client()->Post(server.url("/loop"), body);
-    EXPECT_EQ(r->statusCode(), 0);
+    const auto r = client()->Post(server.url("/loop"), body);
+    EXPECT_EQ(r->statusCode(), 307);
     EXPECT_TRUE(r->errorText().contains("redirects")) << r->errorText().toStdString();
     EXPECT_EQ(server.requestCount() - before, 6u); // the request and five redirects
-    r = client()->Post(server.url("/to-ftp"), body);
-    EXPECT_EQ(r->statusCode(), 0);
-    EXPECT_TRUE(r->errorText().contains("not supported")) << r->errorText().toStdString();
-    EXPECT_EQ(ftp.connections(), 0);
 }
+
+// Where a write's 307 or 308 may lead. In `location`, {self} stands for the
+// port of the server that answers the redirect, {other} for another loopback
+// server's and {ftp} for a listener that is not HTTP; null: no Location.
+struct WriteRedirectRow
+{
+    const char* name;
+    const char* method;
+    int status;
+    const char* location;
+    bool followed;
+    const char* reason; // what the error text names when not followed
+};
+void PrintTo(const WriteRedirectRow& r, std::ostream* os)
+{
+    *os << r.method << " answered " << r.status << " to " << (r.location ? r.location : "(nothing)");
+}
+
+const WriteRedirectRow kWriteRedirectRows[] = {
+    {"RelativePath", "POST", 307, "/to?y=2", true, ""},
+    {"FullAddressOfTheSameOrigin", "PUT", 308, "http://127.0.0.1:{self}/to?y=2", true, ""},
+    {"SchemeRelativeToTheSameOrigin", "PATCH", 307, "//127.0.0.1:{self}/to?y=2", true, ""},
+    {"AnotherPort", "POST", 307, "http://127.0.0.1:{other}/to?y=2", false, "another origin"},
+    {"SchemeRelativeToAnotherPort", "POST", 308, "//127.0.0.1:{other}/to?y=2", false, "another origin"},
+    {"AnotherNameOfTheSameMachine", "PUT", 307, "http://localhost:{self}/to?y=2", false, "another origin"},
+    {"AnotherScheme", "DELETE", 308, "https://127.0.0.1:{self}/to?y=2", false, "another origin"},
+    {"UserInfoNamingTheOrigin", "POST", 307, "http://127.0.0.1:{self}@localhost:{other}/to", false,
+     "another origin"},
+    {"AnotherProtocol", "POST", 307, "ftp://127.0.0.1:{ftp}/to", false, "another origin"},
+    {"NoLocation", "POST", 308, nullptr, false, "Location"},
+};
+
+class WriteRedirectTable : public ::testing::TestWithParam<WriteRedirectRow>
+{
+};
+
+TEST_P(WriteRedirectTable, AWriteGoesOnOnlyWithinItsOrigin)
+{
+    const WriteRedirectRow& row = GetParam();
+    LoopbackServer server;
+    LoopbackServer elsewhere;
+    FtpLikeListener ftp;
+    if (row.location) {
+        std::string location = row.location;
+        for (const auto& [mark, port] : {std::pair<std::string, int>{"{self}", server.port()},
+                                         {"{other}", elsewhere.port()},
+                                         {"{ftp}", ftp.port()}}) {
+            for (auto at = location.find(mark); at != std::string::npos; at = location.find(mark))
+                location.replace(at, mark.size(), std::to_string(port));
+        }
+        server.on("*", "/from", Route::redirect(row.status, location));
+    } else {
+        server.on("*", "/from", Route::withStatus(row.status, R"({"status":"sucesso"})"));
+    }
+    server.on("*", "/to", Route::ok(R"({"status":"sucesso"})"));
+    elsewhere.on("*", "/to", Route::ok(R"({"status":"sucesso"})"));
+    const Json body = {{"registro", 1}};
+
+    const zk::ResponsePtr r = sendWithVerb(row.method, server.url("/from?x=1"), body);
+
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+    EXPECT_EQ(ftp.connections(), 0);
+    if (!row.followed) {
+        // The redirect itself is the answer, with its status and why it
+        // went no further.
+        EXPECT_EQ(r->statusCode(), row.status) << r->errorText().toStdString();
+        EXPECT_TRUE(r->errorText().contains(row.reason)) << r->errorText().toStdString();
+        EXPECT_FALSE(r->ok());
+        EXPECT_EQ(server.requestCount(), 1u);
+        return;
+    }
+    EXPECT_EQ(r->statusCode(), 200) << r->errorText().toStdString();
+    EXPECT_TRUE(r->errorText().isEmpty()) << r->errorText().toStdString();
+    ASSERT_EQ(server.requestCount(), 2u);
+    const auto to = server.lastRequest();
+    EXPECT_EQ(to.path, "/to");
+    EXPECT_EQ(to.query, "y=2");
+    EXPECT_EQ(to.method, row.method);
+    EXPECT_EQ(to.body, server.requests().front().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verbs, WriteRedirectTable, ::testing::ValuesIn(kWriteRedirectRows),
+                         zk::test::RowName{});
 
 class ApiFileTest : public zk::test::TempDataRoot
 {

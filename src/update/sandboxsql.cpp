@@ -298,6 +298,12 @@ int SandboxSql::autorizar(void* self, int action, const char* a, const char* b, 
         if (tabelaDoPrograma(b))
             recusa = QStringLiteral("writing %1").arg(QString::fromUtf8(b));
         break;
+    // The program's own version write would evaluate it, at every start.
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_INDEX:
+        if (tabelaDoPrograma(b))
+            recusa = QStringLiteral("index on %1").arg(QString::fromUtf8(b));
+        break;
     case SQLITE_PRAGMA:
         if (!pragmaPermitido(QString::fromUtf8(a ? a : "")))
             recusa = QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a ? a : ""));

@@ -319,6 +319,50 @@ TEST_P(VersionWriteTable, IsRefusedAndTheRecordIsTheScriptsVersion)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, VersionWriteTable, ::testing::ValuesIn(kVersionWriteCases), RowName{});
 
+// --- indexes on the program's record --------------------------------------------------
+
+struct VersionIndexCase
+{
+    std::string name;
+    std::string statement;
+};
+
+void PrintTo(const VersionIndexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const VersionIndexCase kVersionIndexCases[] = {
+    // Evaluated by the next version write, it makes that write fail for good.
+    {"FailingTheNextVersionWrite",
+     "CREATE INDEX x ON versao_app (zeroblob(iif(versao_bd = '7', 0, 2000000000)))"},
+    {"UniqueQualified", "create unique index main.x on versao_app (versao_bd)"},
+    {"InCapitals", "CREATE INDEX X ON VERSAO_APP (ULTIMA_ALTERACAO)"},
+};
+
+class VersionIndexTable : public ScriptsFixture, public ::testing::TestWithParam<VersionIndexCase>
+{
+};
+
+TEST_P(VersionIndexTable, IsRefusedAndTheStartUpRecordsTheProgram)
+{
+    const VersionIndexCase& c = GetParam();
+    setRecorded(QStringLiteral("5"));
+    storeScript(7, {c.statement, "insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(errors.all()[0].message.contains(QStringLiteral("(refused: index on ")))
+        << errors.all()[0].message.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'index'")).toInt(),
+              0);
+    EXPECT_NO_THROW(update::GravarVersaoBd(db, QString::number(kPrograma), Clock::now()));
+    EXPECT_EQ(recorded(), QString::number(kPrograma));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, VersionIndexTable, ::testing::ValuesIn(kVersionIndexCases), RowName{});
+
 // --- a failing statement ------------------------------------------------------------
 
 struct FailingCase

@@ -59,6 +59,21 @@ protected:
     {
         return db.scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
     }
+    // Every object of the main schema, one "type name sql" line each.
+    QString schema()
+    {
+        QString text;
+        Statement st(db, QStringLiteral(
+                             "select type, name, coalesce(sql, '') from sqlite_master order by type, name"));
+        while (st.step())
+            text += st.columnText(0) + QLatin1Char(' ') + st.columnText(1) + QLatin1Char(' ') +
+                    st.columnText(2) + QLatin1Char('\n');
+        return text;
+    }
+    QString recorded()
+    {
+        return db.scalar(QStringLiteral("select group_concat(versao_bd) from versao_app")).toString();
+    }
 
     QTemporaryDir dir;
     QString folder;

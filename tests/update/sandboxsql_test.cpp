@@ -15,19 +15,6 @@ namespace {
 
 using update::SandboxSql;
 
-// The schema and the rows of t, to see that a script left the file as it was.
-QString snapshot(Database& db)
-{
-    QString text;
-    Statement schema(db,
-                     QStringLiteral("select type, name, coalesce(sql, '') from sqlite_master order by name"));
-    while (schema.step())
-        text += schema.columnText(0) + QLatin1Char(' ') + schema.columnText(1) + QLatin1Char(' ') +
-                schema.columnText(2) + QLatin1Char('\n');
-    text += QStringLiteral("t rows: ") + db.scalar(QStringLiteral("select count(*) from t")).toString();
-    return text;
-}
-
 // --- refused ------------------------------------------------------------------------
 
 struct HatchCase
@@ -75,16 +62,22 @@ const HatchCase kHatchCases[] = {
 
 class HatchTable : public ScriptsFixture, public ::testing::TestWithParam<HatchCase>
 {
+protected:
+    // The schema and the rows of t, to see that a script left the file as it was.
+    QString snapshot()
+    {
+        return schema() + QStringLiteral("t rows: ") + QString::number(rows(QStringLiteral("t")));
+    }
 };
 
 TEST_P(HatchTable, IsRefusedAndLoggedAndTheFileIsUnchanged)
 {
     const HatchCase& c = GetParam();
-    const QString before = snapshot(db);
+    const QString before = snapshot();
     storeScript(7, c.statements);
     scripts().ExecutarSqlAtualizacao();
 
-    EXPECT_EQ(snapshot(db), before);
+    EXPECT_EQ(snapshot(), before);
     ASSERT_EQ(errors.labels(), QStringList(c.refusals.size(), QStringLiteral("ExecutarSqlAtualizacao1")));
     for (qsizetype i = 0; i < c.refusals.size(); ++i)
         EXPECT_TRUE(errors.all()[i].message.contains(c.refusals[i])) << errors.all()[i].message.toStdString();
@@ -413,6 +406,22 @@ TEST_P(FailingTable, IsUndoneAndItsOwnReasonLogged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FailingTable, ::testing::ValuesIn(kFailingCases), RowName{});
+
+// --- what a script stores ---------------------------------------------------------------
+
+TEST_F(ScriptFence, AValueTheScriptStoresIsTheOneTheProgramComputes)
+{
+    // Past a shorter length limit printf() would cut its result short, and
+    // the program would later compute another value from the same text.
+    const std::string value = "length(printf('%.*c', 70000000, 'x'))";
+    storeScript(7, {"create table v (n integer)", "insert into v select " + value});
+    scripts().ExecutarSqlAtualizacao();
+
+    for (const LoggedError& e : errors.all())
+        ADD_FAILURE() << e.message.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("select n from v")).toLongLong(),
+              db.scalar(QStringLiteral("select ") + QString::fromStdString(value)).toLongLong());
+}
 
 // --- what a migration needs ---------------------------------------------------------
 

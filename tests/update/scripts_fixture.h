@@ -1,8 +1,9 @@
 #pragma once
 // A database with the program's version table and a small table t, a script
-// folder beside it, and the recorders of the error log and the toasts: what
+// folder beside it (or elsewhere), and the recorders of the error log and the toasts: what
 // the tests of the update scripts share.
 #include "core/store/database.h"
+#include "core/store/statement.h"
 #include "support/recording_screen_services.h"
 #include "update/scriptsatualizacao.h"
 #include "update_fixture.h"
@@ -18,8 +19,10 @@ class ScriptsFixture
 protected:
     static constexpr int kPrograma = 130;
 
-    ScriptsFixture()
-        : folder(dir.path() + QStringLiteral("/sql")), db(dir.path() + QStringLiteral("/test.db"))
+    // The database in dbFolder when given, beside the scripts otherwise.
+    explicit ScriptsFixture(const QString& dbFolder = {})
+        : folder(dir.path() + QStringLiteral("/sql")),
+          db((dbFolder.isEmpty() ? dir.path() : dbFolder) + QStringLiteral("/test.db"))
     {
         db.execute(
             QStringLiteral("create table versao_app (versao_bd varchar(10), ultima_alteracao datetime)"));

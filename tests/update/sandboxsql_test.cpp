@@ -434,6 +434,9 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &tokenizer);
     const int length = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1);
     const qint64 pages = db.scalar(QStringLiteral("pragma max_page_count")).toLongLong();
+    const int tempStore = db.scalar(QStringLiteral("pragma temp_store")).toInt();
+    const sqlite3_int64 hardHeap = sqlite3_hard_heap_limit64(-1);
+    const sqlite3_int64 softHeap = sqlite3_soft_heap_limit64(-1);
 
     storeScript(
         7,
@@ -488,6 +491,9 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
     EXPECT_EQ(tokenizerAfter, tokenizer);
     EXPECT_EQ(sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1), length);
     EXPECT_EQ(db.scalar(QStringLiteral("pragma max_page_count")).toLongLong(), pages);
+    EXPECT_EQ(db.scalar(QStringLiteral("pragma temp_store")).toInt(), tempStore);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardHeap);
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), softHeap);
 }
 
 } // namespace

@@ -44,7 +44,10 @@ void contextoSplash(ContextoSplash& c, TFrmBackGround* w, sync::Runtime* r)
         return update::LerVersaoBd(r->Dm().Conexao());
     };
     c.gravarVersaoBd = [r](const QString& versaoBd) {
-        update::GravarVersaoBd(r->Dm().Conexao(), versaoBd, Clock::now());
+        if (auto* scripts = r->encontrar<update::TScriptsAtualizacao>())
+            scripts->RegistrarVersaoBd(versaoBd);
+        else
+            update::GravarVersaoBd(r->Dm().Conexao(), versaoBd, Clock::now());
     };
     c.reservarScripts = [] {
         return std::static_pointer_cast<void>(

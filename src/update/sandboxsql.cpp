@@ -1,6 +1,10 @@
 #include "update/sandboxsql.h"
 
+#include "core/store/databaseerror.h"
+
 #include <QByteArray>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -9,6 +13,14 @@ namespace {
 
 // Virtual machine steps between two looks at the time.
 constexpr int kPassosEntreVerificacoes = 1000;
+
+// Below this much free space the disk counts as full: SQLite could not go on
+// writing its log, whatever bound a script was given.
+constexpr qint64 kEspacoLivreMinimo = 1024 * 1024;
+
+// PRAGMA temp_store's values.
+constexpr int kTemporarioEmArquivo = 1;
+constexpr int kTemporarioEmMemoria = 2;
 
 bool naLista(const QString& nome, std::initializer_list<const char*> lista)
 {
@@ -43,6 +55,12 @@ void definirMaximoPaginas(sqlite3* db, qint64 paginas)
     lerPragma(db, pragma.constData(), 0);
 }
 
+bool definirArmazenamentoTemporario(sqlite3* db, int valor)
+{
+    const QByteArray pragma = "PRAGMA temp_store = " + QByteArray::number(valor);
+    return sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 } // namespace
 
 SandboxSql::SandboxSql(sqlite3* db, Limites limites)
@@ -55,19 +73,19 @@ SandboxSql::SandboxSql(sqlite3* db, Limites limites)
           // Debian's SQLite turns the two-argument fts3_tokenizer() on: with it a
           // statement hands SQLite a function pointer of its choosing.
           {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
-      },
-      limites_{
-          {SQLITE_LIMIT_LENGTH, limites.tamanhoMaximo},
-          {SQLITE_LIMIT_SQL_LENGTH, limites.tamanhoMaximo},
-          {SQLITE_LIMIT_ATTACHED, 0},
       }
 {
+    // First, as the one step that can fail: nothing else is changed yet.
+    armazenamentoTemporarioAntes_ = static_cast<int>(lerPragma(db_, "PRAGMA temp_store", 0));
+    if (!definirArmazenamentoTemporario(db_, kTemporarioEmMemoria))
+        throw DatabaseError(QStringLiteral("The temporary storage cannot be set for a script: %1")
+                                .arg(QString::fromUtf8(sqlite3_errmsg(db_))),
+                            sqlite3_errcode(db_));
     for (Ajuste& a : ajustes_) {
         sqlite3_db_config(db_, a.opcao, -1, &a.antes);
         sqlite3_db_config(db_, a.opcao, a.valor, nullptr);
     }
-    for (Limite& l : limites_)
-        l.antes = sqlite3_limit(db_, l.id, l.valor);
+    anexadosAntes_ = sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
     // The file may grow by crescimentoMaximo while the script runs: past it
     // SQLite answers SQLITE_FULL instead of filling the disk.
     maximoPaginasAntes_ = lerPragma(db_, "PRAGMA max_page_count", 0);
@@ -75,6 +93,14 @@ SandboxSql::SandboxSql(sqlite3* db, Limites limites)
     if (maximoPaginasAntes_ > 0)
         definirMaximoPaginas(db_, lerPragma(db_, "PRAGMA page_count", 0) +
                                       std::max<qint64>(limites.crescimentoMaximo / tamanhoPagina, 1));
+    // Setting the hard limit lowers the soft one to it as well, so SQLite
+    // first gives back its caches' clean pages before it refuses memory.
+    heapRigidoAntes_ = sqlite3_hard_heap_limit64(-1);
+    heapBrandoAntes_ = sqlite3_soft_heap_limit64(-1);
+    qint64 heap = sqlite3_memory_used() + std::max<qint64>(limites.memoriaMaxima, 1);
+    if (heapRigidoAntes_ > 0)
+        heap = std::min(heap, heapRigidoAntes_);
+    sqlite3_hard_heap_limit64(heap);
     sqlite3_progress_handler(db_, kPassosEntreVerificacoes, &SandboxSql::progresso, this);
     sqlite3_set_authorizer(db_, &SandboxSql::autorizar, this);
 }
@@ -83,12 +109,27 @@ SandboxSql::~SandboxSql()
 {
     sqlite3_set_authorizer(db_, nullptr, nullptr);
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    sqlite3_hard_heap_limit64(heapRigidoAntes_);
+    sqlite3_soft_heap_limit64(heapBrandoAntes_);
     if (maximoPaginasAntes_ > 0)
         definirMaximoPaginas(db_, maximoPaginasAntes_);
-    for (const Limite& l : limites_)
-        sqlite3_limit(db_, l.id, l.antes);
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, anexadosAntes_);
     for (const Ajuste& a : ajustes_)
         sqlite3_db_config(db_, a.opcao, a.antes, nullptr);
+    // Changing the temporary storage drops the temporary schema with all the
+    // script left in it; back to memory goes through the file setting.
+    if (armazenamentoTemporarioAntes_ == kTemporarioEmMemoria)
+        definirArmazenamentoTemporario(db_, kTemporarioEmArquivo);
+    definirArmazenamentoTemporario(db_, armazenamentoTemporarioAntes_);
+}
+
+bool SandboxSql::discoCheio() const
+{
+    const char* arquivo = sqlite3_db_filename(db_, "main");
+    if (!arquivo || !*arquivo)
+        return false;
+    const QStorageInfo disco(QFileInfo(QString::fromUtf8(arquivo)).absolutePath());
+    return disco.isValid() && disco.bytesAvailable() < kEspacoLivreMinimo;
 }
 
 bool SandboxSql::pragmaPermitido(const QString& nome)
@@ -110,8 +151,8 @@ bool SandboxSql::pragmaPermitido(const QString& nome)
 bool SandboxSql::funcaoPermitida(const QString& nome)
 {
     // Pure functions a migration may use. randomblob() and zeroblob() stay
-    // (lower(hex(randomblob(16))) is the usual way to make an id): the length
-    // limit bounds what they make.
+    // (lower(hex(randomblob(16))) is the usual way to make an id): the memory
+    // and growth bounds bound what they make.
     return naLista(nome, {
                              // core
                              "abs",
@@ -297,6 +338,12 @@ int SandboxSql::autorizar(void* self, int action, const char* a, const char* b, 
     case SQLITE_ALTER_TABLE:
         if (tabelaDoPrograma(b))
             recusa = QStringLiteral("writing %1").arg(QString::fromUtf8(b));
+        break;
+    // The program's own version write would evaluate it, at every start.
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_INDEX:
+        if (tabelaDoPrograma(b))
+            recusa = QStringLiteral("index on %1").arg(QString::fromUtf8(b));
         break;
     case SQLITE_PRAGMA:
         if (!pragmaPermitido(QString::fromUtf8(a ? a : "")))

@@ -13,18 +13,32 @@
 // load_extension(), fts3_tokenizer() and whatever a later SQLite adds stay
 // out), creating triggers and views (they would run later in the program's
 // own statements, outside the fence), and writing versao_app, the program's
-// record of which scripts ran.
+// record of which scripts ran, or indexing it (an index is evaluated by the
+// program's own version write).
 //
 // For the SandboxSql's whole life the connection is also switched to the
 // script's settings: defensive mode on, trusted_schema, writable_schema,
 // extension loading and the FTS3 tokenizer hatch off, no attached databases,
-// values and statement texts bounded by Limites::tamanhoMaximo, and the
-// file's growth bounded by Limites::crescimentoMaximo (SQLITE_FULL past it). A
-// progress handler stops the script's statements once Limites::tempo has
-// passed since the SandboxSql was made. The connection's earlier settings
-// and limits come back on destruction, so the program's own work is as it
-// was. Statements of the caller itself (its savepoints) run outside a Janela
-// and are neither checked nor stopped.
+// and the file's growth bounded by Limites::crescimentoMaximo (SQLITE_FULL
+// past it). The length limits stay the program's own: a value a script
+// stores (or an index it builds) is computed as the program's own statements
+// compute it later. Memory is bounded instead: SQLite's hard heap limit,
+// which is process-wide, is set to what SQLite holds when the SandboxSql is
+// made plus Limites::memoriaMaxima (SQLITE_NOMEM past it). The temporary
+// database is kept in memory (temp_store), so a script's temporary tables,
+// sorts and materialized subqueries are under that bound too and never reach
+// the disk. A progress handler stops the script's statements once
+// Limites::tempo has passed since the SandboxSql was made.
+//
+// Make it outside a transaction (the temporary storage cannot change inside
+// one; the constructor throws DatabaseError then) and begin the script's
+// transaction after it. On destruction, once that transaction has ended, the
+// connection's earlier settings and limits come back, and changing the
+// temporary storage back drops whatever the script left in the temporary
+// schema (an AUTOINCREMENT table's sqlite_sequence too), so the program's
+// own work is as it was. Statements of the caller itself (its savepoints, its
+// look at the schema) run outside a Janela and are neither checked nor
+// stopped.
 #include <QString>
 #include <QtGlobal>
 #include <chrono>
@@ -41,8 +55,9 @@ public:
         // For all the statements of one script together (steady time, not the
         // program's clock: a test's fixed moment must not stop it or keep it going).
         std::chrono::milliseconds tempo{std::chrono::seconds(60)};
-        // Longest text or blob a statement may make or read, and longest statement.
-        int tamanhoMaximo = 64 * 1024 * 1024;
+        // How much more memory SQLite may hold while the script runs, in bytes
+        // (the whole process's SQLite: the bound is SQLite's hard heap limit).
+        qint64 memoriaMaxima = qint64(256) * 1024 * 1024;
         // How much the database file may grow while the script runs, in bytes.
         qint64 crescimentoMaximo = qint64(512) * 1024 * 1024;
     };
@@ -75,6 +90,10 @@ public:
     const QString& recusa() const { return recusa_; }
     // True once the script ran out of its time.
     bool tempoEsgotado() const { return tempoEsgotado_; }
+    // True when the disk that holds the database has almost no room left: an
+    // SQLITE_FULL then came from the disk, not from the growth bound (which
+    // leaves the disk's free space alone).
+    bool discoCheio() const;
 
     // The pragmas a script may run.
     static bool pragmaPermitido(const QString& nome);
@@ -91,21 +110,17 @@ private:
         int valor;
         int antes = 0;
     };
-    struct Limite
-    {
-        int id;
-        int valor;
-        int antes = 0;
-    };
-
     sqlite3* db_;
     std::chrono::steady_clock::time_point prazo_;
     bool scriptAtivo_ = false;
     bool tempoEsgotado_ = false;
     QString recusa_;
     Ajuste ajustes_[5];
-    Limite limites_[3];
+    int anexadosAntes_ = 0;
     qint64 maximoPaginasAntes_ = 0;
+    int armazenamentoTemporarioAntes_ = 0;
+    qint64 heapRigidoAntes_ = 0;
+    qint64 heapBrandoAntes_ = 0;
 };
 
 } // namespace zk::update

@@ -9,6 +9,7 @@
 #include "core/store/database.h"
 #include "core/store/statement.h"
 #include "core/store/transaction.h"
+#include "update/esquemascript.h"
 #include "update/pastasegura.h"
 #include "update/sandboxsql.h"
 #include "update/versaoapp.h"
@@ -77,23 +78,6 @@ void gravarMarcador(const QString& caminho, const QString& rotulo)
     }
 }
 
-// A temporary table a script made outlives the script's transaction, on
-// the connection the program goes on using: one named like a program table
-// would take the program's later reads and writes, which would be lost with
-// it. The program keeps nothing of its own in the temporary schema.
-void descartarTabelasTemporarias(Database& conexao)
-{
-    QStringList nomes;
-    {
-        Statement st(conexao, QStringLiteral("select name from temp.sqlite_master where type = 'table'"));
-        while (st.step())
-            nomes << st.columnText(0);
-    }
-    for (QString nome : nomes)
-        conexao.execute(QStringLiteral("drop table temp.\"%1\"")
-                            .arg(nome.replace(QLatin1Char('"'), QStringLiteral("\"\""))));
-}
-
 struct ScriptGuardado
 {
     int versao;
@@ -101,18 +85,24 @@ struct ScriptGuardado
 };
 
 // The stored scripts due now, in ascending version.
-std::vector<ScriptGuardado> scriptsDevidos(const QString& pasta, int versaoPrograma)
+// The version of a script file's name ("sql_<V>.sql"), or nothing.
+std::optional<int> versaoDoArquivo(const QString& arquivo)
 {
     static const QRegularExpression nome(QStringLiteral("^sql_(\\d{1,9})\\.sql$"));
+    const auto m = nome.match(arquivo);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toInt();
+}
+
+std::vector<ScriptGuardado> scriptsDevidos(const QString& pasta, int versaoPrograma)
+{
     std::vector<ScriptGuardado> due;
     const QStringList files = QDir(pasta).entryList({QStringLiteral("*.sql")}, QDir::Files);
     for (const QString& file : files) {
-        const auto m = nome.match(file);
-        if (!m.hasMatch())
-            continue;
-        const int versao = m.captured(1).toInt();
-        if (versao <= versaoPrograma)
-            due.push_back({versao, pasta + QLatin1Char('/') + file});
+        const std::optional<int> versao = versaoDoArquivo(file);
+        if (versao && *versao <= versaoPrograma)
+            due.push_back({*versao, pasta + QLatin1Char('/') + file});
     }
     std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.versao < b.versao; });
     return due;
@@ -138,6 +128,36 @@ std::optional<QString> instrucaoDaLinha(const QString& linha)
     if (!value.is_string())
         return std::nullopt;
     return QString::fromStdString(value.get<std::string>());
+}
+
+// Why a failure of the script sets it aside for good (empty when the failure
+// is an ordinary one of its statement). A failure that is not the script's
+// (a full disk, the database busy or failing) is thrown on, and the script is
+// kept for the next start. Called inside the catch of the failure.
+QString motivoDoLimite(const SandboxSql& sandbox, const std::exception& e)
+{
+    if (sandbox.tempoEsgotado())
+        return QStringLiteral("it ran out of its time");
+    const auto* erro = dynamic_cast<const DatabaseError*>(&e);
+    switch (erro ? erro->primaryCode() : SQLITE_OK) {
+    case SQLITE_TOOBIG:
+        return QStringLiteral("it went over the length limit");
+    case SQLITE_NOMEM:
+        return QStringLiteral("it used more memory than its bound");
+    case SQLITE_FULL:
+        // The growth bound leaves the disk's room alone; a full disk is no
+        // fault of the script's and may be freed before the next start.
+        if (sandbox.discoCheio())
+            throw std::runtime_error(
+                QStringLiteral("the disk is full: %1").arg(QString::fromUtf8(e.what())).toStdString());
+        return QStringLiteral("it made the database grow past its bound");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+        throw;
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -247,8 +267,40 @@ void TScriptsAtualizacao::ExecutarSqlAtualizacao()
             RegistrarExcecao(QStringLiteral("%1: %2").arg(script.caminho, QString::fromUtf8(e.what())),
                              QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao2"));
             avisarErroScript();
+            // Kept for the next start: the later ones wait behind it, or
+            // their commits would move versao_bd past it and it would be
+            // deleted unrun.
+            if (aindaPendente(script.versao, script.caminho))
+                return;
         }
     }
+}
+
+bool TScriptsAtualizacao::aindaPendente(int versao, const QString& caminho)
+{
+    try {
+        return QFile::exists(caminho) && versao > versaoBanco();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool TScriptsAtualizacao::haScriptPendente()
+{
+    for (const ScriptGuardado& script : scriptsDevidos(pastaSql_, versaoPrograma_))
+        if (aindaPendente(script.versao, script.caminho))
+            return true;
+    return false;
+}
+
+void TScriptsAtualizacao::RegistrarVersaoBd(const QString& versaoBd)
+{
+    std::lock_guard lock(mutexScriptsAtualizacao());
+    // A database without the row was just made (new, rebuilt or reset) with
+    // this version's schema: scripts left for an older one are not its own.
+    if (LerVersaoBd(conexao_) && haScriptPendente())
+        return;
+    GravarVersaoBd(conexao_, versaoBd, Clock::now());
 }
 
 void TScriptsAtualizacao::separarIniciados()
@@ -256,8 +308,20 @@ void TScriptsAtualizacao::separarIniciados()
     const QString sufixo = QLatin1String(kIniciado);
     const QStringList iniciados =
         QDir(pastaSql_).entryList({QStringLiteral("sql_*.sql") + sufixo}, QDir::Files | QDir::Hidden);
+    if (iniciados.isEmpty())
+        return;
+    int registrada = 0; // unknown: none counts as committed
+    try {
+        registrada = versaoBanco();
+    } catch (const std::exception&) {
+    }
     for (const QString& nome : iniciados) {
         const QString caminho = pastaSql_ + QLatin1Char('/') + nome;
+        // Committed (versao_bd moved with it) before the program ended or
+        // failed to delete its file: it ran, and is only deleted.
+        const std::optional<int> versao = versaoDoArquivo(nome.chopped(sufixo.size()));
+        if (versao && *versao <= registrada && QFile::remove(caminho))
+            continue;
         separar(caminho, caminho.chopped(sufixo.size()),
                 QStringLiteral("it was started and did not finish (the program ended while it ran)"));
     }
@@ -285,66 +349,23 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho, int versao)
         throw std::runtime_error("the script could not be marked as started");
     QString excedeu; // why the whole script is undone and set aside
     try {
+        const Database::Lock trava = conexao_.lock();
+        // Outside the script's transaction, and outliving it: its end
+        // drops the script's temporary tables with the temporary schema.
+        SandboxSql sandbox(conexao_.handle(), limites_);
         Transaction arquivo(conexao_);
         // Committed with the script's own changes (and undone with them): a
         // script that ran is not run again, whatever happens before the
         // start-up records the program's version. Written before the script's
         // first statement, while the schema is still the program's own.
         GravarVersaoBd(conexao_, QString::number(versao), Clock::now());
-        SandboxSql sandbox(conexao_.handle(), limites_);
-        for (const QString& linha : linhas) {
-            if (linha.trimmed().isEmpty())
-                continue;
-            const std::optional<QString> instrucao = instrucaoDaLinha(linha);
-            if (!instrucao) {
-                RegistrarExcecao(QStringLiteral("Not a stored statement: %1").arg(linha.left(200)),
-                                 QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao1"));
-                continue;
-            }
-            if (instrucao->trimmed().isEmpty())
-                continue;
-            try {
-                Transaction passo(conexao_); // a savepoint: a failure undoes this statement alone
-                {
-                    // Closed before passo unwinds, so its undo is not refused.
-                    const SandboxSql::Janela janela = sandbox.liberar();
-                    conexao_.execute(*instrucao);
-                }
-                passo.commit();
-            } catch (const std::exception& e) {
-                const auto* erroBanco = dynamic_cast<const DatabaseError*>(&e);
-                if (sandbox.tempoEsgotado())
-                    excedeu = QStringLiteral("it ran out of its time");
-                else if (erroBanco && erroBanco->primaryCode() == SQLITE_TOOBIG)
-                    excedeu = QStringLiteral("it went over the length limit");
-                else if (erroBanco && erroBanco->primaryCode() == SQLITE_FULL)
-                    excedeu = QStringLiteral("it made the database grow past its bound");
-                if (!excedeu.isEmpty()) {
-                    excedeu += QStringLiteral(" [%1]").arg(instrucao->left(200));
-                    break;
-                }
-                QString motivo = QString::fromUtf8(e.what());
-                if (!sandbox.recusa().isEmpty())
-                    motivo += QStringLiteral(" (refused: %1)").arg(sandbox.recusa());
-                RegistrarExcecao(QStringLiteral("%1 [%2]").arg(motivo, instrucao->left(200)),
-                                 QStringLiteral("EDatabaseError"), QStringLiteral("ExecutarSqlAtualizacao1"));
-            }
-        }
+        const EsquemaBanco esquemaAntes = lerEsquema(conexao_);
+        excedeu = executarInstrucoes(sandbox, linhas);
+        if (excedeu.isEmpty())
+            excedeu = motivoEsquemaRecusado(conexao_, esquemaAntes);
         // Over a limit nothing of the script stays: arquivo undoes it all.
-        if (excedeu.isEmpty()) {
-            try {
-                arquivo.commit();
-            } catch (const DatabaseError& e) {
-                // What the script left (a deferred foreign key) makes the
-                // commit fail: it would fail again at every start.
-                if (e.primaryCode() != SQLITE_CONSTRAINT && e.primaryCode() != SQLITE_FULL)
-                    throw;
-                excedeu =
-                    QStringLiteral("its changes could not be committed: %1").arg(QString::fromUtf8(e.what()));
-            }
-            if (excedeu.isEmpty())
-                descartarTabelasTemporarias(conexao_);
-        }
+        if (excedeu.isEmpty())
+            excedeu = confirmar(arquivo, sandbox);
     } catch (...) {
         // Not the script's fault: it stays to be run at the next start.
         QFile::rename(iniciado, caminho);
@@ -355,7 +376,69 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho, int versao)
         return;
     }
     if (!QFile::remove(iniciado))
-        throw std::runtime_error("the script ran but could not be deleted");
+        throw std::runtime_error("the script ran and was committed, but its file could not be deleted");
+}
+
+QString TScriptsAtualizacao::executarInstrucoes(SandboxSql& sandbox, const QStringList& linhas)
+{
+    for (const QString& linha : linhas) {
+        if (linha.trimmed().isEmpty())
+            continue;
+        const std::optional<QString> instrucao = instrucaoDaLinha(linha);
+        if (!instrucao) {
+            RegistrarExcecao(QStringLiteral("Not a stored statement: %1").arg(linha.left(200)),
+                             QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao1"));
+            continue;
+        }
+        if (instrucao->trimmed().isEmpty())
+            continue;
+        const QString trecho = instrucao->left(200);
+        QString falha; // the statement's own failure, logged when the script goes on
+        try {
+            Transaction passo(conexao_); // a savepoint: a failure undoes this statement alone
+            {
+                // Closed before passo unwinds, so its undo is not refused.
+                const SandboxSql::Janela janela = sandbox.liberar();
+                conexao_.execute(*instrucao);
+            }
+            passo.commit();
+        } catch (const std::exception& e) {
+            const QString limite = motivoDoLimite(sandbox, e);
+            if (!limite.isEmpty())
+                return QStringLiteral("%1 [%2]").arg(limite, trecho);
+            falha = QString::fromUtf8(e.what());
+            if (!sandbox.recusa().isEmpty())
+                falha += QStringLiteral(" (refused: %1)").arg(sandbox.recusa());
+        }
+        // SQLite ends the whole transaction itself on a conflict of an OR
+        // ROLLBACK statement (or of a table declared ON CONFLICT ROLLBACK):
+        // every statement after it would commit on its own, outside the
+        // script's transaction.
+        if (!conexao_.inTransaction())
+            return QStringLiteral("it ended its own transaction (%1), which undid everything it had done; "
+                                  "nothing after it ran [%2]")
+                .arg(falha.isEmpty() ? QStringLiteral("no error") : falha, trecho);
+        if (!falha.isEmpty())
+            RegistrarExcecao(QStringLiteral("%1 [%2]").arg(falha, trecho), QStringLiteral("EDatabaseError"),
+                             QStringLiteral("ExecutarSqlAtualizacao1"));
+    }
+    return {};
+}
+
+QString TScriptsAtualizacao::confirmar(Transaction& arquivo, const SandboxSql& sandbox)
+{
+    try {
+        arquivo.commit();
+        return {};
+    } catch (const DatabaseError& e) {
+        const QString limite = motivoDoLimite(sandbox, e);
+        // What the script left (a deferred foreign key) makes the commit
+        // fail: it would fail again at every start.
+        if (limite.isEmpty() && e.primaryCode() != SQLITE_CONSTRAINT)
+            throw;
+        return QStringLiteral("its changes could not be committed: %1").arg(QString::fromUtf8(e.what())) +
+               (limite.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(limite));
+    }
 }
 
 QString TScriptsAtualizacao::LerMarcadorAtualizacao()

@@ -10,12 +10,15 @@
 // - "sql_<V>.sql.iniciado": a script that is running. The file takes this
 //   name before its first statement runs and loses it when the script is
 //   done, so a script that brought the program down is found at the next
-//   start instead of being run again.
+//   start instead of being run again (one whose commit had moved versao_bd
+//   to V ran: its file is only deleted then).
 // - "sql_<V>.sql.recusado": a script set aside, never run again: it was found
-//   started at a start, it ran out of its time, made a value over the length
-//   limit or grew the file past its bound, or its commit failed on what it
-//   left (a deferred foreign key); its whole file is then undone. The same
-//   script stored again for V is not kept (a different one is).
+//   started at a start, it ran out of its time or its memory, made a value
+//   over the length limit, grew the file past its bound, ended its own
+//   transaction (an OR ROLLBACK conflict), left in the schema what the
+//   program would evaluate later (esquemascript.h), or its commit failed on
+//   what it left (a deferred foreign key); its whole file is then undone. The
+//   same script stored again for V is not kept (a different one is).
 // - "refazer_bd.txt", "resetar.txt": empty markers.
 //
 // Rules:
@@ -28,14 +31,20 @@
 //   statement: a failing statement is logged ("ExecutarSqlAtualizacao1") and
 //   undone, the others stay; versao_bd becomes V in the same commit, so a
 //   script that ran never runs again, and the file is then deleted. A stored
-//   file of a V not above versao_bd is deleted unrun. A failure of the file
-//   that is not the script's (unreadable, the database busy, the delete) is
-//   logged ("ExecutarSqlAtualizacao2") with a toast, and the file stays for
-//   the next start.
+//   file of a V not above versao_bd is deleted unrun.
+// - A failure of the file that is not the script's (unreadable, the database
+//   busy or failing, the disk full) is logged ("ExecutarSqlAtualizacao2")
+//   with a toast, and the file is kept for the next start. Nothing then
+//   moves versao_bd past it: the later scripts wait behind it, and the
+//   start-up's record (RegistrarVersaoBd) leaves versao_bd alone, so it runs
+//   first at the next start. A failure after the commit (the file's delete)
+//   is logged as such; the script is not run again.
 // - Statements run inside SandboxSql (no ATTACH, no DETACH, no extensions,
-//   no virtual tables, no triggers, no views, no writes to versao_app, few
-//   pragmas, allowed functions only, bounded time, value length and growth) and only when the folder can be
-//   trusted (pastasegura.h). Setting a script aside is logged ("ExecutarSqlAtualizacao2") with the toast.
+//   no virtual tables, no triggers, no views, no writes to versao_app nor
+//   indexes on it, few pragmas, allowed functions only, bounded time, memory
+//   and growth, temporary tables in memory and dropped after the script)
+//   and only when the folder can be trusted (pastasegura.h). Setting a
+//   script aside is logged ("ExecutarSqlAtualizacao2") with the toast.
 // - Every operation takes mutexScriptsAtualizacao(), so the update check and
 //   the start-up sequence never interleave their writes and runs; the start-up
 //   sequence may hold it across several of them (it is recursive). Files are
@@ -50,7 +59,8 @@
 
 namespace zk {
 class Database;
-}
+class Transaction;
+} // namespace zk
 
 namespace zk::update {
 
@@ -77,6 +87,13 @@ public:
     void BaixarSqlAtualizacao();
     // Runs the stored scripts that are due (see the rules above).
     void ExecutarSqlAtualizacao();
+    // The start-up's record that the scripts were acted on: versao_bd :=
+    // versaoBd, unless a script due now is still in the folder (kept for the
+    // next start), where versao_bd stays as the scripts that ran left it so
+    // that the kept one runs first at the next start. A database without the
+    // row (new, rebuilt or reset: its schema is this version's) records it
+    // whatever waits.
+    void RegistrarVersaoBd(const QString& versaoBd);
     // "resetar" when its marker exists, else "refazer_bd" when that one does,
     // else empty.
     QString LerMarcadorAtualizacao();
@@ -95,6 +112,10 @@ private:
     int versaoBanco();
     void guardarEntrada(const Json& entrada, int versao);
     void executarArquivo(const QString& caminho, int versao);
+    QString executarInstrucoes(SandboxSql& sandbox, const QStringList& linhas);
+    QString confirmar(Transaction& arquivo, const SandboxSql& sandbox);
+    bool aindaPendente(int versao, const QString& caminho);
+    bool haScriptPendente();
     void separarIniciados();
     void separar(const QString& origem, const QString& caminho, const QString& motivo);
 

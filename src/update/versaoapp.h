@@ -7,7 +7,9 @@
 //
 // Contract: the table has no key, so "the row" is whichever comes first; a
 // write changes every row there is, or adds one to an empty table (a new
-// installation, or a database just reset).
+// installation, or a database just reset). A write first drops any index or
+// trigger on the table (the program makes none): it depends on nothing a
+// script left.
 #include <QDateTime>
 #include <QString>
 #include <optional>

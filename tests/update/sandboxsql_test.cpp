@@ -15,19 +15,6 @@ namespace {
 
 using update::SandboxSql;
 
-// The schema and the rows of t, to see that a script left the file as it was.
-QString snapshot(Database& db)
-{
-    QString text;
-    Statement schema(db,
-                     QStringLiteral("select type, name, coalesce(sql, '') from sqlite_master order by name"));
-    while (schema.step())
-        text += schema.columnText(0) + QLatin1Char(' ') + schema.columnText(1) + QLatin1Char(' ') +
-                schema.columnText(2) + QLatin1Char('\n');
-    text += QStringLiteral("t rows: ") + db.scalar(QStringLiteral("select count(*) from t")).toString();
-    return text;
-}
-
 // --- refused ------------------------------------------------------------------------
 
 struct HatchCase
@@ -75,16 +62,22 @@ const HatchCase kHatchCases[] = {
 
 class HatchTable : public ScriptsFixture, public ::testing::TestWithParam<HatchCase>
 {
+protected:
+    // The schema and the rows of t, to see that a script left the file as it was.
+    QString snapshot()
+    {
+        return schema() + QStringLiteral("t rows: ") + QString::number(rows(QStringLiteral("t")));
+    }
 };
 
 TEST_P(HatchTable, IsRefusedAndLoggedAndTheFileIsUnchanged)
 {
     const HatchCase& c = GetParam();
-    const QString before = snapshot(db);
+    const QString before = snapshot();
     storeScript(7, c.statements);
     scripts().ExecutarSqlAtualizacao();
 
-    EXPECT_EQ(snapshot(db), before);
+    EXPECT_EQ(snapshot(), before);
     ASSERT_EQ(errors.labels(), QStringList(c.refusals.size(), QStringLiteral("ExecutarSqlAtualizacao1")));
     for (qsizetype i = 0; i < c.refusals.size(); ++i)
         EXPECT_TRUE(errors.all()[i].message.contains(c.refusals[i])) << errors.all()[i].message.toStdString();
@@ -319,6 +312,50 @@ TEST_P(VersionWriteTable, IsRefusedAndTheRecordIsTheScriptsVersion)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, VersionWriteTable, ::testing::ValuesIn(kVersionWriteCases), RowName{});
 
+// --- indexes on the program's record --------------------------------------------------
+
+struct VersionIndexCase
+{
+    std::string name;
+    std::string statement;
+};
+
+void PrintTo(const VersionIndexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const VersionIndexCase kVersionIndexCases[] = {
+    // Evaluated by the next version write, it makes that write fail for good.
+    {"FailingTheNextVersionWrite",
+     "CREATE INDEX x ON versao_app (zeroblob(iif(versao_bd = '7', 0, 2000000000)))"},
+    {"UniqueQualified", "create unique index main.x on versao_app (versao_bd)"},
+    {"InCapitals", "CREATE INDEX X ON VERSAO_APP (ULTIMA_ALTERACAO)"},
+};
+
+class VersionIndexTable : public ScriptsFixture, public ::testing::TestWithParam<VersionIndexCase>
+{
+};
+
+TEST_P(VersionIndexTable, IsRefusedAndTheStartUpRecordsTheProgram)
+{
+    const VersionIndexCase& c = GetParam();
+    setRecorded(QStringLiteral("5"));
+    storeScript(7, {c.statement, "insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(errors.all()[0].message.contains(QStringLiteral("(refused: index on ")))
+        << errors.all()[0].message.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'index'")).toInt(),
+              0);
+    EXPECT_NO_THROW(update::GravarVersaoBd(db, QString::number(kPrograma), Clock::now()));
+    EXPECT_EQ(recorded(), QString::number(kPrograma));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, VersionIndexTable, ::testing::ValuesIn(kVersionIndexCases), RowName{});
+
 // --- a failing statement ------------------------------------------------------------
 
 struct FailingCase
@@ -370,6 +407,22 @@ TEST_P(FailingTable, IsUndoneAndItsOwnReasonLogged)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FailingTable, ::testing::ValuesIn(kFailingCases), RowName{});
 
+// --- what a script stores ---------------------------------------------------------------
+
+TEST_F(ScriptFence, AValueTheScriptStoresIsTheOneTheProgramComputes)
+{
+    // Past a shorter length limit printf() would cut its result short, and
+    // the program would later compute another value from the same text.
+    const std::string value = "length(printf('%.*c', 70000000, 'x'))";
+    storeScript(7, {"create table v (n integer)", "insert into v select " + value});
+    scripts().ExecutarSqlAtualizacao();
+
+    for (const LoggedError& e : errors.all())
+        ADD_FAILURE() << e.message.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("select n from v")).toLongLong(),
+              db.scalar(QStringLiteral("select ") + QString::fromStdString(value)).toLongLong());
+}
+
 // --- what a migration needs ---------------------------------------------------------
 
 TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
@@ -381,6 +434,9 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, -1, &tokenizer);
     const int length = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1);
     const qint64 pages = db.scalar(QStringLiteral("pragma max_page_count")).toLongLong();
+    const int tempStore = db.scalar(QStringLiteral("pragma temp_store")).toInt();
+    const sqlite3_int64 hardHeap = sqlite3_hard_heap_limit64(-1);
+    const sqlite3_int64 softHeap = sqlite3_soft_heap_limit64(-1);
 
     storeScript(
         7,
@@ -435,6 +491,9 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
     EXPECT_EQ(tokenizerAfter, tokenizer);
     EXPECT_EQ(sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, -1), length);
     EXPECT_EQ(db.scalar(QStringLiteral("pragma max_page_count")).toLongLong(), pages);
+    EXPECT_EQ(db.scalar(QStringLiteral("pragma temp_store")).toInt(), tempStore);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), hardHeap);
+    EXPECT_EQ(sqlite3_soft_heap_limit64(-1), softHeap);
 }
 
 } // namespace

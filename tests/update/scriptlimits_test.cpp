@@ -1,11 +1,19 @@
-// A script cannot hang the start, fill the disk or bring the program down at
-// every start: one over its time or its length limit is undone whole and set
-// aside, and so is one found started at a start.
+// A script cannot hang the start, fill the disk or the memory, or bring the
+// program down at every start: one over its time, its memory, its growth or
+// the length limit is undone whole and set aside, and so is one found started
+// at a start, and one that ended its own transaction. A disk really full
+// only keeps the script for the next start.
 #include "scripts_fixture.h"
 #include "support/named_rows.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <sys/mount.h>
 
 namespace zk::test {
 namespace {
@@ -23,6 +31,7 @@ struct LimitCase
     // how long the rest takes on a busy machine does not change the reason.
     std::chrono::milliseconds tempo = update::SandboxSql::Limites{}.tempo;
     qint64 crescimento = update::SandboxSql::Limites{}.crescimentoMaximo;
+    qint64 memoria = update::SandboxSql::Limites{}.memoriaMaxima;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os)
@@ -37,11 +46,23 @@ const LimitCase kLimitCases[] = {
     {"EndlessInsert",
      "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c",
      QStringLiteral("ran out of its time"), 200ms},
+    // Within the program's own length limit, past the script's memory.
     {"HugeRandomBlob", "CREATE TABLE grande AS SELECT randomblob(900000000)",
-     QStringLiteral("over the length limit")},
-    {"HugeZeroBlob", "INSERT INTO t VALUES (zeroblob(900000000))", QStringLiteral("over the length limit")},
+     QStringLiteral("more memory than its bound")},
+    {"HugeZeroBlob", "INSERT INTO t VALUES (zeroblob(2000000000))", QStringLiteral("over the length limit")},
     {"HugeText", "SELECT replace(hex(zeroblob(100000)), '0', hex(zeroblob(1000)))",
-     QStringLiteral("over the length limit")},
+     QStringLiteral("more memory than its bound")},
+    // Kept in memory, the temporary database is under the memory bound.
+    {"TemporaryTablePastTheMemoryBound",
+     "CREATE TEMP TABLE copia AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 400) "
+     "SELECT randomblob(50000) AS b FROM c",
+     QStringLiteral("more memory than its bound"), update::SandboxSql::Limites{}.tempo,
+     update::SandboxSql::Limites{}.crescimentoMaximo, 4 * 1024 * 1024},
+    {"SortPastTheMemoryBound",
+     "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 400) "
+     "SELECT length(b) FROM (SELECT randomblob(50000) AS b FROM c ORDER BY b)",
+     QStringLiteral("more memory than its bound"), update::SandboxSql::Limites{}.tempo,
+     update::SandboxSql::Limites{}.crescimentoMaximo, 4 * 1024 * 1024},
     // Each value is well within the length limit; together they fill the disk.
     {"GrowthPastTheBound",
      "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 40) "
@@ -58,6 +79,7 @@ TEST_P(LimitTable, StopsTheScriptUndoesItWholeAndSetsItAside)
     const LimitCase& c = GetParam();
     limites.tempo = c.tempo;
     limites.crescimentoMaximo = c.crescimento;
+    limites.memoriaMaxima = c.memoria;
     const Json entries = Json::array({entry(7, {"create table novo (x integer)", "insert into t values (1)",
                                                 c.statement, "insert into t values (2)"})});
     auto s = scripts(entries);
@@ -82,6 +104,173 @@ TEST_P(LimitTable, StopsTheScriptUndoesItWholeAndSetsItAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LimitTable, ::testing::ValuesIn(kLimitCases), RowName{});
+
+// --- a script that ends its own transaction ------------------------------------------
+
+// A conflict under ROLLBACK makes SQLite undo the whole transaction by itself,
+// the script's versao_bd with it; what follows would commit on its own.
+struct RollbackCase
+{
+    std::string name;
+    std::vector<std::string> statements; // between the script's first and last insert into t
+    std::chrono::milliseconds tempo = update::SandboxSql::Limites{}.tempo;
+    qint64 crescimento = update::SandboxSql::Limites{}.crescimentoMaximo;
+};
+
+void PrintTo(const RollbackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string kOrRollbackInsert = "INSERT OR ROLLBACK INTO dados VALUES (1, 'dup')";
+
+const RollbackCase kRollbackCases[] = {
+    {"InsertOrRollbackThenInserts", {kOrRollbackInsert, "insert into t values (2)"}},
+    {"UpdateOrRollbackThenInserts",
+     {"UPDATE OR ROLLBACK dados SET id = 1 WHERE id = 2", "insert into t values (2)"}},
+    {"TableDeclaredOnConflictRollback", {"insert into lista values (1)", "insert into t values (2)"}},
+    {"TableOfTheScriptDeclaredOnConflictRollback",
+     {"create table r (id integer primary key on conflict rollback)", "insert into r values (1)",
+      "insert into r values (1)", "insert into t values (2)"}},
+    // Stopped after the conflict, the script must not have left rows behind.
+    {"ThenATimeOut",
+     {kOrRollbackInsert, "insert into t values (2)",
+      "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c"},
+     200ms},
+    {"ThenAGrowthPastTheBound",
+     {kOrRollbackInsert, "insert into t values (2)",
+      "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 40) "
+      "SELECT zeroblob(100000) FROM c"},
+     update::SandboxSql::Limites{}.tempo,
+     1024 * 1024},
+};
+
+class RollbackTable : public ScriptsFixture, public ::testing::TestWithParam<RollbackCase>
+{
+};
+
+TEST_P(RollbackTable, NothingAfterItRunsAndTheScriptIsSetAside)
+{
+    const RollbackCase& c = GetParam();
+    limites.tempo = c.tempo;
+    limites.crescimentoMaximo = c.crescimento;
+    db.execute(QStringLiteral("create table dados (id integer primary key, nome text)"));
+    db.execute(QStringLiteral("insert into dados values (1, 'a'), (2, 'b')"));
+    db.execute(QStringLiteral("create table lista (id integer primary key on conflict rollback)"));
+    db.execute(QStringLiteral("insert into lista values (1)"));
+    setRecorded(QStringLiteral("5"));
+    std::vector<std::string> statements{"insert into t values (1)"};
+    statements.insert(statements.end(), c.statements.begin(), c.statements.end());
+    statements.push_back("insert into t values (3)");
+    storeScript(7, statements);
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(rows(QStringLiteral("t")), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(id || nome) from dados")).toString(),
+              QStringLiteral("1a,2b"));
+    EXPECT_FALSE(db.tableNames().contains(QStringLiteral("r")));
+    EXPECT_EQ(recorded(), QStringLiteral("5"));
+    EXPECT_FALSE(db.inTransaction());
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
+    const QString message = errors.all()[0].message;
+    EXPECT_TRUE(message.contains(QStringLiteral("set aside: it ended its own transaction")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("nothing after it ran"))) << message.toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList{kSetAside});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, RollbackTable, ::testing::ValuesIn(kRollbackCases), RowName{});
+
+// --- a disk really full ----------------------------------------------------------------
+
+// A filesystem of a few megabytes of its own, mounted for the test and
+// unmounted after it (mounting needs root).
+class SmallDisk
+{
+protected:
+    SmallDisk()
+    {
+        if (::mount("tmpfs", QFile::encodeName(point_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=3m") == 0)
+            mounted_ = true;
+        else
+            refusal_ = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(point_.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    QTemporaryDir point_;
+    bool mounted_ = false;
+    QString refusal_;
+};
+
+struct FullDiskCase
+{
+    std::string name;
+    // Pages the connection keeps before it writes them out: few make the
+    // statement meet the full disk, the program's own many make the commit.
+    int cachePages;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FullDiskCase kFullDiskCases[] = {
+    {"AtAStatement", 16},
+    {"AtTheCommit", 10000},
+};
+
+class FullDiskTable : public SmallDisk, public ScriptsFixture, public ::testing::TestWithParam<FullDiskCase>
+{
+protected:
+    FullDiskTable() : ScriptsFixture(point_.path()) {}
+    void SetUp() override
+    {
+        if (!mounted_)
+            GTEST_SKIP() << "A small filesystem of its own could not be mounted (" << refusal_.toStdString()
+                         << "): a full disk is not tried here";
+    }
+};
+
+TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
+{
+    const FullDiskCase& c = GetParam();
+    setRecorded(QStringLiteral("5"));
+    db.execute(QStringLiteral("pragma cache_size = %1").arg(c.cachePages));
+    // The script needs about a megabyte: half of that is left.
+    const QString filler = point_.path() + QStringLiteral("/filler");
+    const qint64 free = QStorageInfo(point_.path()).bytesAvailable();
+    writeFile(filler, QByteArray(int(free - 512 * 1024), 'x'));
+    storeScript(7,
+                {"insert into t values (1)",
+                 "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 100) "
+                 "SELECT randomblob(10000) FROM c",
+                 "insert into t values (2)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
+    EXPECT_TRUE(errors.all()[0].message.contains(QStringLiteral("the disk is full")))
+        << errors.all()[0].message.toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
+    EXPECT_EQ(rows(QStringLiteral("t")), 0);
+    EXPECT_EQ(recorded(), QStringLiteral("5"));
+
+    // Room again at the next start: it runs.
+    ASSERT_TRUE(QFile::remove(filler));
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(rows(QStringLiteral("t")), 102);
+    EXPECT_EQ(recorded(), QStringLiteral("7"));
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, FullDiskTable, ::testing::ValuesIn(kFullDiskCases), RowName{});
 
 // --- found started ------------------------------------------------------------------
 
@@ -129,6 +318,21 @@ INSTANTIATE_TEST_SUITE_P(Scripts, StartedTable, ::testing::ValuesIn(kStartedCase
 class ScriptLimits : public ScriptsFixture, public ::testing::Test
 {
 };
+
+TEST_F(ScriptLimits, AScriptFoundStartedAfterItsCommitIsDeletedNotReportedUnfinished)
+{
+    // The program ended between the script's commit and the delete of its file.
+    storeScript(7, {"insert into t values (1)"});
+    const QByteArray stored = readFile(folder + QStringLiteral("/sql_7.sql"));
+    scripts().ExecutarSqlAtualizacao();
+    writeFile(folder + QStringLiteral("/sql_7.sql.iniciado"), stored);
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_TRUE(errors.all().empty()) << errors.all()[0].message.toStdString();
+    EXPECT_TRUE(screen.callsOf(QStringLiteral("ExibirMensagemAviso")).empty());
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
 
 TEST_F(ScriptLimits, AScriptIsMarkedStartedWhileItRunsAndLeavesNoMark)
 {

@@ -1,8 +1,9 @@
 #pragma once
 // A database with the program's version table and a small table t, a script
-// folder beside it, and the recorders of the error log and the toasts: what
+// folder beside it (or elsewhere), and the recorders of the error log and the toasts: what
 // the tests of the update scripts share.
 #include "core/store/database.h"
+#include "core/store/statement.h"
 #include "support/recording_screen_services.h"
 #include "update/scriptsatualizacao.h"
 #include "update_fixture.h"
@@ -18,8 +19,10 @@ class ScriptsFixture
 protected:
     static constexpr int kPrograma = 130;
 
-    ScriptsFixture()
-        : folder(dir.path() + QStringLiteral("/sql")), db(dir.path() + QStringLiteral("/test.db"))
+    // The database in dbFolder when given, beside the scripts otherwise.
+    explicit ScriptsFixture(const QString& dbFolder = {})
+        : folder(dir.path() + QStringLiteral("/sql")),
+          db((dbFolder.isEmpty() ? dir.path() : dbFolder) + QStringLiteral("/test.db"))
     {
         db.execute(
             QStringLiteral("create table versao_app (versao_bd varchar(10), ultima_alteracao datetime)"));
@@ -58,6 +61,21 @@ protected:
     long long rows(const QString& table)
     {
         return db.scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
+    }
+    // Every object of the main schema, one "type name sql" line each.
+    QString schema()
+    {
+        QString text;
+        Statement st(db, QStringLiteral(
+                             "select type, name, coalesce(sql, '') from sqlite_master order by type, name"));
+        while (st.step())
+            text += st.columnText(0) + QLatin1Char(' ') + st.columnText(1) + QLatin1Char(' ') +
+                    st.columnText(2) + QLatin1Char('\n');
+        return text;
+    }
+    QString recorded()
+    {
+        return db.scalar(QStringLiteral("select group_concat(versao_bd) from versao_app")).toString();
     }
 
     QTemporaryDir dir;

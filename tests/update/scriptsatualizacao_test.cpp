@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -193,6 +194,126 @@ TEST_F(Scripts, AScriptMetByABusyDatabaseIsKeptForTheNextStart)
 
     scripts().ExecutarSqlAtualizacao();
     EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+// A temporary table of the script, whatever it is, is gone once the script
+// committed; the program's next write reaches its own table.
+struct TemporaryCase
+{
+    std::string name;
+    std::vector<std::string> statements;
+};
+
+void PrintTo(const TemporaryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const TemporaryCase kTemporaryCases[] = {
+    {"AutoincrementTable",
+     {"create temp table seq (id integer primary key autoincrement, a integer)",
+      "insert into seq (a) values (2)", "insert into main.t select a from seq"}},
+    // SQLite's own sqlite_sequence comes between the two in the temporary schema.
+    {"AutoincrementThenOneNamedLikeAProgramTable",
+     {"create temp table seq (id integer primary key autoincrement)", "insert into seq default values",
+      "create temp table t (a integer)", "insert into main.t values (2)"}},
+    {"IndexedAndAnalyzed",
+     {"create temp table x (a integer)", "create index temp.ix on x (a)", "insert into x values (2)",
+      "analyze temp", "insert into main.t select a from x"}},
+};
+
+class TemporaryTable : public ScriptsFixture, public ::testing::TestWithParam<TemporaryCase>
+{
+};
+
+TEST_P(TemporaryTable, IsGoneAfterTheScriptWhichCommitsAndIsNotKept)
+{
+    const TemporaryCase& c = GetParam();
+    setRecorded(QStringLiteral("5"));
+    storeScript(7, c.statements);
+    scripts().ExecutarSqlAtualizacao();
+
+    for (const LoggedError& e : errors.all())
+        ADD_FAILURE() << e.message.toStdString();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_EQ(recorded(), QStringLiteral("7"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from temp.sqlite_master")).toInt(), 0);
+    db.execute(QStringLiteral("insert into t values (42)"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a) from main.t")).toString(),
+              QStringLiteral("2,42"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TemporaryTable, ::testing::ValuesIn(kTemporaryCases), RowName{});
+
+// --- a script kept for the next start ------------------------------------------------
+
+TEST_F(Scripts, AKeptScriptKeepsTheLaterOnesWaitingBehindIt)
+{
+    setRecorded(QStringLiteral("5"));
+    storeScript(7, {"insert into t values (7)"});
+    storeScript(8, {"insert into t values (8)"});
+    sqlite3_busy_timeout(db.handle(), 0);
+    // The database is busy for the first script only: the writer ends as soon
+    // as that script's failure is logged.
+    auto other = std::make_unique<Database>(dir.path() + QStringLiteral("/test.db"));
+    auto holdsTheWriteLock = std::make_unique<Transaction>(*other);
+    QStringList logged;
+    setErrorSink([&](const QString& message, const QString&, const QString& label) {
+        logged << label + QStringLiteral(": ") + message;
+        holdsTheWriteLock.reset();
+    });
+    scripts().ExecutarSqlAtualizacao();
+    setErrorSink({});
+    other.reset();
+
+    ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("ExecutarSqlAtualizacao2: "))) << logged[0].toStdString();
+    EXPECT_EQ(rows(QStringLiteral("t")), 0);
+    EXPECT_EQ(recorded(), QStringLiteral("5"));
+    EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("sql_7.sql"), QStringLiteral("sql_8.sql")}));
+
+    // The next start runs the kept one first.
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a) from t")).toString(), QStringLiteral("7,8"));
+    EXPECT_EQ(recorded(), QStringLiteral("8"));
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(Scripts, TheStartUpsRecordWaitsForAKeptScript)
+{
+    setRecorded(QStringLiteral("5"));
+    storeScript(7, {"insert into t values (7)"});
+    sqlite3_busy_timeout(db.handle(), 0);
+    auto s = scripts();
+    {
+        Database other(dir.path() + QStringLiteral("/test.db"));
+        const Transaction holdsTheWriteLock(other);
+        s.ExecutarSqlAtualizacao();
+    }
+    s.RegistrarVersaoBd(QString::number(kPrograma));
+    EXPECT_EQ(recorded(), QStringLiteral("5"));
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
+
+    // The next start: the script runs, then the start-up records the program.
+    s.ExecutarSqlAtualizacao();
+    s.RegistrarVersaoBd(QString::number(kPrograma));
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    EXPECT_EQ(recorded(), QString::number(kPrograma));
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(Scripts, ADatabaseJustMadeRecordsTheProgramWhateverWaits)
+{
+    // Rebuilt or reset: the schema is this version's, a script left for an
+    // older one is not its own.
+    storeScript(7, {"insert into t values (7)"});
+    db.execute(QStringLiteral("delete from versao_app"));
+    scripts().RegistrarVersaoBd(QString::number(kPrograma));
+    EXPECT_EQ(recorded(), QString::number(kPrograma));
+
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_EQ(rows(QStringLiteral("t")), 0);
     EXPECT_TRUE(filesIn(folder).isEmpty());
 }
 

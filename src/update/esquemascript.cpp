@@ -1,0 +1,217 @@
+#include "update/esquemascript.h"
+
+#include "core/store/database.h"
+#include "core/store/statement.h"
+
+#include <QByteArray>
+#include <sqlite3.h>
+#include <vector>
+
+namespace zk::update {
+namespace {
+
+struct TokenSql
+{
+    enum class Tipo
+    {
+        Palavra, // a keyword, a name or a number
+        Citado,  // a name in "", `` or []
+        Texto,   // a string in ''
+        Simbolo,
+    };
+    Tipo tipo;
+    QString texto;
+};
+
+bool caractereDePalavra(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
+}
+
+// The end of a quoted run that starts at i (the quote itself), where a doubled
+// closing quote stands for one.
+qsizetype fimCitado(QStringView sql, qsizetype i, QChar fecha)
+{
+    for (qsizetype j = i + 1; j < sql.size(); ++j) {
+        if (sql[j] != fecha)
+            continue;
+        if (fecha != QLatin1Char(']') && j + 1 < sql.size() && sql[j + 1] == fecha) {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return sql.size();
+}
+
+// SQLite's tokens, enough to find calls: comments and blanks dropped.
+std::vector<TokenSql> tokensSql(QStringView sql)
+{
+    std::vector<TokenSql> tokens;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
+            i = fim < 0 ? sql.size() : fim + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = fim < 0 ? sql.size() : fim + 2;
+        } else if (c == QLatin1Char('\'')) {
+            const qsizetype fim = fimCitado(sql, i, c);
+            tokens.push_back({TokenSql::Tipo::Texto, sql.mid(i, fim - i).toString()});
+            i = fim;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const qsizetype fim = fimCitado(sql, i, c == QLatin1Char('[') ? QLatin1Char(']') : c);
+            tokens.push_back({TokenSql::Tipo::Citado, sql.mid(i, fim - i).toString()});
+            i = fim;
+        } else if (caractereDePalavra(c)) {
+            qsizetype fim = i + 1;
+            while (fim < sql.size() && caractereDePalavra(sql[fim]))
+                ++fim;
+            tokens.push_back({TokenSql::Tipo::Palavra, sql.mid(i, fim - i).toString().toLower()});
+            i = fim;
+        } else if (sql.mid(i, 2) == QLatin1String("->")) {
+            tokens.push_back({TokenSql::Tipo::Simbolo, QStringLiteral("->")});
+            i += 2;
+        } else {
+            tokens.push_back({TokenSql::Tipo::Simbolo, QString(c)});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+bool simbolo(const std::vector<TokenSql>& tokens, size_t i, const char* texto)
+{
+    return i < tokens.size() && tokens[i].tipo == TokenSql::Tipo::Simbolo &&
+           tokens[i].texto == QLatin1String(texto);
+}
+
+// Operators SQLite evaluates by calling the function of the same name.
+bool operadorDeFuncao(const QString& palavra)
+{
+    return palavra == QLatin1String("like") || palavra == QLatin1String("glob") ||
+           palavra == QLatin1String("match") || palavra == QLatin1String("regexp");
+}
+
+// A keyword before "(" is syntax (CAST, IN, EXISTS, NOT...), except the
+// keywords SQLite also has as functions.
+bool palavraChaveSemFuncao(const QString& palavra)
+{
+    if (palavra == QLatin1String("replace") || palavra == QLatin1String("raise") || operadorDeFuncao(palavra))
+        return false;
+    const QByteArray utf8 = palavra.toUtf8();
+    return sqlite3_keyword_check(utf8.constData(), static_cast<int>(utf8.size())) != 0;
+}
+
+bool chamaFuncao(const std::vector<TokenSql>& tokens, size_t inicio, size_t fim)
+{
+    for (size_t i = inicio; i < fim; ++i) {
+        const TokenSql& t = tokens[i];
+        if (t.tipo == TokenSql::Tipo::Simbolo && t.texto == QLatin1String("->"))
+            return true;
+        if (t.tipo == TokenSql::Tipo::Palavra && operadorDeFuncao(t.texto))
+            return true;
+        const bool nome = t.tipo == TokenSql::Tipo::Citado ||
+                          (t.tipo == TokenSql::Tipo::Palavra && !palavraChaveSemFuncao(t.texto));
+        if (nome && simbolo(tokens, i + 1, "("))
+            return true;
+    }
+    return false;
+}
+
+bool chamaFuncao(const QString& expressao)
+{
+    const std::vector<TokenSql> tokens = tokensSql(expressao);
+    return chamaFuncao(tokens, 0, tokens.size());
+}
+
+// True when a CHECK of the CREATE TABLE text calls a function.
+bool checkChamaFuncao(const QString& sql)
+{
+    const std::vector<TokenSql> tokens = tokensSql(sql);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].tipo != TokenSql::Tipo::Palavra || tokens[i].texto != QLatin1String("check") ||
+            !simbolo(tokens, i + 1, "("))
+            continue;
+        size_t fim = i + 2;
+        for (int nivel = 1; fim < tokens.size() && nivel > 0; ++fim) {
+            if (simbolo(tokens, fim, "("))
+                ++nivel;
+            else if (simbolo(tokens, fim, ")"))
+                --nivel;
+        }
+        if (chamaFuncao(tokens, i + 2, fim))
+            return true;
+    }
+    return false;
+}
+
+QString motivoIndice(Database& db, const QString& nome)
+{
+    Statement colunas(db, QStringLiteral("select count(*) from pragma_index_xinfo(:nome, 'main') "
+                                         "where key and cid = -2"));
+    colunas.bind(QStringLiteral(":nome"), nome);
+    if (colunas.step() && colunas.columnInt64(0) > 0)
+        return QStringLiteral("an index on an expression (%1)").arg(nome);
+    Statement parcial(db, QStringLiteral("select l.partial from main.sqlite_master m, "
+                                         "pragma_index_list(m.tbl_name, 'main') l "
+                                         "where m.type = 'index' and m.name = :nome and l.name = m.name"));
+    parcial.bind(QStringLiteral(":nome"), nome);
+    if (parcial.step() && parcial.columnInt64(0) != 0)
+        return QStringLiteral("a partial index (%1)").arg(nome);
+    return {};
+}
+
+QString motivoTabela(Database& db, const QString& nome, const QString& sql)
+{
+    Statement colunas(
+        db, QStringLiteral("select name, hidden, dflt_value from pragma_table_xinfo(:nome, 'main')"));
+    colunas.bind(QStringLiteral(":nome"), nome);
+    while (colunas.step()) {
+        const QString coluna = colunas.columnText(0);
+        const qint64 oculta = colunas.columnInt64(1);
+        // 2 and 3: a generated column, virtual or stored.
+        if (oculta == 2 || oculta == 3)
+            return QStringLiteral("a generated column (%1.%2)").arg(nome, coluna);
+        if (!colunas.isNull(2) && chamaFuncao(colunas.columnText(2)))
+            return QStringLiteral("a DEFAULT that calls a function (%1.%2)").arg(nome, coluna);
+    }
+    if (checkChamaFuncao(sql))
+        return QStringLiteral("a CHECK that calls a function (%1)").arg(nome);
+    return {};
+}
+
+} // namespace
+
+EsquemaBanco lerEsquema(Database& db)
+{
+    EsquemaBanco esquema;
+    Statement st(db, QStringLiteral("select type, name, coalesce(sql, '') from main.sqlite_master"));
+    while (st.step())
+        esquema[{st.columnText(0), st.columnText(1)}] = st.columnText(2);
+    return esquema;
+}
+
+QString motivoEsquemaRecusado(Database& db, const EsquemaBanco& antes)
+{
+    for (const auto& [chave, sql] : lerEsquema(db)) {
+        const auto anterior = antes.find(chave);
+        if (anterior != antes.end() && anterior->second == sql)
+            continue;
+        const auto& [tipo, nome] = chave;
+        QString motivo;
+        if (tipo == QLatin1String("index"))
+            motivo = motivoIndice(db, nome);
+        else if (tipo == QLatin1String("table"))
+            motivo = motivoTabela(db, nome, sql);
+        if (!motivo.isEmpty())
+            return QStringLiteral("it left %1 in the schema").arg(motivo);
+    }
+    return {};
+}
+
+} // namespace zk::update

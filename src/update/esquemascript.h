@@ -1,0 +1,41 @@
+#pragma once
+// What a database update script may leave in the schema.
+//
+// The program's own statements evaluate what the schema holds (an index's
+// expressions, a partial index's condition, a generated column, a CHECK, a
+// DEFAULT) long after the script, outside its fence: there a heavy function
+// runs with no time or memory bound, and a value computed otherwise than when
+// the script ran leaves an index that no longer matches its table. So what a
+// script adds or changes may hold tables, columns whose DEFAULT calls no
+// function, CHECKs that call none, and indexes on plain columns. An
+// expression index, a partial index, a generated column, or a CHECK or a
+// DEFAULT that calls a function is a reason to set the script aside.
+//
+// Contract: lerEsquema() is taken inside the script's transaction before its
+// first statement; motivoEsquemaRecusado(), before the commit, looks at each
+// object of the main schema that is new or whose definition changed since
+// then, and returns why what the script left cannot stay (empty when it can).
+// Objects the script left as they were are not looked at: the program's own
+// schema is not the script's to answer for. A function call is read from the
+// expression's text: a name followed by "(" (SQLite's keywords that are not
+// functions aside: CAST, IN, EXISTS...), or an operator SQLite evaluates by
+// calling one (LIKE, GLOB, MATCH, REGEXP, -> and ->>). CURRENT_TIMESTAMP and
+// its kin, written without "(", are plain defaults.
+#include <QString>
+#include <map>
+#include <utility>
+
+namespace zk {
+class Database;
+}
+
+namespace zk::update {
+
+// (type, name) of each object of the main schema -> its SQL text.
+using EsquemaBanco = std::map<std::pair<QString, QString>, QString>;
+
+EsquemaBanco lerEsquema(Database& db);
+
+QString motivoEsquemaRecusado(Database& db, const EsquemaBanco& antes);
+
+} // namespace zk::update

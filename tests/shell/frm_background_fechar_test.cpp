@@ -5,6 +5,7 @@
 #include "shell/frm_background.h"
 #include "shell/frm_pai.h"
 #include "shell/routes.h"
+#include "support/dialogos_nao.h"
 #include "support/named_rows.h"
 
 #include <QAbstractButton>
@@ -20,18 +21,6 @@
 
 namespace zk::test {
 namespace {
-
-class PerguntasGravadas final : public IDialogos
-{
-public:
-    bool Perguntar(QWidget*, const QString& titulo, const QString&) override
-    {
-        perguntas << titulo;
-        return false;
-    }
-    void Informar(QWidget*, const QString&, const QString&) override {}
-    QStringList perguntas;
-};
 
 void assentarJanela()
 {
@@ -69,7 +58,7 @@ protected:
         assentarJanela();
     }
 
-    PerguntasGravadas dialogos;
+    DialogosNao dialogos;
     int encerramentos = 0;
     std::unique_ptr<TFrmBackGround> janela;
 };

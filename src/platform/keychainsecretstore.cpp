@@ -3,6 +3,7 @@
 #include "core/session/encryptedfilesecretstore.h"
 #include "core/session/fallbacksecretstore.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QThread>
 #include <future>
@@ -121,10 +122,12 @@ void KeychainSecretStore::remove(const QString& key)
 
 std::unique_ptr<ISecretStore> createSystemSecretStore()
 {
+    const QString secretsFile = EncryptedFileSecretStore::defaultSecretsFile();
     return std::make_unique<FallbackSecretStore>(
         std::make_unique<KeychainSecretStore>(),
-        std::make_unique<EncryptedFileSecretStore>(EncryptedFileSecretStore::defaultSecretsFile(),
-                                                   EncryptedFileSecretStore::defaultKeyFile()));
+        std::make_unique<EncryptedFileSecretStore>(secretsFile, EncryptedFileSecretStore::defaultKeyFile()),
+        notaUmaVezPorDispositivo(QFileInfo(secretsFile).absolutePath() +
+                                 QStringLiteral("/credenciais.aviso")));
 }
 
 } // namespace zk

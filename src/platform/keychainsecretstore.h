@@ -49,7 +49,9 @@ private:
 };
 
 // The store the program uses: the system's credential service, with the
-// encrypted file (default locations) when the service does not answer.
+// encrypted file (default locations) when the service does not answer; the
+// hand-over is noted once per device ("credenciais.aviso" beside the
+// encrypted file, in the data root).
 std::unique_ptr<ISecretStore> createSystemSecretStore();
 
 } // namespace zk

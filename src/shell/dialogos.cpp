@@ -12,6 +12,9 @@ public:
     {
         QMessageBox box(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No, parent);
         box.setTextFormat(Qt::PlainText);
+        // An Enter meant for something else (typed while the window was busy)
+        // must not end the program: only a deliberate Yes does.
+        box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     }
     void Informar(QWidget* parent, const QString& titulo, const QString& texto) override

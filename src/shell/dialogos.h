@@ -11,7 +11,8 @@ class IDialogos
 {
 public:
     virtual ~IDialogos() = default;
-    // A question with the question icon and the buttons Yes and No; true for Yes.
+    // A question with the question icon and the buttons Yes and No, No the
+    // default (Enter answers No); true for Yes.
     virtual bool Perguntar(QWidget* parent, const QString& titulo, const QString& texto) = 0;
     // A notice with the information icon and an OK button.
     virtual void Informar(QWidget* parent, const QString& titulo, const QString& texto) = 0;

@@ -152,14 +152,14 @@ void TFrmBackGround::RegistrarRotas()
     router.OpenSplash(QString::fromLatin1(routes::SPLASH));
 }
 
-QString TFrmBackGround::rotaAtiva() const
-{
-    return route_ && route_->ActiveFrame() ? route_->ActiveFrame()->getRoute() : QString();
-}
-
 bool TFrmBackGround::rotaSemPergunta() const
 {
-    const QString rota = rotaAtiva();
+    // Judged by the screen the user sees: a switch still pending (the event
+    // loop busy, or the close arriving in the same turn as the click) must
+    // not let the program end without asking on a work screen because the
+    // router still names the first-use or sign-in screen it is leaving.
+    const IRouteObject visivel = route_ ? route_->VisibleFrame() : nullptr;
+    const QString rota = visivel ? visivel->getRoute() : QString();
     return rota.isEmpty() || rota == QLatin1String(routes::SPLASH) || rota == QLatin1String(routes::SIGNIN) ||
            rota == QLatin1String(routes::INICIO);
 }

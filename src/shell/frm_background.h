@@ -224,10 +224,9 @@ protected:
 private:
     void RegistrarRotas();
     void construirBandeja();
-    // The active route's key; empty before the first switch.
-    QString rotaAtiva() const;
     // Screens on which the program may end without asking and minimizing
-    // keeps the taskbar button: splash, sign-in, first use (and none yet).
+    // keeps the taskbar button: splash, sign-in, first use (and none yet),
+    // judged by the screen in front (a pending switch's target).
     bool rotaSemPergunta() const;
     void entradaMenu(PaintedIcon* svg, PaintedIcon* svgClicado, QLabel* texto,
                      PrimeiraTela (*rota)(const std::function<QString(const QString&)>&));

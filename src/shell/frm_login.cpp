@@ -90,6 +90,10 @@ void TFrmLogin::OnEnter()
     screenServices().OcultarMenuLateral();
     screenServices().ControleBarra(false);
     cbMostrarSenha_->setChecked(false);
+    // The screen is kept for the whole run: after a logoff it must not hold
+    // the password of whoever signed in last, or "Acessar" would sign them
+    // back in.
+    edtSenha_->clear();
     mascararSenha(edtSenha_, true);
     centralizar();
     edtEmail_->setFocus();

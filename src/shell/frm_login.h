@@ -5,6 +5,8 @@
 // follows are handed in, so the screen stays free of the layers below.
 //
 // Contract:
+// - Each entry (the start, a logoff) shows the password field empty; the
+//   e-mail typed last is kept. Nothing is checked until the user signs in.
 // - A blank e-mail or password (after trimming) gives the toast
 //   "Desculpe, usuário ou senha não informado." and asks nothing.
 // - One sign-in at a time: a click or Enter while one runs is ignored.

@@ -116,9 +116,8 @@ void TRouteControl::Open(const QString& route, const IRouteParams& params, TREff
     if (isBlank(route))
         return;
 
-    // The screen the user will see once the pending switches have run: while
-    // a switch is pending it is that switch's target, not the route shown now.
-    const IRouteObject current = pending_.empty() ? active_ : pending_.back().route;
+    // The screen the user will see once the pending switches have run.
+    const IRouteObject current = VisibleFrame();
     if (current && current->getRoute() == route) {
         QWidget* frame = current->getReference();
         if (params && frame && asPai(frame) && eventsEnabled(frame))

@@ -58,6 +58,9 @@ public:
 
     // The route shown now; null before the first switch.
     IRouteObject ActiveFrame() const { return active_; }
+    // The route the user sees: Open puts its screen in front at once, so
+    // while a switch is pending this is its target, not ActiveFrame.
+    IRouteObject VisibleFrame() const { return pending_.empty() ? active_ : pending_.back().route; }
     // Keys of the history, oldest first.
     QStringList History() const;
     // True while a switch asked for by Open has not run yet.

@@ -11,6 +11,7 @@
 #include "programa_montado.h"
 #include "shell/dialogos.h"
 #include "shell/frm_background.h"
+#include "support/dialogos_nao.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,20 +23,6 @@ class TFrmImpressaoAutomaticaDocumentos;
 }
 
 namespace zk::test {
-
-// The window's own boxes (the close question) answered No; the questions
-// asked are kept.
-class DialogosNao final : public IDialogos
-{
-public:
-    bool Perguntar(QWidget*, const QString& titulo, const QString&) override
-    {
-        perguntas << titulo;
-        return false;
-    }
-    void Informar(QWidget*, const QString&, const QString&) override {}
-    QStringList perguntas;
-};
 
 // Public: the rows of table-driven tests act on it.
 class ProgramaTest : public ::testing::Test

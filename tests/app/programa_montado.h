@@ -14,7 +14,8 @@
 
 namespace zk {
 class IDialogos;
-}
+class ISecretStore;
+} // namespace zk
 
 namespace zk::test {
 
@@ -36,9 +37,16 @@ template <class Condicao> bool aguardar(Condicao pronto, int timeoutMs = 30000)
 
 // pastaConfig: a private folder for the update store's key; the update
 // address and key and XDG_CONFIG_HOME point into the scenario and it.
-// dialogos answers the window's own boxes (not owned).
+// dialogos answers the window's own boxes (not owned). segredos: where the
+// program keeps the credentials (a store of its own when null).
 std::unique_ptr<Programa> montarPrograma(CenarioImpressao& cenario, const QString& pastaConfig,
-                                         IDialogos& dialogos);
+                                         IDialogos& dialogos,
+                                         std::unique_ptr<ISecretStore> segredos = nullptr);
+// The program started again over the scenario's data root (after
+// encerrarPrograma, the environment montarPrograma set still in place), its
+// credentials in segredos: the start-up sequence opens the stored user's
+// company by itself. Returns once a screen other than the splash is shown.
+std::unique_ptr<Programa> reabrirPrograma(IDialogos& dialogos, std::unique_ptr<ISecretStore> segredos);
 // The program block's end once the event loop is over; true when no
 // background work was left behind. The program is freed.
 bool encerrarPrograma(std::unique_ptr<Programa>& programa);

@@ -269,6 +269,10 @@ protected:
                               [&] { return incrementalRequests() > 0; }));
         // Nothing was typed: the stored user opened the stored company.
         EXPECT_EQ(scalar("select count(*) from usuario_logado where aberto = 1"), 1);
+        // No credential service here: the encrypted file took over, which is
+        // noted once for the device and never written as a failure to upload.
+        EXPECT_EQ(scalar("select count(*) from erro where err_conteudo like '%SecretStoreUnavailable%'"), 0);
+        EXPECT_TRUE(QFile::exists(path("data") + QStringLiteral("/credenciais.aviso")));
         photograph("restarted");
     }
 

@@ -555,6 +555,10 @@ TEST(MainWindowTest, StartsAndEndsCleanly)
 {
     {
         TFrmBackGround window;
+        // Closing with no screen shown ends the program: a real request to
+        // end would make every later event loop of this process (a box's)
+        // return at once.
+        window.setEncerrar([] {});
         EXPECT_EQ(&screenServices(), &window);
         EXPECT_EQ(window.windowTitle(), "Zelkória Impressão");
         window.show();

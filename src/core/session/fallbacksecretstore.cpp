@@ -1,23 +1,44 @@
 #include "core/session/fallbacksecretstore.h"
 
 #include "core/base/errorsink.h"
+#include "core/session/onetimenote.h"
+
+#include <QDebug>
 
 namespace zk {
-namespace {
 
-void logUnavailable(const SecretStoreUnavailable& e)
+QString textoFallbackCredenciais(const QString& motivo)
 {
-    RegistrarExcecao(QString::fromStdString(e.what()) +
-                         QStringLiteral(" As credenciais serão guardadas no arquivo cifrado."),
-                     QStringLiteral("SecretStoreUnavailable"), QStringLiteral("FallbackSecretStore"));
+    return motivo + QStringLiteral(" As credenciais serão guardadas no arquivo cifrado.");
 }
 
-} // namespace
+FallbackSecretStore::Note notaUmaVezPorDispositivo(const QString& markerFile)
+{
+    return [note = OneTimeNote(markerFile)](const QString& text) {
+        note.say(text);
+    };
+}
 
 FallbackSecretStore::FallbackSecretStore(std::unique_ptr<ISecretStore> primary,
-                                         std::unique_ptr<ISecretStore> fallback)
-    : primary_(std::move(primary)), fallback_(std::move(fallback))
+                                         std::unique_ptr<ISecretStore> fallback, Note note)
+    : primary_(std::move(primary)), fallback_(std::move(fallback)), note_(std::move(note))
 {}
+
+void FallbackSecretStore::handOver(const SecretStoreUnavailable& e)
+{
+    primaryUp_.store(false);
+    if (told_.exchange(true))
+        return;
+    const QString text = textoFallbackCredenciais(QString::fromUtf8(e.what()));
+    try {
+        if (note_)
+            note_(text);
+        else
+            qInfo().noquote() << text;
+    } catch (...) {
+        // A note that cannot be said must not cost the user the secret.
+    }
+}
 
 std::optional<QString> FallbackSecretStore::get(const QString& key)
 {
@@ -26,8 +47,7 @@ std::optional<QString> FallbackSecretStore::get(const QString& key)
             if (auto value = primary_->get(key))
                 return value;
         } catch (const SecretStoreUnavailable& e) {
-            primaryUp_.store(false);
-            logUnavailable(e);
+            handOver(e);
         }
     }
     return fallback_->get(key);
@@ -46,8 +66,7 @@ void FallbackSecretStore::put(const QString& key, const QString& secret)
             }
             return;
         } catch (const SecretStoreUnavailable& e) {
-            primaryUp_.store(false);
-            logUnavailable(e);
+            handOver(e);
         }
     }
     fallback_->put(key, secret);
@@ -59,8 +78,7 @@ void FallbackSecretStore::remove(const QString& key)
         try {
             primary_->remove(key);
         } catch (const SecretStoreUnavailable& e) {
-            primaryUp_.store(false);
-            logUnavailable(e);
+            handOver(e);
         }
     }
     fallback_->remove(key);

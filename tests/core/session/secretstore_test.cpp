@@ -1,7 +1,9 @@
+#include "core/base/errorsink.h"
 #include "core/session/encryptedfilesecretstore.h"
 #include "core/session/fallbacksecretstore.h"
 #include "core/session/memorysecretstore.h"
 #include "support/file_contents.h"
+#include "support/named_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -351,5 +354,111 @@ TEST(FallbackSecretStoreTest, WorkingPrimaryHoldsTheSecretAndOldFallbackCopiesGo
     store.remove("senha:2");
     EXPECT_FALSE(store.get("senha:2").has_value());
 }
+
+// The Qt log lines that name the encrypted file, and every record sent to
+// the error log, while it lives.
+class NotesAndErrors
+{
+public:
+    NotesAndErrors()
+    {
+        current() = this;
+        previous_ = qInstallMessageHandler(&NotesAndErrors::onMessage);
+        zk::setErrorSink([this](const QString& message, const QString&, const QString&) {
+            std::lock_guard lock(mutex_);
+            errors_ << message;
+        });
+    }
+    ~NotesAndErrors()
+    {
+        zk::setErrorSink({});
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    NotesAndErrors(const NotesAndErrors&) = delete;
+    NotesAndErrors& operator=(const NotesAndErrors&) = delete;
+
+    QStringList notes() const
+    {
+        std::lock_guard lock(mutex_);
+        return notes_;
+    }
+    QStringList errors() const
+    {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+
+private:
+    static NotesAndErrors*& current()
+    {
+        static NotesAndErrors* c = nullptr;
+        return c;
+    }
+    static void onMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (NotesAndErrors* c = current(); c && text.contains(QStringLiteral("arquivo cifrado"))) {
+            std::lock_guard lock(c->mutex_);
+            c->notes_ << text;
+        }
+    }
+
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    QStringList notes_;
+    QStringList errors_;
+};
+
+struct CasoServicoCredenciais
+{
+    std::string name;
+    bool answers;      // whether the system's credential service answers
+    int expectedNotes; // over all the starts
+};
+
+void PrintTo(const CasoServicoCredenciais& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FallbackAcrossStarts : public ::testing::TestWithParam<CasoServicoCredenciais>
+{
+protected:
+    QTemporaryDir dataRoot;
+};
+
+// Each start builds the program's store anew over the same data root and
+// reads and stores the signed-in user's credentials, as the start-up
+// sequence and a sign-in do.
+TEST_P(FallbackAcrossStarts, TheHandOverIsNotedOncePerDeviceAndNeverAsAFailure)
+{
+    const CasoServicoCredenciais& c = GetParam();
+    const QString marker = dataRoot.path() + "/credenciais.aviso";
+    NotesAndErrors seen;
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        auto primary = std::make_unique<ScriptedStore>();
+        primary->answers = c.answers;
+        zk::FallbackSecretStore store(std::move(primary), std::make_unique<zk::MemorySecretStore>(),
+                                      zk::notaUmaVezPorDispositivo(marker));
+        (void)store.get(zk::chaveSenhaUsuario("7"));
+        store.put(zk::chaveSenhaUsuario("7"), "segredo");
+        EXPECT_EQ(store.get(zk::chaveSenhaUsuario("7")).value(), "segredo");
+        EXPECT_EQ(store.primaryAvailable(), c.answers);
+    }
+    EXPECT_EQ(seen.notes().size(), c.expectedNotes) << seen.notes().join(" | ").toStdString();
+    EXPECT_TRUE(seen.errors().isEmpty()) << seen.errors().join(" | ").toStdString();
+    EXPECT_EQ(QFileInfo::exists(marker), c.expectedNotes > 0);
+    if (!seen.notes().isEmpty()) {
+        EXPECT_TRUE(seen.notes().first().startsWith("sem serviço")) << seen.notes().first().toStdString();
+    }
+}
+
+const CasoServicoCredenciais kServicosCredenciais[] = {
+    {"NoCredentialService", false, 1},
+    {"AnsweringCredentialService", true, 0},
+};
+INSTANTIATE_TEST_SUITE_P(SecretStore, FallbackAcrossStarts, ::testing::ValuesIn(kServicosCredenciais),
+                         zk::test::RowName{});
 
 } // namespace

@@ -9,7 +9,12 @@ namespace zk {
 
 QString textoFallbackCredenciais(const QString& motivo)
 {
-    return motivo + QStringLiteral(" As credenciais serão guardadas no arquivo cifrado.");
+    // The reason may come from the credential service itself ("Unknown error").
+    const QString frase = motivo.trimmed();
+    const bool fechada = frase.endsWith(QLatin1Char('.')) || frase.endsWith(QLatin1Char('!'));
+    const QString inicio =
+        frase.isEmpty() ? QString() : frase + (fechada ? QStringLiteral(" ") : QStringLiteral(". "));
+    return inicio + QStringLiteral("As credenciais serão guardadas no arquivo cifrado.");
 }
 
 FallbackSecretStore::Note notaUmaVezPorDispositivo(const QString& markerFile)

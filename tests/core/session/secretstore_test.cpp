@@ -461,4 +461,39 @@ const CasoServicoCredenciais kServicosCredenciais[] = {
 INSTANTIATE_TEST_SUITE_P(SecretStore, FallbackAcrossStarts, ::testing::ValuesIn(kServicosCredenciais),
                          zk::test::RowName{});
 
+struct CasoTextoFallback
+{
+    std::string name;
+    QString motivo; // as the credential service's layer words it
+    QString texto;  // the note
+};
+
+void PrintTo(const CasoTextoFallback& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FallbackNoteText : public ::testing::TestWithParam<CasoTextoFallback>
+{
+};
+
+// The reason often ends with the service's own words ("Unknown error"), which
+// carry no full stop of their own.
+TEST_P(FallbackNoteText, TheReasonAndTheHandOverReadAsTwoSentences)
+{
+    EXPECT_EQ(zk::textoFallbackCredenciais(GetParam().motivo).toStdString(), GetParam().texto.toStdString());
+}
+
+const CasoTextoFallback kTextosFallback[] = {
+    {"ReasonWithoutAFullStop", "O serviço não está disponível: Unknown error",
+     "O serviço não está disponível: Unknown error. As credenciais serão guardadas no arquivo cifrado."},
+    {"ReasonWithItsFullStop", "O serviço não respondeu.",
+     "O serviço não respondeu. As credenciais serão guardadas no arquivo cifrado."},
+    {"ReasonWithTrailingSpace", "Sem serviço.  ",
+     "Sem serviço. As credenciais serão guardadas no arquivo cifrado."},
+    {"NoReason", "", "As credenciais serão guardadas no arquivo cifrado."},
+};
+INSTANTIATE_TEST_SUITE_P(SecretStore, FallbackNoteText, ::testing::ValuesIn(kTextosFallback),
+                         zk::test::RowName{});
+
 } // namespace

@@ -37,7 +37,7 @@ void ImprimirPdfsFatura(const QStringList& pdfs, const QString& impressora, cons
             if (relogio() >= fim)
                 cobrancasEsgotadas(pdfs, i, limites);
             // One charge that cannot print does not stop the next.
-            screenServices().ExibirMensagemAviso(QStringLiteral("Não foi possíve abrir o PDF!\r\n\r\n") +
+            screenServices().ExibirMensagemAviso(QStringLiteral("Não foi possível abrir o PDF!\r\n\r\n") +
                                                      QString::fromUtf8(e.what()),
                                                  QStringLiteral("erro"), QStringLiteral("TopCentro"), 4);
         }

@@ -11,7 +11,8 @@
 // - All of them together end at the total bound, counted from the start of
 //   the first: the file then printing is abandoned with nothing of it
 //   printed, the rest are not tried, and a std::runtime_error says how many
-//   were left out; the caller writes it to the row as its failure.
+//   of the files did not print (those refused before it included) and in
+//   which the time ran out; the caller writes it to the row as its failure.
 #include "report/pdffileprinter.h"
 
 #include <QString>

@@ -4,13 +4,12 @@
 // it on the main thread, must go by that worker's word, not by the main
 // thread's; nor may a worker's word reach the user's own work shown
 // meanwhile on the main thread.
+#include "aguardando_fixture.h"
 #include "core/base/overlaykeyboard.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_background.h"
 #include "support/named_rows.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QTest>
 #include <atomic>
 #include <future>
@@ -62,27 +61,13 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(exibido.load(), kEsperaMaximaMs);
         worker.join();
     }
-
-    // Types "ab" with the overlay shown.
-    static void digitarSobAAguarda(TFrmBackGround& janela)
-    {
-        EXPECT_FALSE(janela.Aguardando()->isHidden());
-        QTest::keyClick(janela.windowHandle(), 'a');
-        QTest::keyClick(janela.windowHandle(), 'b');
-    }
 };
 
 TEST_P(TecladoThreadTable, TheOverlayGoesByTheWordOfTheThreadThatShowsIt)
 {
     const TecladoThreadCase& c = GetParam();
-    auto janela = std::make_unique<TFrmBackGround>();
-    janela->resize(1000, 700);
-    auto* campo = new QLineEdit(janela->pnFundoFrames());
-    janela->show();
-    QApplication::setActiveWindow(janela.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
-    campo->setFocus();
-    ASSERT_TRUE(campo->hasFocus());
+    JanelaComCampo t;
+    ASSERT_NO_FATAL_FAILURE(t.abrir());
 
     if (c.exibicao == Exibicao::UsuarioComFundoNoutraThread) {
         std::promise<void> dentro;
@@ -93,20 +78,18 @@ TEST_P(TecladoThreadTable, TheOverlayGoesByTheWordOfTheThreadThatShowsIt)
             fim.get_future().wait();
         });
         dentro.get_future().wait();
-        janela->ExibirAguardando(QStringLiteral("Carregando empresa..."));
-        digitarSobAAguarda(*janela);
+        t.janela->ExibirAguardando(QStringLiteral("Carregando empresa..."));
+        t.digitar();
         fim.set_value();
         worker.join();
     } else {
-        exibirNumaThread(*janela, c.exibicao == Exibicao::FundoNumaThread);
-        digitarSobAAguarda(*janela);
+        exibirNumaThread(*t.janela, c.exibicao == Exibicao::FundoNumaThread);
+        t.digitar();
     }
-    EXPECT_EQ(campo->text(), c.campoRecebe ? QStringLiteral("ab") : QString());
-    EXPECT_EQ(janela->Aguardando()->hasFocus(), !c.campoRecebe);
+    EXPECT_EQ(t.campo->text(), c.campoRecebe ? QStringLiteral("ab") : QString());
+    EXPECT_EQ(t.janela->Aguardando()->hasFocus(), !c.campoRecebe);
 
-    janela->FecharAguardando();
-    EXPECT_TRUE(janela->Aguardando()->isHidden());
-    EXPECT_TRUE(campo->hasFocus());
+    t.fecharAguardando();
 }
 
 const TecladoThreadCase kTecladoThreadCases[] = {

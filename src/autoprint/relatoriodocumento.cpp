@@ -86,7 +86,8 @@ void VisualizarDocumento(const ResultadoImpressao& resultado, QWidget* parent)
     for (const QString& pdf : resultado.pdfsFatura) {
         // A downloaded file is handed to the viewer only when it is a PDF.
         if (!ehPdf(pdf) || !QDesktopServices::openUrl(QUrl::fromLocalFile(pdf))) {
-            screenServices().ExibirMensagemAviso(QStringLiteral("Não foi possíve abrir o PDF!\r\n\r\n") + pdf,
+            screenServices().ExibirMensagemAviso(QStringLiteral("Não foi possível abrir o PDF!\r\n\r\n") +
+                                                     pdf,
                                                  QStringLiteral("erro"), QStringLiteral("TopCentro"), 4);
             break;
         }

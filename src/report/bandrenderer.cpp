@@ -5,6 +5,7 @@
 #include "report/formatting.h"
 #include "report/objectprimitives.h"
 #include "report/picture.h"
+#include "report/templateedit.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -47,8 +48,9 @@ void translate(Primitive& p, double dx, double dy)
         p);
 }
 
-BandRenderer::BandRenderer(EvalContext& context, const DataSourceSet& data, Diagnostics& diagnostics)
-    : context_(context), data_(data), diag_(diagnostics)
+BandRenderer::BandRenderer(EvalContext& context, const DataSourceSet& data, Diagnostics& diagnostics,
+                           bool unfilledAsWritten)
+    : context_(context), data_(data), diag_(diagnostics), unfilledAsWritten_(unfilledAsWritten)
 {}
 
 BandRenderer::~BandRenderer() = default;
@@ -124,39 +126,94 @@ DisplayFormat BandRenderer::fieldFormat(const ReportObject& o) const
     return d;
 }
 
+namespace {
+
+// The layout's context, noting whether an expression read a field that has
+// no value in its row (the editor's sample leaves its numbers so).
+class UnfilledFieldWatch : public EvalContext
+{
+public:
+    explicit UnfilledFieldWatch(EvalContext& inner) : inner_(inner) {}
+
+    std::optional<QVariant> field(const QString& dataSet, const QString& field) override
+    {
+        auto v = inner_.field(dataSet, field);
+        if (!v || !v->isValid() || v->isNull())
+            unfilled_ = true;
+        return v;
+    }
+    std::optional<QVariant> variable(const QString& name, int depth) override
+    {
+        return inner_.variable(name, depth);
+    }
+    bool forEachAggregateRow(const QString& band, const std::function<void()>& body) override
+    {
+        return inner_.forEachAggregateRow(band, body);
+    }
+    QDateTime now() const override { return inner_.now(); }
+
+    bool unfilled() const { return unfilled_; }
+
+private:
+    EvalContext& inner_;
+    bool unfilled_ = false;
+};
+
+} // namespace
+
+QString BandRenderer::boundFieldText(const ReportObject& o)
+{
+    const auto v = context_.field(o.dataSet, o.dataField);
+    if (!v) {
+        diag_.note(QStringLiteral("Campo desconhecido: %1.\"%2\"").arg(o.dataSet, o.dataField));
+        return unfilledAsWritten_ ? TemplateEdit::fieldText(o.dataSet, o.dataField) : QString();
+    }
+    QString text;
+    if (!(o.hideZeros && isNumeric(*v) && v->toDouble() == 0))
+        // A text object shows at most 64 KB, whatever the data holds.
+        text = applyDisplayFormat(*v, fieldFormat(o)).left(kMaxExpressionLength);
+    if (unfilledAsWritten_ && (text.isEmpty() || !v->isValid() || v->isNull()))
+        return TemplateEdit::fieldText(o.dataSet, o.dataField);
+    return text;
+}
+
+QString BandRenderer::partText(Compiled& c, size_t i)
+{
+    const ReportObject& o = *c.object;
+    const auto written = [&] {
+        return o.openDelimiter + c.parts[i].expressionText + o.closeDelimiter;
+    };
+    if (c.partFailed[i])
+        return unfilledAsWritten_ ? written() : QString();
+    UnfilledFieldWatch watch(context_);
+    QString text;
+    try {
+        const QVariant v = c.expressions[i].evaluate(unfilledAsWritten_ ? watch : context_);
+        if (!(o.hideZeros && isNumeric(v) && v.toDouble() == 0))
+            // Values are inserted as text and never evaluated again.
+            text =
+                o.format.kind != DisplayFormat::Kind::None ? applyDisplayFormat(v, o.format) : defaultText(v);
+    } catch (const ExpressionError& err) {
+        diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
+    }
+    if (unfilledAsWritten_ && (text.isEmpty() || watch.unfilled()))
+        return written();
+    return text;
+}
+
 QString BandRenderer::objectText(Compiled& c)
 {
     const ReportObject& o = *c.object;
-    if (!o.dataField.isEmpty() && !o.dataSet.isEmpty()) {
-        const auto v = context_.field(o.dataSet, o.dataField);
-        if (!v) {
-            diag_.note(QStringLiteral("Campo desconhecido: %1.\"%2\"").arg(o.dataSet, o.dataField));
-            return {};
-        }
-        if (o.hideZeros && isNumeric(*v) && v->toDouble() == 0)
-            return {};
-        // A text object shows at most 64 KB, whatever the data holds.
-        return applyDisplayFormat(*v, fieldFormat(o)).left(kMaxExpressionLength);
-    }
+    if (!o.dataField.isEmpty() && !o.dataSet.isEmpty())
+        return boundFieldText(o);
     QString out;
-    const bool formatted = o.format.kind != DisplayFormat::Kind::None;
     for (size_t i = 0; i < c.parts.size(); ++i) {
         const auto& part = c.parts[i];
         if (!part.isExpression) {
             out += part.literal;
             continue;
         }
-        if (c.partFailed[i])
-            continue;
-        try {
-            const QVariant v = c.expressions[i].evaluate(context_);
-            if (o.hideZeros && isNumeric(v) && v.toDouble() == 0)
-                continue;
-            // Values are inserted as text and never evaluated again.
-            out += formatted ? applyDisplayFormat(v, o.format) : defaultText(v);
-        } catch (const ExpressionError& err) {
-            diag_.note(QStringLiteral("%1: %2").arg(o.name, QString::fromUtf8(err.what())));
-        }
+        out += partText(c, i);
         if (out.size() > kMaxExpressionLength)
             break;
     }

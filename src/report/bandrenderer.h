@@ -29,7 +29,10 @@ void translate(Primitive& p, double dx, double dy);
 class BandRenderer
 {
 public:
-    BandRenderer(EvalContext& context, const DataSourceSet& data, Diagnostics& diagnostics);
+    // unfilledAsWritten: texts that print nothing from their row show their
+    // fields and expressions as written (LayoutOptions::unfilledAsWritten).
+    BandRenderer(EvalContext& context, const DataSourceSet& data, Diagnostics& diagnostics,
+                 bool unfilledAsWritten = false);
     ~BandRenderer();
     BandRenderer(const BandRenderer&) = delete;
     BandRenderer& operator=(const BandRenderer&) = delete;
@@ -45,6 +48,8 @@ private:
     QString objectText(Compiled& c);
     QString evaluateToText(const Expression& e, const ReportObject& o);
     DisplayFormat fieldFormat(const ReportObject& o) const;
+    QString boundFieldText(const ReportObject& o);
+    QString partText(Compiled& c, size_t part);
 
     void renderText(const MeasuredText& m, std::vector<Primitive>& out);
     void renderBarcode(const ReportObject& o, std::vector<Primitive>& out);
@@ -55,6 +60,7 @@ private:
     EvalContext& context_;
     const DataSourceSet& data_;
     Diagnostics& diag_;
+    bool unfilledAsWritten_;
     std::map<const ReportObject*, Compiled> compiled_;
 };
 

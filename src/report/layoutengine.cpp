@@ -50,7 +50,7 @@ public:
     Engine(const ReportTemplate& model, const DataSourceSet& data, Diagnostics& diag,
            const LayoutOptions& options, const QDateTime& now, IPageSink& sink)
         : model_(model), data_(data), diag_(diag), options_(options), now_(now), sink_(sink),
-          renderer_(*this, data, diag)
+          renderer_(*this, data, diag, options.unfilledAsWritten)
     {
         for (const auto& [name, expr] : model.variables)
             variables_.insert(name.toLower(), expr);

@@ -51,6 +51,10 @@ struct LayoutOptions
     // endless height (a roll) is cut into pages of at most this height,
     // between bands.
     double maxPageHeightMm = 0;
+    // For the template editor's page picture: a field or an expression that
+    // reads no value from its row, cannot be read or prints nothing shows
+    // as written (between its delimiters) instead of drawing nothing.
+    bool unfilledAsWritten = false;
 };
 
 struct LayoutSummary

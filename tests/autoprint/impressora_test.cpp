@@ -127,7 +127,7 @@ TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAs
     // left out.
     const QStringList toasts = avisos();
     ASSERT_EQ(toasts.size(), 1) << toasts.join(" | ").toStdString();
-    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Não foi possíve abrir o PDF!\r\n\r\n")));
+    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Não foi possível abrir o PDF!\r\n\r\n")));
     EXPECT_TRUE(toasts[0].contains(QStringLiteral("recibo-quebrado.pdf"))) << toasts[0].toStdString();
     EXPECT_FALSE(QFile::exists(arquivo(QStringLiteral("XML12345678000195/202601/boleto/nao-existe.pdf"))));
     EXPECT_TRUE(QFile::exists(arquivo(QStringLiteral("XML12345678000195/202601/pixcobranca/pix-1201.pdf"))));

@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <chrono>
+#include <cstring>
 
 namespace zk::test {
 namespace {
@@ -139,6 +140,82 @@ TEST_F(CobrancasTest, TenLoopingChargesEndAtTheInvoicesBoundWhichFailsTheRow)
     EXPECT_LE(avisos().size(), 2) << avisos().join(" | ").toStdString();
     esperarSoANotaEAVenda();
 }
+
+// Six charges printed on a clock that moves one second at each reading, so
+// that the invoice's bound of 300 s ends inside the long charge whatever the
+// machine's speed: a file of one plain page takes about a dozen readings,
+// the long one's 400 pages at least two each. Its own bound is an hour, so
+// only the invoice's bound cuts it. The row's message counts every file that
+// did not print, those refused before the cut too.
+struct CobrancasCortadasCase
+{
+    const char* name;
+    const char* cobrancas; // in order: 'p' a plain page, 'x' not a PDF, 'L' the long one
+    const char* naoImpressos;
+};
+
+void PrintTo(const CobrancasCortadasCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.cobrancas << ")";
+}
+
+class CobrancasCortadasTable : public CobrancasTest,
+                               public ::testing::WithParamInterface<CobrancasCortadasCase>
+{
+};
+
+TEST_P(CobrancasCortadasTable, TheRowCountsTheFilesThatDidNotPrint)
+{
+    ASSERT_TRUE(cups);
+    const CobrancasCortadasCase& c = GetParam();
+    QStringList impressos;
+    bool cortada = false;
+    for (int i = 0; c.cobrancas[i]; ++i) {
+        const char tipo = c.cobrancas[i];
+        const std::string nome = "cobranca-" + std::to_string(i + 1) + ".pdf";
+        cloud.putFile(nome, tipo == 'p'   ? squarePagesPdf(1, 10).toStdString()
+                            : tipo == 'L' ? squarePagesPdf(400, 10).toStdString()
+                                          : std::string("<html>nao sou um pdf</html>"));
+        addBoleto(i + 1, QStringLiteral("1"), url(nome.c_str()));
+        cortada = cortada || tipo == 'L';
+        if (tipo == 'p' && !cortada)
+            impressos << QString::fromStdString(nome);
+    }
+    TestSteadyClock relogio;
+    LimitesFatura limites;
+    limites.arquivo.clock = relogio.ticking(std::chrono::seconds(1));
+    limites.arquivo.bound = std::chrono::hours(1);
+    limites.arquivo.maxPages = 500;
+    limites.total = std::chrono::seconds(300);
+
+    const ResultadoImpressao r = imprimirNotaEVenda(limites);
+    EXPECT_EQ(r.desfecho, DesfechoFatura::Falhou);
+    const QString erro = filaValor(nota, "imp_erro").toString();
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("As cobranças da nota fiscal passaram de 300 s; %1 de %2 PDFs "
+                                               "não foram impressos")
+                                    .arg(QString::fromUtf8(c.naoImpressos))
+                                    .arg(std::strlen(c.cobrancas))))
+        << erro.toStdString();
+    const auto longa = std::strchr(c.cobrancas, 'L') - c.cobrancas + 1;
+    EXPECT_TRUE(erro.endsWith(QStringLiteral("(o tempo acabou em \"cobranca-%1.pdf\").").arg(longa)))
+        << erro.toStdString();
+
+    const QStringList esperados = QStringList{QStringLiteral("nota fiscal 1201")} + impressos +
+                                  QStringList{QStringLiteral("venda 1001")};
+    ASSERT_TRUE(cups->aguardarTrabalhos(esperados.size()));
+    QStringList titulos;
+    for (const QString& job : cups->trabalhos())
+        titulos << cups->titulo(job);
+    EXPECT_EQ(titulos.join(QStringLiteral(" | ")), esperados.join(QStringLiteral(" | ")));
+    EXPECT_EQ(cups->trabalhosAceitos(), esperados.size());
+}
+
+const CobrancasCortadasCase kCobrancasCortadas[] = {
+    {"NonePrinted", "xxLppp", "6"},
+    {"SomePrinted", "pxLppp", "5"},
+    {"TheLastOneCut", "pppppL", "1"},
+};
+INSTANTIATE_TEST_SUITE_P(Fatura, CobrancasCortadasTable, ::testing::ValuesIn(kCobrancasCortadas), RowName{});
 
 } // namespace
 } // namespace zk::test

@@ -81,6 +81,16 @@ report::SteadyClock TestSteadyClock::function() const
     };
 }
 
+report::SteadyClock TestSteadyClock::ticking(std::chrono::milliseconds step) const
+{
+    return [state = state_, step] {
+        const std::lock_guard lock(state->mutex);
+        const report::SteadyTime now = state->now;
+        state->now += step;
+        return now;
+    };
+}
+
 void TestSteadyClock::advance(std::chrono::milliseconds step)
 {
     const std::lock_guard lock(state_->mutex);

@@ -25,13 +25,18 @@ QByteArray squarePagesPdf(int pages, double sidePoints, const QList<int>& drawin
 // A PDF whose page tree lists itself among its kids: reading it never ends.
 QByteArray pageTreeListingItself();
 
-// A steady clock of the test's own: it stands still until moved, and every
-// copy of its function reads the same time. Safe from any thread.
+// A steady clock of the test's own: it stands still until moved (or read
+// through ticking()), and every copy of its function reads the same time.
+// Safe from any thread.
 class TestSteadyClock
 {
 public:
     TestSteadyClock();
     report::SteadyClock function() const;
+    // A function that reads this clock and moves it on by step at each
+    // reading: a bound counted on it ends after so many readings, however
+    // fast or slow the machine.
+    report::SteadyClock ticking(std::chrono::milliseconds step) const;
     void advance(std::chrono::milliseconds step);
     report::SteadyTime now() const;
 

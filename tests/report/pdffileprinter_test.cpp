@@ -570,14 +570,19 @@ TEST_P(PdfFileOnASlowPrinter, CountsThePrintingTimeInTheBound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pdf, PdfFileOnASlowPrinter,
-                         ::testing::Values(SlowPrintCase{"FiftyPagesOutlastTheFilesBound", 50, std::nullopt,
-                                                         "120 s e foi abandonada"},
-                                           SlowPrintCase{"TwelvePagesEndWithinIt", 12, std::nullopt, nullptr},
-                                           SlowPrintCase{"FivePagesOutlastWhatIsLeftForTheCharges", 5,
-                                                         std::chrono::seconds(30),
-                                                         "o tempo das cobranças se esgotou"}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Pdf, PdfFileOnASlowPrinter,
+    ::testing::Values(
+        SlowPrintCase{"FiftyPagesOutlastTheFilesBound", 50, std::nullopt, "120 s e foi abandonada"},
+        SlowPrintCase{"TwelvePagesEndWithinIt", 12, std::nullopt, nullptr},
+        // The thirteenth page's start takes the file to its bound
+        // after its last read: nothing may print then either.
+        SlowPrintCase{"ThirteenPagesReachItAsTheLastIsPrinted", 13, std::nullopt, "120 s e foi abandonada"},
+        SlowPrintCase{"ThreePagesReachWhatIsLeftAsTheLastIsPrinted", 3, std::chrono::seconds(20),
+                      "o tempo das cobranças se esgotou"},
+        SlowPrintCase{"FivePagesOutlastWhatIsLeftForTheCharges", 5, std::chrono::seconds(30),
+                      "o tempo das cobranças se esgotou"}),
+    RowName{});
 
 QString executable(const char* name)
 {

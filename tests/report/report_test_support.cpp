@@ -1,8 +1,10 @@
 #include "report_test_support.h"
 
 #include "report/labelrecordfields.h"
+#include "report/pagepainter.h"
 
 #include <QFile>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -120,6 +122,20 @@ QString pdfText(const QString& pdfPath)
     return QString::fromUtf8(
         run(QStringLiteral("pdftotext"),
             {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath, QStringLiteral("-")}));
+}
+
+QString paintedText(const QString& path, QSizeF sizeMm, const std::function<void(QPainter&)>& paint)
+{
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(300);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(sizeMm, QPageSize::Millimeter));
+        QPainter painter(&writer);
+        report::setMillimetreUnits(painter, writer.resolution(), writer.resolution());
+        paint(painter);
+    }
+    return pdfText(path);
 }
 
 QString pdfPageText(const QString& pdfPath, int page)

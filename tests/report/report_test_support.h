@@ -6,10 +6,12 @@
 #include "support/file_contents.h"
 
 #include <QByteArray>
+#include <QPainter>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace zk::test {
@@ -44,6 +46,9 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QStringList attributeDifferences(const QByteArray& a, const QByteArray& b);
 
 QString pdfText(const QString& pdfPath);
+// The texts a painting draws on a page of sizeMm, painted into a PDF at
+// path and read back; the painter comes in the units of setMillimetreUnits.
+QString paintedText(const QString& path, QSizeF sizeMm, const std::function<void(QPainter&)>& paint);
 QString pdfPageText(const QString& pdfPath, int page);
 int pdfPageCount(const QString& pdfPath);
 QSizeF pdfPageSizeMm(const QString& pdfPath, int page = 1);

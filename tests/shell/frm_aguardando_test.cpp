@@ -2,15 +2,12 @@
 // not start (inside OverlayLeavesKeyboard), by the user's own work, or by
 // both one after the other: the keys typed land where the work allows, and
 // the field typed in has the keyboard again once the overlay hides.
+#include "aguardando_fixture.h"
 #include "core/base/overlaykeyboard.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_background.h"
 #include "support/named_rows.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QTest>
-#include <memory>
 #include <ostream>
 
 namespace zk::test {
@@ -52,26 +49,16 @@ class TecladoAguardandoTable : public ::testing::TestWithParam<TecladoCase>
 TEST_P(TecladoAguardandoTable, TheKeysLandWhereTheWorkShowingTheOverlayAllows)
 {
     const TecladoCase& c = GetParam();
-    auto janela = std::make_unique<TFrmBackGround>();
-    janela->resize(1000, 700);
-    auto* campo = new QLineEdit(janela->pnFundoFrames());
-    janela->show();
-    QApplication::setActiveWindow(janela.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
-    campo->setFocus();
-    ASSERT_TRUE(campo->hasFocus());
+    JanelaComCampo t;
+    ASSERT_NO_FATAL_FAILURE(t.abrir());
 
-    exibirComo(*janela, c.primeiro, QStringLiteral("Sincronizando vendas..."));
-    exibirComo(*janela, c.segundo, QStringLiteral("Sincronizando notas fiscais..."));
-    ASSERT_FALSE(janela->Aguardando()->isHidden());
-    QTest::keyClick(janela->windowHandle(), 'a');
-    QTest::keyClick(janela->windowHandle(), 'b');
-    EXPECT_EQ(campo->text(), c.campoRecebe ? QStringLiteral("ab") : QString());
-    EXPECT_EQ(janela->Aguardando()->hasFocus(), !c.campoRecebe);
+    exibirComo(*t.janela, c.primeiro, QStringLiteral("Sincronizando vendas..."));
+    exibirComo(*t.janela, c.segundo, QStringLiteral("Sincronizando notas fiscais..."));
+    ASSERT_NO_FATAL_FAILURE(t.digitar());
+    EXPECT_EQ(t.campo->text(), c.campoRecebe ? QStringLiteral("ab") : QString());
+    EXPECT_EQ(t.janela->Aguardando()->hasFocus(), !c.campoRecebe);
 
-    janela->FecharAguardando();
-    EXPECT_TRUE(janela->Aguardando()->isHidden());
-    EXPECT_TRUE(campo->hasFocus());
+    t.fecharAguardando();
 }
 
 const TecladoCase kTecladoCases[] = {

@@ -132,6 +132,7 @@ PreparedPage DesignView::layoutBand(const ReportPage& page, const Band& band, co
     one.pages.push_back(std::move(alone));
     LayoutOptions options;
     options.printIfEmpty = true;
+    options.unfilledAsWritten = true;
     options.limits.maxItemsPerPage = 1000000;
     options.limits.maxPages = 4;
     PreparedPage out;
@@ -270,6 +271,13 @@ QImage DesignView::render(double pixelsPerMm) const
     p.setRenderHint(QPainter::Antialiasing, true);
     const double dpi = scale * 25.4;
     setMillimetreUnits(p, dpi, dpi);
+    paint(p);
+    p.end();
+    return image;
+}
+
+void DesignView::paint(QPainter& p) const
+{
     const auto u = [](const QRectF& mm) {
         return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm,
                       mm.height() * kUnitsPerMm);
@@ -307,8 +315,6 @@ QImage DesignView::render(double pixelsPerMm) const
     for (const auto& o : objects_)
         if (!o.line)
             p.drawRect(u(o.rect));
-    p.end();
-    return image;
 }
 
 } // namespace zk::report

@@ -3,9 +3,11 @@
 // place, with its objects drawn by the report engine itself from the first
 // row of the datasets registered with the report, hidden objects included.
 // A band whose dataset has no row (none registered, or an empty one) shows
-// its fields and expressions as written instead of drawing them empty, and
-// every object's place is outlined, so a model is never shown blank. Band
-// names sit in a gutter left of the paper.
+// its fields and expressions as written instead of drawing them empty; so
+// does a field or an expression that reads no value from its row or prints
+// nothing (the numbers of a sample that holds only texts); and every
+// object's place is outlined, so a model is never shown blank. Band names
+// sit in a gutter left of the paper.
 //
 // Each band is laid out on its own (as a band printed once, without
 // stretching), so what a band shows is what one of its rows prints. The
@@ -20,6 +22,8 @@
 #include <QRectF>
 #include <QSet>
 #include <vector>
+
+class QPainter;
 
 namespace zk::report {
 
@@ -55,6 +59,9 @@ public:
     QPointF keptOnPaper(const QRectF& rect, QPointF delta) const;
 
     QImage render(double pixelsPerMm) const;
+    // The same picture on any device (a PDF, to read its texts back); the
+    // painter must use the units of setMillimetreUnits.
+    void paint(QPainter& painter) const;
 
 private:
     struct Placed

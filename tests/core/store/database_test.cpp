@@ -8,7 +8,11 @@
 #include "support/temp_data_root.h"
 
 #include <QFile>
+#include <atomic>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +71,111 @@ const NulTextCase kNulTextCases[] = {
     {"AfterASemicolon", QStringLiteral("insert into t (id) values (1);%1").arg(QChar(0))},
 };
 
+// Reading such a text runs no step of SQLite's machine, so nothing of
+// SQLite's own would stop a loop that asks again and again, and a test of it
+// would only end at CTest's time-out. SQLite enters the connection's mutex
+// at every prepare, though: each text is first prepared in a child process
+// that counts those entries and ends itself past a bound far above what one
+// statement takes, so such a loop fails the test within so many rounds,
+// however fast the machine.
+namespace countedprepares {
+
+constexpr long kMostEntries = 100'000;
+enum Outcome
+{
+    Refused = 10,
+    RefusedForAnotherReason,
+    Accepted,
+    WentRoundAndRound,
+    NoCountingMutex,
+};
+
+sqlite3_mutex_methods sqliteMutex;
+std::atomic<long> entries = 0;
+
+void countEntry()
+{
+    if (++entries > kMostEntries)
+        _exit(WentRoundAndRound);
+}
+
+void enter(sqlite3_mutex* m)
+{
+    countEntry();
+    sqliteMutex.xMutexEnter(m);
+}
+
+int tryEnter(sqlite3_mutex* m)
+{
+    countEntry();
+    return sqliteMutex.xMutexTry(m);
+}
+
+// In the child: SQLite set up again with the counting mutex, then the text
+// prepared on a new connection to the file.
+[[noreturn]] void prepareCounted(const QString& file, const QByteArray& sqlUtf8)
+{
+    sqlite3_initialize();
+    sqlite3_shutdown();
+    sqlite3_config(SQLITE_CONFIG_GETMUTEX, &sqliteMutex);
+    sqlite3_mutex_methods counted = sqliteMutex;
+    counted.xMutexEnter = &enter;
+    counted.xMutexTry = &tryEnter;
+    if (sqlite3_config(SQLITE_CONFIG_MUTEX, &counted) != SQLITE_OK || sqlite3_initialize() != SQLITE_OK)
+        _exit(NoCountingMutex);
+    try {
+        zk::Database db(file);
+        db.open();
+        entries = 0;
+        zk::Statement statement(db,
+                                std::string_view(sqlUtf8.constData(), static_cast<size_t>(sqlUtf8.size())));
+        _exit(entries > 0 ? Accepted : NoCountingMutex);
+    } catch (const zk::DatabaseError& e) {
+        _exit(QString::fromUtf8(e.what()).contains(QStringLiteral("NUL")) ? Refused
+                                                                          : RefusedForAnotherReason);
+    } catch (...) {
+        _exit(RefusedForAnotherReason);
+    }
+}
+
+const char* describe(int status)
+{
+    if (!WIFEXITED(status))
+        return "the child did not exit";
+    switch (WEXITSTATUS(status)) {
+    case Refused:
+        return "refused, naming the NUL";
+    case RefusedForAnotherReason:
+        return "refused for another reason";
+    case Accepted:
+        return "accepted";
+    case WentRoundAndRound:
+        return "prepared again and again";
+    case NoCountingMutex:
+        return "SQLite took no counting mutex";
+    default:
+        return "exited with an unknown code";
+    }
+}
+
+// What became of the text prepared in a child process on the file, which
+// no connection of this process may hold open.
+const char* preparedInAChild(const QString& file, const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const pid_t child = fork();
+    if (child < 0)
+        return "no child process";
+    if (child == 0)
+        prepareCounted(file, utf8);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return "the child was lost";
+    return describe(status);
+}
+
+} // namespace countedprepares
+
 class NulTextTable : public DatabaseTest, public ::testing::WithParamInterface<NulTextCase>
 {
 };
@@ -74,6 +183,8 @@ class NulTextTable : public DatabaseTest, public ::testing::WithParamInterface<N
 TEST_P(NulTextTable, IsRefusedNamingTheNulAndTheConnectionGoesOn)
 {
     const NulTextCase& c = GetParam();
+    db->close();
+    ASSERT_STREQ(countedprepares::preparedInAChild(file, c.sql), "refused, naming the NUL");
     try {
         db->execute(c.sql);
         ADD_FAILURE() << "the text was run";

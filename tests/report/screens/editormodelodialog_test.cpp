@@ -277,6 +277,31 @@ TEST_F(EditorOnAFile, ASaveTheCallerGivesWritesWhereItSaysAndShowsTheNewName)
     EXPECT_NE(readFile(copy), original_);
 }
 
+// The caller's save is all "Salvar" writes: a routine that writes the
+// template elsewhere and leaves the report on the file it was loaded from
+// (the shop-wide one) must find that file as it was, save after save.
+TEST_F(EditorOnAFile, ASaveTheCallerGivesIsTheOnlyWriteEvenWhenTheReportStaysOnItsFile)
+{
+    dialog_.reset();
+    const QString copy = dir_.filePath(QStringLiteral("copia.fr3"));
+    EditorOptions options;
+    options.save = [&](Report& r) {
+        r.document()->save(copy);
+        return QString();
+    };
+    EditorModeloDialog dialog(report_, options);
+    dialog.setPrompts(asked_.prompts());
+    dialog.select(nodeNamed(dialog, "MasterData1"));
+    for (const double height : {35.0, 36.0}) {
+        widget<QDoubleSpinBox>(dialog, "alturaBanda")->setValue(height);
+        ASSERT_TRUE(dialog.save());
+        EXPECT_EQ(readFile(path_), original_) << "after the save at " << height << " mm";
+        EXPECT_EQ(readFile(copy), report_.document()->toBytes());
+    }
+    EXPECT_EQ(report_.fileName(), path_);
+    EXPECT_NE(readFile(copy), original_);
+}
+
 // A save the caller refuses says why and leaves the template to save again.
 TEST_F(EditorOnAFile, ARefusedCallersSaveKeepsTheChangesToSave)
 {

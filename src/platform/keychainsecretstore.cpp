@@ -120,14 +120,18 @@ void KeychainSecretStore::remove(const QString& key)
     });
 }
 
-std::unique_ptr<ISecretStore> createSystemSecretStore()
+std::unique_ptr<ISecretStore> createSystemSecretStore(NotaFallback nota)
 {
     const QString secretsFile = EncryptedFileSecretStore::defaultSecretsFile();
+    FallbackSecretStore::Note anotar = [](const QString&) {
+    };
+    if (nota == NotaFallback::UmaVezPorDispositivo)
+        anotar = notaUmaVezPorDispositivo(QFileInfo(secretsFile).absolutePath() +
+                                          QStringLiteral("/credenciais.aviso"));
     return std::make_unique<FallbackSecretStore>(
         std::make_unique<KeychainSecretStore>(),
         std::make_unique<EncryptedFileSecretStore>(secretsFile, EncryptedFileSecretStore::defaultKeyFile()),
-        notaUmaVezPorDispositivo(QFileInfo(secretsFile).absolutePath() +
-                                 QStringLiteral("/credenciais.aviso")));
+        std::move(anotar));
 }
 
 } // namespace zk

@@ -49,9 +49,16 @@ private:
 };
 
 // The store the program uses: the system's credential service, with the
-// encrypted file (default locations) when the service does not answer; the
-// hand-over is noted once per device ("credenciais.aviso" beside the
-// encrypted file, in the data root).
-std::unique_ptr<ISecretStore> createSystemSecretStore();
+// encrypted file (default locations) when the service does not answer.
+// Where the hand-over is noted: the program notes it once per device
+// ("credenciais.aviso" beside the encrypted file, in the data root); the
+// support tools note nothing, since their standard error is a contract read
+// line by line, and leave the note for the program.
+enum class NotaFallback
+{
+    UmaVezPorDispositivo,
+    Nenhuma,
+};
+std::unique_ptr<ISecretStore> createSystemSecretStore(NotaFallback nota = NotaFallback::UmaVezPorDispositivo);
 
 } // namespace zk

@@ -163,7 +163,7 @@ int run(const QStringList& words, QTextStream& out, QTextStream& err)
             printArgs = parsePrint(words.mid(1));
         synccheck::verificarEnderecoServico();
         synccheck::ConsoleScreenServices screens(err);
-        std::unique_ptr<ISecretStore> secrets = createSystemSecretStore();
+        std::unique_ptr<ISecretStore> secrets = createSystemSecretStore(NotaFallback::Nenhuma);
         int code = kExitError;
         {
             sync::Runtime runtime(*secrets);

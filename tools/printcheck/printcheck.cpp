@@ -197,7 +197,7 @@ int run(const QStringList& words, QTextStream& out, QTextStream& err)
         const Args a = parse(words);
         synccheck::verificarEnderecoServico();
         synccheck::ConsoleScreenServices screens(err);
-        std::unique_ptr<ISecretStore> secrets = createSystemSecretStore();
+        std::unique_ptr<ISecretStore> secrets = createSystemSecretStore(NotaFallback::Nenhuma);
         int code = kExitError;
         {
             sync::Runtime runtime(*secrets);

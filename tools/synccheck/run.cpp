@@ -89,7 +89,7 @@ int run(const QStringList& words, QTextStream& out, QTextStream& err)
         const Command& command = checkedCommand(args);
         checkServiceAddress();
         ConsoleScreenServices screens(err);
-        std::unique_ptr<ISecretStore> secrets = createSystemSecretStore();
+        std::unique_ptr<ISecretStore> secrets = createSystemSecretStore(NotaFallback::Nenhuma);
         int code = kExitError;
         {
             sync::Runtime runtime(*secrets);

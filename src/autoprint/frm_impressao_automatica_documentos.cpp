@@ -422,16 +422,22 @@ void TFrmImpressaoAutomaticaDocumentos::AtualizarTela()
     if (lista_.carregando() || lista_.atualizando())
         return;
     const bool vazia = lista_.linhas().empty();
-    const int antes = static_cast<int>(lista_.linhas().size());
-    // Counted on the list: rows put on top before an error stay listed.
     lerLista([this] { lista_.CarregarNovosDocumentos(); });
-    const int n = vazia ? 0 : static_cast<int>(lista_.linhas().size()) - antes;
-    // Rows put on top are inserted, not reset: the rows the user selected,
-    // the current one and the scrolling stay as they were.
+    // Rows put in the list are inserted where they went, not reset: the rows
+    // the user selected, the current one and the scrolling stay as they
+    // were. The rows given rise, so each run of them is inserted among the
+    // rows as they are after the runs above it.
+    const std::vector<int>& inseridas = lista_.ultimasInseridas();
     if (vazia)
         mostrar();
-    else if (n > 0)
-        model_->inserirLinhas(0, n - 1);
+    for (std::size_t i = 0; !vazia && i < inseridas.size();) {
+        std::size_t fim = i + 1;
+        while (fim < inseridas.size() && inseridas[fim] == inseridas[fim - 1] + 1)
+            ++fim;
+        model_->inserirLinhas(inseridas[i], inseridas[fim - 1]);
+        i = fim;
+    }
+    const int n = static_cast<int>(inseridas.size());
     if (n > 0)
         screenServices().ExibirMensagemAviso(QString::number(n) +
                                                  QStringLiteral(" novo(s) documento(s) chegaram."),

@@ -425,6 +425,9 @@ int ListaDocumentos::AtualizarDocumento(qint64 idpk)
     // A row deleted meanwhile stays as it was listed.
     if (!lida)
         return -1;
+    // It stays where it was listed, and rows that arrive later are placed
+    // by the order the list shows.
+    lida->chave = it->chave;
     *it = std::move(*lida);
     return static_cast<int>(it - linhas_.begin());
 }

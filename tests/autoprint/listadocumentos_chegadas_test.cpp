@@ -277,5 +277,30 @@ const AtualizacaoCase kAtualizacoes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Chegadas, AtualizacaoTable, ::testing::ValuesIn(kAtualizacoes), RowName{});
 
+// A listed row read again (its print state written) whose change time moved
+// meanwhile stays where it was listed, and rows that arrive later are placed
+// by the order the list shows.
+TEST_F(ChegadasTest, ARowReadAgainKeepsItsPlaceForTheRowsThatArriveLater)
+{
+    encher(Forma::Limpa);
+    ListaDocumentos lista = novaLista();
+    lista.BuscarDocumentos({});
+    const qint64 ultima = lista.linhas().back().idpk;
+    const QVariant alteracao = alteracaoDe(ultima);
+    exec(QStringLiteral("update fila_impressao set doc_ultima_alteracao = '2030-01-01 00:00:00', "
+                        "imp_status = 3 where idpk = :i"),
+         {{":i", ultima}});
+    ASSERT_EQ(lista.AtualizarDocumento(ultima), ListaDocumentos::kLimite - 1);
+    // A new row a second after the last row's former time goes above it.
+    exec(QStringLiteral("insert into fila_impressao (empresa_idpk, imp_status, doc_tipo, doc_numero, "
+                        "doc_ultima_alteracao) values (:e, 1, 'venda', 'nova', "
+                        "datetime(:u, '+1 second'))"),
+         {{":e", kEmpresa}, {":u", alteracao}});
+    EXPECT_EQ(lista.CarregarNovosDocumentos(), 1);
+    EXPECT_EQ(lista.ultimasInseridas(), (std::vector<int>{ListaDocumentos::kLimite - 1}));
+    EXPECT_EQ(lista.linhas().back().idpk, ultima);
+    EXPECT_EQ(lista.linhas().back().statusImpressao, QStringLiteral("IMPRESSO"));
+}
+
 } // namespace
 } // namespace zk::test

@@ -1,18 +1,19 @@
-// The documents screen's list over a large print queue: 100,000 queue rows of
-// two companies, of every document type and print state. Prints the median
-// time of the first page of a new search (no filter, a type and state, a
-// customer text, a number), of the next pages, of page 16 against page 1, of
-// reading again the 800 rows of 16 pages against page 1, and of taking the
-// rows that arrived since it was read. The goals are ratios, as the machine
-// may be loaded: page 16 within 2x of page 1, the reading again within 3x.
+// The documents screen's list over a busy shop's month: 100,000 queue rows of
+// two companies (fila_do_mes.h: documents of about 2 KB, most rows with a key
+// above rows of older change times).
+// Prints the median time of the first page of a new search (no filter, a
+// type and state, a customer text, a number), of the next pages, of page 16
+// against page 1, of reading again the 800 rows of 16 pages, of a refresh with
+// nothing new (after one page, after 16 pages, with a customer text), what a
+// restart's first refresh announces, and of taking ten rows that arrived.
+// Goals: the first page, page 16 and a refresh with nothing new each within
+// 20 ms, and nothing announced after a restart.
 #include "autoprint/listadocumentos.h"
 #include "core/store/database.h"
 #include "core/store/schema.h"
-#include "core/store/statement.h"
-#include "core/store/transaction.h"
+#include "fila_do_mes.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -25,36 +26,11 @@ namespace {
 constexpr int kRows = 100000;
 constexpr qint64 kEmpresa = 1;
 constexpr int kRuns = 15;
+constexpr double kMetaMs = 20;
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kTipos[] = {"VENDA", "PEDIDO", "ORÇAMENTO", "BONIFICAÇÃO", "NOTA FISCAL"};
-const char* const kClientes[] = {"", "12345678901", "Maria da Silva", "José Peçanha & Filhos",
-                                 "Mercearia São João"};
-
-void inserir(zk::Database& db, int desde, int quantos)
-{
-    zk::Transaction t(db);
-    zk::Statement st(
-        db,
-        QStringLiteral("INSERT INTO fila_impressao (doc_origem_id, doc_origem, empresa_idpk, imp_status, "
-                       "doc_tipo, doc_status, doc_data_hora, doc_dados, doc_ultima_alteracao, doc_numero, "
-                       "doc_cliente, doc_valor_total) VALUES (:ID, 1, :EMP, :ST, :TIPO, 'FINALIZADO', :DH, "
-                       "'{}', :DH, :NUM, :CLI, :VAL)"));
-    const QDateTime base(QDate(2026, 1, 1), QTime(8, 0));
-    for (int i = desde; i < desde + quantos; ++i) {
-        st.bind(QStringLiteral(":ID"), QString::number(i));
-        st.bind(QStringLiteral(":EMP"), i % 4 == 3 ? 2 : kEmpresa);
-        st.bind(QStringLiteral(":ST"), i % 3 == 0 ? 3 : i % 7 == 0 ? 2 : 0);
-        st.bind(QStringLiteral(":TIPO"), QString::fromUtf8(kTipos[i % 5]));
-        st.bind(QStringLiteral(":DH"), base.addSecs(i * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        st.bind(QStringLiteral(":NUM"), QString::number(1000 + i));
-        st.bind(QStringLiteral(":CLI"), QString::fromUtf8(kClientes[i % 5]));
-        st.bind(QStringLiteral(":VAL"), 10.0 + i % 500);
-        st.execute();
-    }
-    t.commit();
-}
+const zk::bench::FilaDoMes kFila{QDateTime(QDate(2026, 1, 1), QTime(8, 0)), 25, kEmpresa, 2};
 
 double medianMs(const std::function<void()>& run)
 {
@@ -68,6 +44,11 @@ double medianMs(const std::function<void()>& run)
     return v[v.size() / 2];
 }
 
+QString meta(double ms)
+{
+    return ms <= kMetaMs ? QStringLiteral("(goal <= 20 ms: met)") : QStringLiteral("(goal <= 20 ms: MISSED)");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,7 +58,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     zk::Database db(dir.path() + QStringLiteral("/bench.db"));
     zk::CriarTabelasFaltantes(db);
-    inserir(db, 0, kRows);
+    zk::bench::inserirFilaDoMes(db, kFila, 0, kRows);
 
     zk::autoprint::ListaDocumentos lista(db, [] { return kEmpresa; });
     const struct
@@ -90,7 +71,7 @@ int main(int argc, char** argv)
         {"first page, customer \"silva\"", {QStringLiteral("silva"), 0, 0}},
         {"first page, number 51234", {QStringLiteral("51234"), 0, 0}},
     };
-    out << "documents list over " << kRows << " queue rows (median of " << kRuns << " runs)\n";
+    out << "documents list over " << kRows << " queue rows of about 2 KB (median of " << kRuns << " runs)\n";
     for (const auto& b : buscas)
         out << "  " << b.nome << ": " << medianMs([&] { lista.BuscarDocumentos(b.filtros); }) << " ms\n";
 
@@ -112,14 +93,37 @@ int main(int argc, char** argv)
     std::sort(tempos16.begin(), tempos16.end());
     const double pagina16 = tempos16[tempos16.size() / 2];
     const std::size_t mostradas = lista.linhas().size();
+    out << "  page 1: " << pagina1 << " ms " << meta(pagina1) << "; page 16: " << pagina16 << " ms "
+        << meta(pagina16) << "; ratio " << pagina16 / pagina1 << "\n";
+    const double nada16 = medianMs([&] { lista.CarregarNovosDocumentos(); });
     const double releitura = medianMs([&] { lista.RecarregarDocumentos(); });
-    out << "  page 1: " << pagina1 << " ms; page 16: " << pagina16 << " ms; ratio " << pagina16 / pagina1
-        << " (goal <= 2)\n";
     out << "  reading the list again (" << mostradas << " rows): " << releitura << " ms; ratio to page 1 "
-        << releitura / pagina1 << " (goal <= 3)\n";
+        << releitura / pagina1 << "\n";
+
+    // A restart: a new list over the queue, its first refresh.
+    {
+        zk::autoprint::ListaDocumentos nova(db, [] { return kEmpresa; });
+        nova.BuscarDocumentos({});
+        const auto a = Clock::now();
+        const int anunciados = nova.CarregarNovosDocumentos();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+        out << "  a restart's first refresh: " << anunciados << " rows announced (goal 0), " << ms << " ms, "
+            << nova.linhas().size() << " rows listed\n";
+    }
+
+    lista.BuscarDocumentos({});
+    const double nada1 = medianMs([&] { lista.CarregarNovosDocumentos(); });
+    out << "  a refresh with nothing new, one page read: " << nada1 << " ms " << meta(nada1) << "\n";
+    out << "  a refresh with nothing new, 16 pages read: " << nada16 << " ms " << meta(nada16) << "\n";
+    lista.BuscarDocumentos({QStringLiteral("silva"), 0, 0});
+    const double nadaBusca = medianMs([&] { lista.CarregarNovosDocumentos(); });
+    out << "  a refresh with nothing new, customer \"silva\": " << nadaBusca << " ms " << meta(nadaBusca)
+        << "\n";
+
+    lista.BuscarDocumentos({});
     int novos = kRows;
     out << "  ten rows arrived: " << medianMs([&] {
-        inserir(db, novos, 10);
+        zk::bench::inserirFilaDoMes(db, kFila, novos, 10);
         novos += 10;
         lista.CarregarNovosDocumentos();
     }) << " ms (insert included)\n";

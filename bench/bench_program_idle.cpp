@@ -5,10 +5,19 @@
 // 30 ticks are driven one after the other (the timer's own interval is an
 // hour); each one's CPU is read from the process's usage (every thread) and
 // from the main thread's clock.
+//
+// Arguments: a tick count (a profile's longer run), and "--fila N" for a
+// print queue of N rows of the open company (a busy shop's month,
+// fila_do_mes.h, all changed before the print mark so none prints) in the
+// database before the documents screen is first opened, as after a restart.
+// The same run with and without the queue gives the cost of a big queue.
 #include "autoprint/temporizadorimpressao.h"
 #include "bench_support.h"
+#include "core/base/clock.h"
 #include "core/session/parametros.h"
 #include "core/session/sessao.h"
+#include "core/store/datamodule.h"
+#include "fila_do_mes.h"
 #include "programa_montado.h"
 #include "shell/dialogos.h"
 #include "shell/frm_background.h"
@@ -43,6 +52,25 @@ double processCpuMs()
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+struct Argumentos
+{
+    int vezes = 30;
+    int fila = 0;
+};
+
+Argumentos lerArgumentos(int argc, char** argv)
+{
+    Argumentos a;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--fila") && i + 1 < argc)
+            a.fila = std::max(0, std::atoi(argv[++i]));
+        else
+            a.vezes = std::max(1, std::atoi(argv[i]));
+    }
+    return a;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +78,7 @@ int main(int argc, char** argv)
     zk::bench::useOffscreenWhenHeadless();
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    const Argumentos argumentos = lerArgumentos(argc, argv);
     int rc = 0;
     try {
         QTemporaryDir config;
@@ -63,6 +92,16 @@ int main(int argc, char** argv)
         cenario.cloud().setClock(std::string());
         programa->runtime().Sessao().Parametros().UpdateJsonValue(
             QStringLiteral("impressao_automatica.tempo_busca_documentos"), QStringLiteral("3600"));
+        if (argumentos.fila > 0) {
+            // A month up to a minute before the scenario's moment, the open
+            // company's only.
+            const QDateTime agora = zk::Clock::now();
+            const int passo = std::max(1, 30 * 24 * 3600 / argumentos.fila);
+            zk::bench::inserirFilaDoMes(
+                programa->runtime().Dm().Conexao(),
+                {agora.addSecs(-60 - static_cast<qint64>(argumentos.fila) * passo), passo, 10, 0}, 0,
+                argumentos.fila);
+        }
         const QString documentos = QString::fromLatin1(zk::routes::IMPRESSAOAUTOMATICADOCUMENTOS);
         janela.Route().Open(documentos);
         if (!zk::test::aguardar([&] {
@@ -96,8 +135,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i)
             tick(); // warm-up: connections, caches, the screen's first paint
 
-        // A count given on the command line (a profile's longer run).
-        const int vezes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+        const int vezes = argumentos.vezes;
         std::vector<double> total, principal;
         for (int i = 0; i < vezes; ++i) {
             const double p0 = processCpuMs();
@@ -113,7 +151,8 @@ int main(int argc, char** argv)
             return s / static_cast<double>(v.size());
         };
         using zk::bench::median;
-        out << "program idle tick: " << vezes << " ticks with nothing new, documents screen open\n";
+        out << "program idle tick: " << vezes << " ticks with nothing new, documents screen open, "
+            << argumentos.fila << " queue rows\n";
         out << QStringLiteral("  CPU per tick (all threads): median %1 ms, mean %2 ms\n")
                    .arg(median(total), 0, 'f', 2)
                    .arg(media(total), 0, 'f', 2);

@@ -190,9 +190,25 @@ QDate TDmImpressaoAutomatica::DataLimiteDocumentos(const QDate& hoje)
 
 void TDmImpressaoAutomatica::ExcluirDocumentosAntigos()
 {
+    // A row's day is that of a change time stored as a date text; any other
+    // value (none, blanks, a text that is no date, a number) gives none, and
+    // such a row would otherwise stay for good. Its age is then told by the
+    // key, the order in which rows were fetched: it goes with the rows
+    // fetched around it, once no row fetched before it is still kept and a
+    // row fetched after it is past the month. A row that just arrived is
+    // kept: nothing after it is past the month, and the shop's current rows
+    // came before it. A document stamped long ago but fetched late does not
+    // take a current row with it either.
     conexao_.execute(
-        QStringLiteral("delete from fila_impressao where strftime('%Y-%m-%d', doc_ultima_alteracao) "
-                       "< :limite"),
+        QStringLiteral(
+            "delete from fila_impressao where idpk in ("
+            "with dias as (select idpk, case when doc_ultima_alteracao glob "
+            "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' then strftime('%Y-%m-%d', doc_ultima_alteracao) "
+            "end as dia from fila_impressao), "
+            "limites as (select min(case when dia >= :limite then idpk end) as menor_mantida, "
+            "max(case when dia < :limite then idpk end) as maior_vencida from dias) "
+            "select idpk from dias, limites where dia < :limite or (dia is null and idpk < maior_vencida "
+            "and (menor_mantida is null or idpk < menor_mantida)))"),
         {{QStringLiteral("limite"), DateFmt::sqlDia(DataLimiteDocumentos(Clock::today()))}});
 }
 

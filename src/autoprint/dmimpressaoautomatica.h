@@ -81,7 +81,10 @@ public:
     // Hands the status to the main window's panel (any thread).
     void AtualizarExibicaoImpressaoAutomatica();
     // Deletes queue rows of every company whose last change is older than one
-    // calendar month (31 March keeps 28 or 29 February on). Errors propagate.
+    // calendar month (31 March keeps 28 or 29 February on); a row whose
+    // change time is no date goes with the rows fetched around it, once none
+    // fetched before it is kept and one fetched after it is deleted. Errors
+    // propagate.
     void ExcluirDocumentosAntigos() override;
     // The first day kept by a clean-up on hoje.
     static QDate DataLimiteDocumentos(const QDate& hoje);

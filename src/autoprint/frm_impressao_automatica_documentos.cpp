@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -205,7 +207,10 @@ private:
 namespace {
 
 // Paints a cell in one line, plain text, on light cyan when its row is
-// selected, keeping the text colour of the colour table.
+// selected, keeping the text colour of the colour table. The grid is painted
+// again whenever something passes over it (the busy overlay of each timer
+// cycle): each cell's text is laid out once, for its width and font, and
+// kept, so a repaint draws and does not shape text again.
 class PinturaDocumentos : public QStyledItemDelegate
 {
 public:
@@ -221,11 +226,40 @@ public:
         painter->setPen(cor.isValid() ? cor.value<QColor>() : opt.palette.color(QPalette::Text));
         painter->setFont(opt.font);
         const QRect area = opt.rect.adjusted(4, 0, -4, 0);
-        const QString t = opt.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width());
-        painter->drawText(area,
-                          static_cast<int>(opt.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, t);
+        const QStaticText& t = texto(opt, index.data().toString(), area.width());
+        const QSizeF tamanho = t.size();
+        qreal x = area.left();
+        if (opt.displayAlignment & Qt::AlignRight)
+            x = area.right() + 1 - tamanho.width();
+        else if (opt.displayAlignment & Qt::AlignHCenter)
+            x = area.left() + (area.width() - tamanho.width()) / 2;
+        painter->setClipRect(area, Qt::IntersectClip);
+        painter->drawStaticText(QPointF(x, area.top() + (area.height() - tamanho.height()) / 2), t);
         painter->restore();
     }
+
+private:
+    // The text laid out in one line (every blank a space) and elided to the
+    // width, for the font.
+    const QStaticText& texto(const QStyleOptionViewItem& opt, QString valor, int largura) const
+    {
+        const QString chave =
+            opt.font.key() + QLatin1Char('|') + QString::number(largura) + QLatin1Char('|') + valor;
+        if (const auto it = textos_.constFind(chave); it != textos_.constEnd())
+            return *it;
+        // Bounded: a long scroll lays out new cells, old ones go.
+        if (textos_.size() >= 4096)
+            textos_.clear();
+        for (QChar& c : valor)
+            if (c.isSpace())
+                c = QLatin1Char(' ');
+        QStaticText t(opt.fontMetrics.elidedText(valor, Qt::ElideRight, largura));
+        t.setTextFormat(Qt::PlainText);
+        t.prepare(QTransform(), opt.font);
+        return *textos_.insert(chave, t);
+    }
+
+    mutable QHash<QString, QStaticText> textos_;
 };
 
 QRadioButton* radio(QButtonGroup* grupo, QGridLayout* grade, const char* texto, int id, int colunas)
@@ -422,16 +456,22 @@ void TFrmImpressaoAutomaticaDocumentos::AtualizarTela()
     if (lista_.carregando() || lista_.atualizando())
         return;
     const bool vazia = lista_.linhas().empty();
-    const int antes = static_cast<int>(lista_.linhas().size());
-    // Counted on the list: rows put on top before an error stay listed.
     lerLista([this] { lista_.CarregarNovosDocumentos(); });
-    const int n = vazia ? 0 : static_cast<int>(lista_.linhas().size()) - antes;
-    // Rows put on top are inserted, not reset: the rows the user selected,
-    // the current one and the scrolling stay as they were.
+    // Rows put in the list are inserted where they went, not reset: the rows
+    // the user selected, the current one and the scrolling stay as they
+    // were. The rows given rise, so each run of them is inserted among the
+    // rows as they are after the runs above it.
+    const std::vector<int>& inseridas = lista_.ultimasInseridas();
     if (vazia)
         mostrar();
-    else if (n > 0)
-        model_->inserirLinhas(0, n - 1);
+    for (std::size_t i = 0; !vazia && i < inseridas.size();) {
+        std::size_t fim = i + 1;
+        while (fim < inseridas.size() && inseridas[fim] == inseridas[fim - 1] + 1)
+            ++fim;
+        model_->inserirLinhas(inseridas[i], inseridas[fim - 1]);
+        i = fim;
+    }
+    const int n = static_cast<int>(inseridas.size());
     if (n > 0)
         screenServices().ExibirMensagemAviso(QString::number(n) +
                                                  QStringLiteral(" novo(s) documento(s) chegaram."),

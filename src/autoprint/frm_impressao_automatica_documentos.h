@@ -12,6 +12,9 @@
 //   question skips that invoice.
 // - A row whose print state a job writes (the timer's, this screen's or any
 //   other) shows its new state and time at once, read alone.
+// - Rows that arrive are inserted where the list puts them and announced
+//   with their count; the rows selected, the current one and the scrolling
+//   stay as they were.
 // - After a print the list is read again keeping the row number; a preview
 //   leaves it as it is.
 // - Texts from the queue are shown as plain text.

@@ -57,10 +57,63 @@ DocumentoListado mapear(const Query& q, int r)
     d.status = semAcentoMaiusculo(valor("doc_status"));
     d.origem = valor("doc_origem").toLongLong();
     d.origemId = valor("doc_origem_id").toString();
+    d.chave = ChavePagina{valor("doc_ultima_alteracao"), d.idpk};
     return d;
 }
 
+// SQLite's storage classes in its own order: null, number, text, blob.
+int classe(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return 1;
+    case QMetaType::QByteArray:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+// Negative, zero or positive as a stored value sorts below, with or above b
+// (texts as their UTF-8 bytes, as the column's binary collation does).
+int compararValor(const QVariant& a, const QVariant& b)
+{
+    const int ca = classe(a), cb = classe(b);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    switch (ca) {
+    case 0:
+        return 0;
+    case 1:
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : x > y ? 1 : 0;
+        } else {
+            const double x = a.toDouble(), y = b.toDouble();
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+    default: {
+        const QByteArray x = ca == 2 ? a.toString().toUtf8() : a.toByteArray();
+        const QByteArray y = ca == 2 ? b.toString().toUtf8() : b.toByteArray();
+        const int c = x.compare(y);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    }
+}
+
 } // namespace
+
+bool vemAntes(const ChavePagina& a, const ChavePagina& b)
+{
+    const int c = compararValor(a.alteracao, b.alteracao);
+    if (c != 0)
+        return c > 0;
+    return a.idpk > b.idpk;
+}
 
 QString clienteListado(const QString& docCliente)
 {
@@ -72,6 +125,11 @@ QString clienteListado(const QString& docCliente)
 }
 
 namespace {
+
+// The columns the list shows, not the document itself.
+const QString kColunasLista =
+    QStringLiteral("idpk, doc_numero, doc_tipo, doc_ultima_alteracao, doc_cliente, doc_valor_total, "
+                   "imp_status, imp_data_hora, doc_status, doc_origem, doc_origem_id");
 
 // The statement's start: the company's rows with the screen's filters.
 ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, const FiltrosLista& filtros)
@@ -106,63 +164,80 @@ ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, cons
     return c;
 }
 
-void acrescentarAConsulta(ConsultaDocumentos& c, const QString& linha)
+// One stretch of the list's order that the index holds in one piece: the
+// filtered statement narrowed by condicao, which names the key's change time
+// as :ULTIMA_ALTERACAO and its key as :ULTIMO_IDPK where it needs them.
+ConsultaDocumentos trecho(const QString& colunas, qint64 empresa, const FiltrosLista& filtros,
+                          const QString& condicao, const ChavePagina& chave)
 {
-    c.sql += QLatin1Char('\n') + linha;
+    ConsultaDocumentos c = consultaFiltrada(colunas, empresa, filtros);
+    c.sql += QStringLiteral("\nand (") + condicao + QLatin1Char(')');
+    if (condicao.contains(QLatin1String(":ULTIMA_ALTERACAO")))
+        c.params.emplace_back(QStringLiteral(":ULTIMA_ALTERACAO"), chave.alteracao);
+    if (condicao.contains(QLatin1String(":ULTIMO_IDPK")))
+        c.params.emplace_back(QStringLiteral(":ULTIMO_IDPK"), chave.idpk);
+    return c;
 }
 
-const QString kOrdemLista = QStringLiteral("order by doc_ultima_alteracao desc, idpk desc");
+void ordenarEmPagina(ConsultaDocumentos& c, int limite)
+{
+    c.sql += QStringLiteral("\norder by doc_ultima_alteracao desc, idpk desc\nLIMIT :LIMIT");
+    c.params.emplace_back(QStringLiteral(":LIMIT"), limite);
+}
+
+void definirLimite(ConsultaDocumentos& c, int limite)
+{
+    for (auto& [nome, valor] : c.params)
+        if (nome == QLatin1String(":LIMIT"))
+            valor = limite;
+}
 
 } // namespace
 
-ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
-                                            const std::optional<ChavePagina>& depois)
+std::vector<ConsultaDocumentos> montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros,
+                                                         int limite, const std::optional<ChavePagina>& depois)
 {
-    ConsultaDocumentos c = consultaFiltrada(QStringLiteral("*"), empresa, filtros);
-    if (depois) {
-        // The rows after the key in the order below. SQLite sorts a null
-        // change time below every value, so in descending order those rows
-        // come last: after a dated key they all follow; after an undated one
-        // only the undated rows of a smaller key do. The key keeps the
-        // stored value's type, so it compares as the sort does.
+    std::vector<ConsultaDocumentos> consultas;
+    if (!depois) {
+        // The index gives the whole order in one piece, rows without a
+        // change time (null sorts below every value) last.
+        consultas.push_back(consultaFiltrada(kColunasLista, empresa, filtros));
+    } else {
+        // The key keeps the stored value's type, so it compares as the sort
+        // does. A condition joining these stretches with "or" would be read
+        // from the company's first row on, page 16 costing sixteen pages.
+        QStringList condicoes;
         if (depois->alteracao.isNull())
-            acrescentarAConsulta(
-                c, QStringLiteral("and (doc_ultima_alteracao is null and idpk < :ULTIMO_IDPK)"));
-        else {
-            acrescentarAConsulta(
-                c, QStringLiteral("and (doc_ultima_alteracao < :ULTIMA_ALTERACAO or "
-                                  "doc_ultima_alteracao is null "
-                                  "or (doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk < :ULTIMO_IDPK))"));
-            c.params.emplace_back(QStringLiteral(":ULTIMA_ALTERACAO"), depois->alteracao);
-        }
-        c.params.emplace_back(QStringLiteral(":ULTIMO_IDPK"), depois->idpk);
+            condicoes << QStringLiteral("doc_ultima_alteracao is null and idpk < :ULTIMO_IDPK");
+        else
+            condicoes << QStringLiteral("doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk < :ULTIMO_IDPK")
+                      << QStringLiteral("doc_ultima_alteracao < :ULTIMA_ALTERACAO")
+                      << QStringLiteral("doc_ultima_alteracao is null");
+        for (const QString& condicao : condicoes)
+            consultas.push_back(trecho(kColunasLista, empresa, filtros, condicao, *depois));
     }
-    acrescentarAConsulta(c, kOrdemLista);
-    acrescentarAConsulta(c, QStringLiteral("LIMIT :LIMIT"));
-    c.params.emplace_back(QStringLiteral(":LIMIT"), limite);
-    return c;
+    for (auto& c : consultas)
+        ordenarEmPagina(c, limite);
+    return consultas;
 }
 
-ConsultaDocumentos montarConsultaJaLidos(qint64 empresa, const FiltrosLista& filtros,
-                                         const std::optional<ChavePagina>& ate)
+std::vector<ConsultaDocumentos> montarConsultaJaLidos(qint64 empresa, const FiltrosLista& filtros,
+                                                      const ChavePagina& ate)
 {
-    ConsultaDocumentos c = consultaFiltrada(QStringLiteral("idpk"), empresa, filtros);
-    if (ate) {
-        // The opposite of the page condition above: the key's row and every
-        // row before it in the list's order.
-        if (ate->alteracao.isNull())
-            acrescentarAConsulta(
-                c, QStringLiteral("and (doc_ultima_alteracao is not null or idpk >= :ULTIMO_IDPK)"));
-        else {
-            acrescentarAConsulta(
-                c, QStringLiteral("and (doc_ultima_alteracao > :ULTIMA_ALTERACAO "
-                                  "or (doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk >= :ULTIMO_IDPK))"));
-            c.params.emplace_back(QStringLiteral(":ULTIMA_ALTERACAO"), ate->alteracao);
-        }
-        c.params.emplace_back(QStringLiteral(":ULTIMO_IDPK"), ate->idpk);
-    }
-    acrescentarAConsulta(c, kOrdemLista);
-    return c;
+    // The opposite of the page's stretches: the key's row and every row
+    // before it in the list's order.
+    const QStringList condicoes =
+        ate.alteracao.isNull()
+            ? QStringList{QStringLiteral("doc_ultima_alteracao is not null"),
+                          QStringLiteral("doc_ultima_alteracao is null and idpk >= :ULTIMO_IDPK")}
+            : QStringList{
+                  QStringLiteral("doc_ultima_alteracao > :ULTIMA_ALTERACAO"),
+                  QStringLiteral("doc_ultima_alteracao = :ULTIMA_ALTERACAO and idpk >= :ULTIMO_IDPK")};
+    std::vector<ConsultaDocumentos> consultas;
+    for (const QString& condicao : condicoes)
+        consultas.push_back(
+            trecho(QStringLiteral("idpk, doc_ultima_alteracao"), empresa, filtros, condicao, ate));
+    return consultas;
 }
 
 ListaDocumentos::ListaDocumentos(Database& db, std::function<qint64()> empresa)
@@ -177,6 +252,9 @@ void ListaDocumentos::setLinhaAtual(int linha)
 void ListaDocumentos::BuscarDocumentos(const FiltrosLista& filtros)
 {
     filtros_ = filtros;
+    // Read before the page: a row added meanwhile is found again as new,
+    // and is not listed twice.
+    maiorChave_ = maiorChaveDaFila();
     chave_.reset();
     temMais_ = true;
     linhas_.clear();
@@ -197,24 +275,34 @@ void ListaDocumentos::CarregarPaginaDocumentos()
 
 void ListaDocumentos::lerPagina(int limite)
 {
-    const ConsultaDocumentos c = montarConsultaDocumentos(empresa_(), filtros_, limite, chave_);
-    Query q(db_, c.sql);
-    q.setParams(c.params);
-    q.open();
-    const int n = q.recordCount();
-    const int alteracao = n > 0 ? q.fieldIndex(QStringLiteral("doc_ultima_alteracao")) : -1;
-    for (int r = 0; r < n; ++r) {
-        DocumentoListado d = mapear(q, r);
-        chave_ = ChavePagina{q.rowValue(r, alteracao), d.idpk};
-        // A row already listed (put on top when it arrived, or listed before
-        // its change time moved below the key) stays where it is.
-        if (!listados_.contains(d.idpk)) {
-            listados_.insert(d.idpk);
-            linhas_.push_back(std::move(d));
+    int faltam = limite;
+    for (ConsultaDocumentos& c : montarConsultaDocumentos(empresa_(), filtros_, limite, chave_)) {
+        definirLimite(c, faltam);
+        Query q(db_, c.sql);
+        q.setParams(c.params);
+        q.open();
+        const int n = q.recordCount();
+        for (int r = 0; r < n; ++r) {
+            DocumentoListado d = mapear(q, r);
+            chave_ = d.chave;
+            // A row already listed (put in the list when it arrived, or
+            // listed before its change time moved below the key) stays where
+            // it is.
+            if (!listados_.contains(d.idpk)) {
+                listados_.insert(d.idpk);
+                linhas_.push_back(std::move(d));
+            }
         }
+        faltam -= n;
+        if (faltam == 0)
+            return;
     }
-    if (n < limite)
-        temMais_ = false;
+    temMais_ = false;
+}
+
+qint64 ListaDocumentos::maiorChaveDaFila() const
+{
+    return db_.scalar(QStringLiteral("SELECT max(idpk) FROM fila_impressao")).toLongLong();
 }
 
 void ListaDocumentos::RecarregarDocumentos()
@@ -224,6 +312,7 @@ void ListaDocumentos::RecarregarDocumentos()
     const int linha = atual_;
     // The pages that held the rows shown, read as one.
     const int paginas = static_cast<int>((linhas_.size() + kLimite - 1) / kLimite);
+    maiorChave_ = maiorChaveDaFila();
     chave_.reset();
     temMais_ = true;
     linhas_.clear();
@@ -242,6 +331,7 @@ void ListaDocumentos::RecarregarDocumentos()
 
 int ListaDocumentos::CarregarNovosDocumentos()
 {
+    inseridas_.clear();
     if (carregando_ || atualizando_)
         return 0;
     if (linhas_.empty()) {
@@ -250,59 +340,77 @@ int ListaDocumentos::CarregarNovosDocumentos()
     }
     atualizando_ = true;
     const MarcaAteOFim fim{atualizando_};
-    // The largest key listed, not the first row's: an older document changed
-    // again sorts first by its change time and would let newer rows be
-    // listed a second time.
-    qint64 ultimo = 0;
-    for (const auto& d : linhas_)
-        ultimo = std::max(ultimo, d.idpk);
-    Query q(db_,
-            QStringLiteral("SELECT * FROM fila_impressao WHERE empresa_idpk = :EMPRESA AND idpk > :ULTIMO_ID "
-                           "ORDER BY idpk ASC"));
-    q.setParams({{QStringLiteral(":EMPRESA"), empresa_()}, {QStringLiteral(":ULTIMO_ID"), ultimo}});
-    q.open();
-    const int n = q.recordCount();
+    qint64 novoMaior = maiorChave_;
     std::vector<DocumentoListado> novos;
-    novos.reserve(n);
-    for (int r = n - 1; r >= 0; --r) {
-        novos.push_back(mapear(q, r));
-        listados_.insert(novos.back().idpk);
-    }
-    linhas_.insert(linhas_.begin(), novos.begin(), novos.end());
-    // The same document stays current.
-    if (atual_ >= 0)
-        atual_ += n;
-    const std::vector<DocumentoListado> movidos = lerMovidos();
-    for (const auto& d : movidos)
+    for (const qint64 idpk : chegadas(novoMaior))
+        if (std::optional<DocumentoListado> d = lerLinha(idpk))
+            novos.push_back(std::move(*d));
+    std::sort(novos.begin(), novos.end(), [](const DocumentoListado& a, const DocumentoListado& b) {
+        return vemAntes(a.chave, b.chave);
+    });
+
+    // Both in the list's order: one merge puts each new row in its place,
+    // whatever the list's length, and the rows listed keep theirs.
+    std::vector<DocumentoListado> lista;
+    lista.reserve(linhas_.size() + novos.size());
+    auto antigo = linhas_.begin();
+    for (DocumentoListado& d : novos) {
+        while (antigo != linhas_.end() && vemAntes(antigo->chave, d.chave))
+            lista.push_back(std::move(*antigo++));
+        inseridas_.push_back(static_cast<int>(lista.size()));
         listados_.insert(d.idpk);
-    linhas_.insert(linhas_.begin() + n, movidos.begin(), movidos.end());
-    const int m = static_cast<int>(movidos.size());
-    if (atual_ >= 0)
-        atual_ += m;
-    return n + m;
+        lista.push_back(std::move(d));
+    }
+    std::move(antigo, linhas_.end(), std::back_inserter(lista));
+    linhas_ = std::move(lista);
+    maiorChave_ = novoMaior;
+    // The same document stays current.
+    for (const int linha : inseridas_)
+        if (atual_ >= 0 && linha <= atual_)
+            ++atual_;
+    return static_cast<int>(inseridas_.size());
 }
 
-std::vector<DocumentoListado> ListaDocumentos::lerMovidos() const
+std::vector<qint64> ListaDocumentos::chegadas(qint64& novoMaior) const
 {
-    std::vector<DocumentoListado> movidos;
-    // Paging never goes back over the rows already read; with more pages to
-    // come that part ends at the key, at the end of the list it is all.
-    if (temMais_ && !chave_)
-        return movidos;
-    const ConsultaDocumentos c =
-        montarConsultaJaLidos(empresa_(), filtros_, temMais_ ? chave_ : std::nullopt);
-    Query ids(db_, c.sql);
-    ids.setParams(c.params);
-    ids.open();
-    std::vector<qint64> faltando;
-    for (ids.first(); !ids.eof(); ids.next())
-        if (const qint64 idpk = ids.value(0).toLongLong(); !listados_.contains(idpk))
-            faltando.push_back(idpk);
-    ids.close();
-    for (const qint64 idpk : faltando)
-        if (std::optional<DocumentoListado> d = lerLinha(idpk))
-            movidos.push_back(std::move(*d));
-    return movidos;
+    novoMaior = std::max(novoMaior, maiorChaveDaFila());
+    // Paging never goes back over the rows already read; once every page
+    // is read that part is the whole list.
+    const std::optional<ChavePagina> lida = temMais_ ? chave_ : std::nullopt;
+    const auto jaLida = [&](const ChavePagina& k) {
+        return !lida || !vemAntes(*lida, k);
+    };
+    std::vector<qint64> ids;
+    QSet<qint64> vistos;
+    const auto tomar = [&](const Query& q) {
+        for (int r = 0; r < q.recordCount(); ++r) {
+            const ChavePagina k{q.rowValue(r, 1), q.rowValue(r, 0).toLongLong()};
+            novoMaior = std::max(novoMaior, k.idpk);
+            if (jaLida(k) && !listados_.contains(k.idpk) && !vistos.contains(k.idpk)) {
+                vistos.insert(k.idpk);
+                ids.push_back(k.idpk);
+            }
+        }
+    };
+    {
+        // Read by key from the largest one known, whatever the filters. The
+        // unary plus keeps the planner off the company's index, which would
+        // walk every row of the company.
+        Query q(db_, QStringLiteral("SELECT idpk, doc_ultima_alteracao FROM fila_impressao "
+                                    "WHERE idpk > :MAIOR AND +empresa_idpk = :EMPRESA"));
+        q.setParams({{QStringLiteral(":MAIOR"), maiorChave_}, {QStringLiteral(":EMPRESA"), empresa_()}});
+        q.open();
+        tomar(q);
+    }
+    if (lida) {
+        for (const ConsultaDocumentos& c : montarConsultaJaLidos(empresa_(), filtros_, *lida)) {
+            Query q(db_, c.sql);
+            q.setParams(c.params);
+            q.open();
+            tomar(q);
+        }
+    }
+    return ids;
 }
 
 int ListaDocumentos::AtualizarDocumento(qint64 idpk)
@@ -317,6 +425,9 @@ int ListaDocumentos::AtualizarDocumento(qint64 idpk)
     // A row deleted meanwhile stays as it was listed.
     if (!lida)
         return -1;
+    // It stays where it was listed, and rows that arrive later are placed
+    // by the order the list shows.
+    lida->chave = it->chave;
     *it = std::move(*lida);
     return static_cast<int>(it - linhas_.begin());
 }
@@ -324,7 +435,8 @@ int ListaDocumentos::AtualizarDocumento(qint64 idpk)
 std::optional<DocumentoListado> ListaDocumentos::lerLinha(qint64 idpk) const
 {
     Query q(db_,
-            QStringLiteral("SELECT * FROM fila_impressao WHERE idpk = :IDPK AND empresa_idpk = :EMPRESA"));
+            QStringLiteral("SELECT %1 FROM fila_impressao WHERE idpk = :IDPK AND empresa_idpk = :EMPRESA")
+                .arg(kColunasLista));
     q.setParams({{QStringLiteral(":IDPK"), idpk}, {QStringLiteral(":EMPRESA"), empresa_()}});
     q.open();
     if (q.recordCount() == 0)

@@ -15,20 +15,37 @@
 //   before (its doc_ultima_alteracao and idpk, in the list's order, rows
 //   with no change time last), so reading page 16 costs what page 1 does
 //   and rows that change between two reads are neither lost nor doubled.
-// - New rows are those above the largest idpk listed, whatever the filters;
-//   they go on top with the highest idpk first and are never listed twice.
-//   With them come, below them in the list's order, the rows of the filters
-//   not listed yet whose change time moved into the part of the list
-//   already read (a document downloaded again): paging would never reach
-//   them, so every row is listed once.
+// - Every statement reads the queue through its index on (empresa_idpk,
+//   doc_ultima_alteracao, idpk) or by key, never the whole table: a page
+//   after a row runs as up to three statements, one for each stretch of the
+//   order the index holds in one piece (the row's change time with smaller
+//   keys, older change times, no change time).
+// - The rows that arrived are those added to the queue since the list was
+//   read: each new search, reload and refresh keeps the largest key of the
+//   whole queue (keys come from one sequence for every company, and the
+//   largest is one seek away), so a new list over an existing queue (a
+//   restart) announces nothing. A refresh lists them whatever the filters,
+//   where their change time puts them: above the first row on top, inside
+//   the part paging has read in place; the rest come with the pages that
+//   reach them, through the filters.
+// - While more pages exist, the same refresh lists the rows of the filters
+//   not listed whose change time moved into the part paging has read (a row
+//   changed in place): paging would never reach them. It reads that part
+//   through the index, not the queue. Once every page is read, a row listed
+//   stays as it was read until a new search or reload.
+// - A refresh lists each row once, keeps every row listed in its place and
+//   counts only the rows it put in the list; ultimasInseridas() gives their
+//   row numbers.
 // - Reading the list again reads as many pages as were shown, in one
 //   statement.
 // - A database error while reading leaves the rows read so far, clears the
-//   loading mark and goes on to the caller.
+//   loading mark and goes on to the caller; a refresh that fails puts
+//   nothing in the list and finds the same rows the next time.
 #include "core/store/params.h"
 
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -38,6 +55,19 @@ class Database;
 }
 
 namespace zk::autoprint {
+
+// A place in the list's order: a row's change time as stored (null when it
+// has none) and its key. Pages start after one.
+struct ChavePagina
+{
+    QVariant alteracao;
+    qint64 idpk = 0;
+};
+
+// Whether the row at a comes before the row at b in the list's order: the
+// later change time first, compared as SQLite orders stored values (texts
+// above numbers, rows without one last), then the larger key.
+bool vemAntes(const ChavePagina& a, const ChavePagina& b);
 
 // One row of the list (the mapping of a queue row).
 struct DocumentoListado
@@ -53,6 +83,8 @@ struct DocumentoListado
     QString status; // without accents, upper case
     qint64 origem = 0;
     QString origemId;
+    // Where the row was put in the list's order; a row read again keeps it.
+    ChavePagina chave;
 };
 
 // The screen's filters: the search text and the radio items by index
@@ -71,22 +103,16 @@ struct ConsultaDocumentos
     Params params;
 };
 
-// Where a page starts: after the row with this change time (null when the
-// row has none) and key.
-struct ChavePagina
-{
-    QVariant alteracao;
-    qint64 idpk = 0;
-};
-
-// The statement of up to limite rows of a company with its bound values,
-// from the first row or from the row after depois.
-ConsultaDocumentos montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
-                                            const std::optional<ChavePagina>& depois = std::nullopt);
-// The keys of the rows of a company with the filters, in the list's order,
-// up to the row of ate and that row included (every row when none).
-ConsultaDocumentos montarConsultaJaLidos(qint64 empresa, const FiltrosLista& filtros,
-                                         const std::optional<ChavePagina>& ate);
+// The statements of a page of up to limite rows of a company with its bound
+// values, from the first row or from the row after depois, in the list's
+// order: run in turn, each for the rows the ones before it did not give.
+std::vector<ConsultaDocumentos>
+montarConsultaDocumentos(qint64 empresa, const FiltrosLista& filtros, int limite,
+                         const std::optional<ChavePagina>& depois = std::nullopt);
+// The statements of the keys and change times of the rows of a company with
+// the filters from the first row up to the row of ate, that row included.
+std::vector<ConsultaDocumentos> montarConsultaJaLidos(qint64 empresa, const FiltrosLista& filtros,
+                                                      const ChavePagina& ate);
 // The list texts of a customer document: "NENHUM CLIENTE INFORMADO" when
 // blank, a CPF/CNPJ (or empty text) for a number, else the text itself.
 QString clienteListado(const QString& docCliente);
@@ -111,9 +137,11 @@ public:
     void CarregarPaginaDocumentos();
     // Reads the list again up to its former size, keeping the row number.
     void RecarregarDocumentos();
-    // Puts the rows that arrived on top, and the rows that moved where
-    // paging has already been; their count (0 while busy).
+    // Puts the rows that arrived, and the rows that moved where paging has
+    // been, where their change time places them; their count (0 while busy).
     int CarregarNovosDocumentos();
+    // The row numbers of the rows the last refresh put in the list, rising.
+    const std::vector<int>& ultimasInseridas() const { return inseridas_; }
     // Reads one listed row again (its print state changed); its row number,
     // or -1 when it is not listed.
     int AtualizarDocumento(qint64 idpk);
@@ -123,9 +151,12 @@ public:
 private:
     // Appends up to limite rows after the last row read.
     void lerPagina(int limite);
-    // The rows not listed that sort where the pages were read, in the
-    // list's order.
-    std::vector<DocumentoListado> lerMovidos() const;
+    // The largest key of the queue now.
+    qint64 maiorChaveDaFila() const;
+    // The keys of the rows a refresh lists: those that arrived after
+    // maiorChave_ and, while more pages exist, those of the filters that
+    // moved into the part read; novoMaior becomes the largest key seen.
+    std::vector<qint64> chegadas(qint64& novoMaior) const;
     // One row of the company read alone; none when it is gone.
     std::optional<DocumentoListado> lerLinha(qint64 idpk) const;
 
@@ -136,6 +167,8 @@ private:
     QSet<qint64> listados_;
     int atual_ = -1;
     std::optional<ChavePagina> chave_; // the last row read by page
+    qint64 maiorChave_ = 0;            // the queue's largest key when last read
+    std::vector<int> inseridas_;
     bool temMais_ = true;
     bool carregando_ = false;
     bool atualizando_ = false;

@@ -1,7 +1,11 @@
-// Deleting queue rows older than one calendar month.
+// Deleting queue rows older than one calendar month, and rows whose change
+// time is no date with the rows fetched around them.
 #include "autoprint_fixture.h"
 #include "core/store/datamodule.h"
 #include "core/store/statement.h"
+#include "support/named_rows.h"
+
+#include <ostream>
 
 namespace zk::test {
 namespace {
@@ -66,6 +70,81 @@ TEST_F(CleanupTest, RowsOfEveryCompanyAndStateBeforeTheLimitGoAndTheRestStay)
     // a row without a version is not older than anything
     EXPECT_EQ(kept, (QStringList{"2025-02-28 00:00:00", "2025-03-30 12:00:00", "null"}));
 }
+
+// A change time that is no date, in rows fetched among dated ones.
+struct HoraEstranhaCase
+{
+    const char* name;
+    QVariant alteracao;
+};
+void PrintTo(const HoraEstranhaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class HoraEstranhaTable : public CleanupTest, public ::testing::WithParamInterface<HoraEstranhaCase>
+{
+};
+
+TEST_P(HoraEstranhaTable, ARowWithNoDateGoesWithTheRowsFetchedAroundItAndAJustArrivedOneStays)
+{
+    clock->set(QDateTime(QDate(2025, 3, 31), QTime(10, 0)));
+    Database& db = runtime->Dm().Conexao();
+    // The rows in the order they were fetched: O a row past the month, K a
+    // row of the month, U the row of the odd change time.
+    const struct
+    {
+        const char* filas;
+        bool fica; // whether the U row stays
+    } ordens[] = {
+        {"OUOK", false}, // fetched among rows past the month
+        {"UOK", false},  // before every row, and one after it past the month
+        {"OKU", true},   // just arrived
+        {"OU", true},    // just arrived in a shop idle for a month
+        {"KUK", true},   // among the month's rows
+        {"KUO", true},   // before a document stamped long ago but fetched late
+        {"U", true},     // alone
+    };
+    for (const auto& ordem : ordens) {
+        SCOPED_TRACE(ordem.filas);
+        db.execute(QStringLiteral("delete from fila_impressao"));
+        qint64 estranha = 0;
+        for (const char* c = ordem.filas; *c; ++c) {
+            const QVariant alteracao = *c == 'O'   ? QVariant(QStringLiteral("2025-01-10 08:00:00"))
+                                       : *c == 'K' ? QVariant(QStringLiteral("2025-03-30 12:00:00"))
+                                                   : GetParam().alteracao;
+            db.execute(QStringLiteral("insert into fila_impressao (empresa_idpk, imp_status, "
+                                      "doc_ultima_alteracao) values (1, 1, :v)"),
+                       {{QStringLiteral("v"), alteracao}});
+            if (*c == 'U')
+                estranha = db.scalar(QStringLiteral("select max(idpk) from fila_impressao")).toLongLong();
+        }
+        modulo().ExcluirDocumentosAntigos();
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from fila_impressao where idpk = :i"),
+                            {{QStringLiteral("i"), estranha}})
+                      .toInt(),
+                  ordem.fica ? 1 : 0);
+        // The dated rows follow the month's rule.
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from fila_impressao where "
+                                           "doc_ultima_alteracao = '2025-01-10 08:00:00'"))
+                      .toInt(),
+                  0);
+    }
+}
+
+const HoraEstranhaCase kHorasEstranhas[] = {
+    {"Null", QVariant()},
+    {"Empty", QStringLiteral("")},
+    {"Blanks", QStringLiteral("   ")},
+    {"Garbage", QStringLiteral("ontem à tarde")},
+    {"DayFirst", QStringLiteral("10/01/2025 08:00:00")},
+    {"LeadingBlank", QStringLiteral(" 2025-01-10 08:00:00")},
+    {"Now", QStringLiteral("now")},
+    {"SmallNumber", QVariant(qint64(12345))},
+    {"DateDigits", QVariant(qint64(20250110))},
+    {"UnixTime", QVariant(qint64(1736496000))},
+    {"Fraction", QVariant(2460685.5)},
+};
+INSTANTIATE_TEST_SUITE_P(Limpeza, HoraEstranhaTable, ::testing::ValuesIn(kHorasEstranhas), RowName{});
 
 } // namespace
 } // namespace zk::test

@@ -2,16 +2,20 @@
 // printing and previewing through the executor's queue with the invoice
 // questions asked once per click.
 #include "autoprint/frm_impressao_automatica_documentos.h"
+#include "core/store/statement.h"
+#include "core/store/transaction.h"
 #include "documentos_fixture.h"
 #include "support/named_rows.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <deque>
 #include <ostream>
 
@@ -184,14 +188,14 @@ TEST_F(FrmDocumentosTest, TheFiltersSearchAndNewRowsArriveWithAToast)
     EXPECT_EQ(tela->lista().linhas()[0].numero, QStringLiteral("1"));
     doc(QStringLiteral("pedido"), QStringLiteral("3"), QStringLiteral("12:00:00"));
     tela->AtualizarTela();
-    // Every row above the largest key listed arrives, the one the filter
-    // had left out included.
-    ASSERT_EQ(tela->lista().linhas().size(), 3u);
+    // The row added since the list was read arrives, whatever the filter;
+    // the one the filter had left out was there before and does not.
+    ASSERT_EQ(tela->lista().linhas().size(), 2u);
     EXPECT_EQ(tela->lista().linhas()[0].numero, QStringLiteral("3"));
-    EXPECT_EQ(tela->lista().linhas()[1].numero, QStringLiteral("2"));
+    EXPECT_EQ(tela->lista().linhas()[1].numero, QStringLiteral("1"));
     const auto toasts = screens.callsOf(QStringLiteral("ExibirMensagemAviso"));
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].args.value(0), QStringLiteral("2 novo(s) documento(s) chegaram."));
+    EXPECT_EQ(toasts[0].args.value(0), QStringLiteral("1 novo(s) documento(s) chegaram."));
     tela->EdtBuscarDocumentos()->setText(QStringLiteral("'"));
     QTest::keyClick(tela->EdtBuscarDocumentos(), Qt::Key_Return);
     EXPECT_TRUE(tela->lista().linhas().empty());
@@ -288,6 +292,73 @@ const NovaBuscaCase kNovaBuscaCases[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Documentos, NovaBuscaTable, ::testing::ValuesIn(kNovaBuscaCases), RowName{});
+
+// Sales changed at minute i of 1 May, fetched in pages of 500 that come
+// newest first.
+void vendasMaisNovasPrimeiro(Database& db, int quantas)
+{
+    Transaction t(db);
+    Statement st(db,
+                 QStringLiteral("insert into fila_impressao (empresa_idpk, imp_status, doc_tipo, doc_numero, "
+                                "doc_ultima_alteracao) values (10, 1, 'venda', :n, :u)"));
+    for (int pagina = 0; pagina < quantas; pagina += 500)
+        for (int i = std::min(pagina + 500, quantas) - 1; i >= pagina; --i) {
+            st.bind(QStringLiteral(":n"), QString::number(i));
+            st.bind(QStringLiteral(":u"), QDateTime(QDate(2024, 5, 1), QTime(0, 0))
+                                              .addSecs(60 * i)
+                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            st.execute();
+        }
+    t.commit();
+}
+
+TEST_F(FrmDocumentosTest, AScreenOpenedOverABigQueueAnnouncesNothing)
+{
+    vendasMaisNovasPrimeiro(*db, 2000);
+    tela->OnEnter();
+    tela->AtualizarTela();
+    EXPECT_TRUE(screens.callsOf(QStringLiteral("ExibirMensagemAviso")).empty());
+    EXPECT_EQ(tela->lista().linhas().size(), static_cast<size_t>(autoprint::ListaDocumentos::kLimite));
+    EXPECT_EQ(tela->DbGridDocumentos()->model()->rowCount(), autoprint::ListaDocumentos::kLimite);
+}
+
+TEST_F(FrmDocumentosTest, RowsPutAtSeveralPlacesKeepTheSelectedRowsAndTheCurrentOne)
+{
+    for (int i = 0; i < 30; ++i)
+        doc(QStringLiteral("venda"), QString::number(i), QTime(8, i).toString(Qt::ISODate));
+    tela->OnEnter();
+    QTableView* grid = tela->DbGridDocumentos();
+    const auto selecionados = [&] {
+        QStringList numeros;
+        for (const QModelIndex& i : grid->selectionModel()->selectedRows())
+            numeros << tela->lista().linhas()[i.row()].numero;
+        numeros.sort();
+        return numeros;
+    };
+    // Sales 25 and 10 marked for printing, 10 the current one.
+    grid->clearSelection();
+    grid->selectionModel()->select(grid->model()->index(4, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(19, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(selecionados(), (QStringList{"10", "25"}));
+    // One above every row, two between sales 21 and 20, one between 6 and 5.
+    doc(QStringLiteral("venda"), QStringLiteral("N1"), QStringLiteral("08:40:00"));
+    doc(QStringLiteral("venda"), QStringLiteral("N2"), QStringLiteral("08:20:30"));
+    doc(QStringLiteral("venda"), QStringLiteral("N3"), QStringLiteral("08:20:20"));
+    doc(QStringLiteral("venda"), QStringLiteral("N4"), QStringLiteral("08:05:30"));
+    tela->AtualizarTela();
+
+    ASSERT_EQ(tela->lista().linhas().size(), 34u);
+    EXPECT_EQ(tela->lista().ultimasInseridas(), (std::vector<int>{0, 10, 11, 27}));
+    EXPECT_EQ(grid->model()->rowCount(), 34);
+    EXPECT_EQ(selecionados(), (QStringList{"10", "25"}));
+    EXPECT_EQ(tela->lista().linhas()[grid->currentIndex().row()].numero, QStringLiteral("10"));
+    EXPECT_EQ(grid->currentIndex().row(), tela->lista().linhaAtual());
+    const auto toasts = screens.callsOf(QStringLiteral("ExibirMensagemAviso"));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].args.value(0), QStringLiteral("4 novo(s) documento(s) chegaram."));
+}
 
 } // namespace
 } // namespace zk::test

@@ -103,17 +103,25 @@ INSTANTIATE_TEST_SUITE_P(Buscas, BuscaTest, ::testing::ValuesIn(kBuscas), RowNam
 
 TEST(ConsultaDocumentosTest, TheStatementTextHoldsNoTypedText)
 {
-    const auto c = autoprint::montarConsultaDocumentos(
-        10, {QStringLiteral("x') or 1=1 --"), 1, 1}, 50,
-        autoprint::ChavePagina{QStringLiteral("2024') or ('a' = 'a"), 100});
-    EXPECT_FALSE(c.sql.contains(QStringLiteral("1=1")));
-    EXPECT_FALSE(c.sql.contains(QStringLiteral("venda")));
-    EXPECT_FALSE(c.sql.contains(QStringLiteral("2024")));
-    EXPECT_TRUE(c.sql.endsWith(QStringLiteral("LIMIT :LIMIT")));
+    const autoprint::FiltrosLista filtros{QStringLiteral("x') or 1=1 --"), 1, 1};
+    const autoprint::ChavePagina chave{QStringLiteral("2024') or ('a' = 'a"), 100};
+    std::vector<autoprint::ConsultaDocumentos> consultas =
+        autoprint::montarConsultaDocumentos(10, filtros, 50, chave);
+    ASSERT_FALSE(consultas.empty());
+    for (const auto& c : consultas)
+        EXPECT_TRUE(c.sql.endsWith(QStringLiteral("LIMIT :LIMIT"))) << c.sql.toStdString();
+    for (const auto& c : autoprint::montarConsultaJaLidos(10, filtros, chave))
+        consultas.push_back(c);
+    for (const auto& c : consultas) {
+        EXPECT_FALSE(c.sql.contains(QStringLiteral("1=1")));
+        EXPECT_FALSE(c.sql.contains(QStringLiteral("venda")));
+        EXPECT_FALSE(c.sql.contains(QStringLiteral("2024")));
+    }
     const auto numero = autoprint::montarConsultaDocumentos(10, {QStringLiteral("0123")}, 50);
-    const auto it = std::find_if(numero.params.begin(), numero.params.end(),
+    ASSERT_EQ(numero.size(), 1u);
+    const auto it = std::find_if(numero[0].params.begin(), numero[0].params.end(),
                                  [](const auto& p) { return p.first == QLatin1String(":NUMERO"); });
-    ASSERT_NE(it, numero.params.end());
+    ASSERT_NE(it, numero[0].params.end());
     EXPECT_EQ(it->second.userType(), QMetaType::LongLong);
     EXPECT_EQ(it->second.toLongLong(), 123);
 }
@@ -145,7 +153,7 @@ TEST_F(ListaDocumentosTest, AFirstPageOfThirtyNeverLoadsMore)
     EXPECT_FALSE(lista->deveCarregarMais(29));
 }
 
-TEST_F(ListaDocumentosTest, NewRowsGoOnTopWhateverTheFiltersAndAreNeverListedTwice)
+TEST_F(ListaDocumentosTest, NewRowsGoWhereTheirChangeTimePutsThemWhateverTheFiltersAndAreNeverListedTwice)
 {
     vendas(60);
     // An older document changed again sorts first but is not the newest.
@@ -160,8 +168,11 @@ TEST_F(ListaDocumentosTest, NewRowsGoOnTopWhateverTheFiltersAndAreNeverListedTwi
     documento(QStringLiteral("pedido"), QStringLiteral("X"), QStringLiteral("C"), 1, "2024-05-10 14:30:00",
               kOutra);
     EXPECT_EQ(lista->CarregarNovosDocumentos(), 2);
-    EXPECT_EQ(lista->linhas()[0].numero, QStringLiteral("N1"));
-    EXPECT_EQ(lista->linhas()[1].numero, QStringLiteral("P1"));
+    // Below the document of 2030, the larger key first at the same time.
+    EXPECT_EQ(lista->linhas()[0].numero, QStringLiteral("1000"));
+    EXPECT_EQ(lista->linhas()[1].numero, QStringLiteral("N1"));
+    EXPECT_EQ(lista->linhas()[2].numero, QStringLiteral("P1"));
+    EXPECT_EQ(lista->ultimasInseridas(), (std::vector<int>{1, 2}));
     EXPECT_EQ(lista->linhas()[lista->linhaAtual()].numero, atual);
     EXPECT_EQ(lista->CarregarNovosDocumentos(), 0);
     lista->CarregarPaginaDocumentos();
@@ -171,9 +182,9 @@ TEST_F(ListaDocumentosTest, NewRowsGoOnTopWhateverTheFiltersAndAreNeverListedTwi
     EXPECT_EQ(ids.size(), 62u);
 }
 
-// Rows put on top when they arrived whose change time places them at the end
-// of a later page: the page after them starts past them, so the pages the
-// rows fill list every row once.
+// Rows that arrive with a change time past the part of the list read are
+// not announced: the pages that reach them list them, once, whatever their
+// number at the end of a page.
 struct PaginaNovosCase
 {
     const char* name;
@@ -187,25 +198,26 @@ class PaginaNovosTable : public ListaDocumentosTest, public ::testing::WithParam
 {
 };
 
-TEST_P(PaginaNovosTable, APageEndingInRowsPutOnTopIsNotReadAgain)
+TEST_P(PaginaNovosTable, RowsThatArrivePastThePartReadComeWithThePagesOnce)
 {
     const int novos = GetParam().novos;
     const int total = 4 * ListaDocumentos::kLimite;
     vendas(total - novos);
     lista->BuscarDocumentos({});
     // The new rows sort right after older sale 1100, so that they end the
-    // second page whatever their number; they arrive and go on top.
+    // second page whatever their number.
     for (int i = 1; i <= novos; ++i)
         documento(QStringLiteral("venda"), QStringLiteral("N%1").arg(i), QStringLiteral("Nova"), 1,
                   QStringLiteral("2024-05-01 01:39:%1").arg(i, 2, 10, QLatin1Char('0')));
-    ASSERT_EQ(lista->CarregarNovosDocumentos(), novos);
-    // The pages the rows fill, the first one read.
+    ASSERT_EQ(lista->CarregarNovosDocumentos(), 0);
     for (int pagina = 2; pagina <= total / ListaDocumentos::kLimite; ++pagina)
         lista->CarregarPaginaDocumentos();
+    EXPECT_EQ(lista->CarregarNovosDocumentos(), 0);
     std::set<qint64> ids;
     for (const auto& d : lista->linhas())
         EXPECT_TRUE(ids.insert(d.idpk).second) << "listed twice: " << d.numero.toStdString();
     EXPECT_EQ(ids.size(), static_cast<size_t>(total));
+    EXPECT_EQ(lista->linhas()[2 * ListaDocumentos::kLimite - 1].numero, QStringLiteral("N1"));
 }
 
 const PaginaNovosCase kPaginaNovosCases[] = {

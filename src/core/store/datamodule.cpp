@@ -94,13 +94,15 @@ bool setAside(const QString& file, const QString& copy)
     return true;
 }
 
+// Brings the file up to the schema at every connection: missing tables, and
+// the indexes a file made by an earlier version lacks.
 void createTablesInOneUnit(Database& db)
 {
     // Usually nothing is missing: find that out without taking the write lock.
     QSet<QString> existing;
     for (const QString& name : db.tableNames())
         existing.insert(name.toLower());
-    bool missing = false;
+    bool missing = !indicesFaltantes(db).isEmpty();
     for (const TableSchema& t : tabelasDoBanco())
         if (!existing.contains(QString::fromLatin1(t.name)))
             missing = true;

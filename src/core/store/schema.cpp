@@ -3,6 +3,7 @@
 #include "core/store/statement.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace zk {
 
@@ -578,11 +579,68 @@ const std::vector<TableSchema> kTables = {
 ))sql"},
 };
 
+struct IndexSchema
+{
+    const char* name;
+    const char* table;
+    std::vector<const char*> columns;
+};
+
+// The documents list reads the open company's queue newest change first and
+// pages by (change time, key); the timer's print pass picks the company's rows
+// changed after its mark. Without this index each of them read the whole
+// queue, a month of a busy shop's documents.
+const std::vector<IndexSchema> kIndices = {
+    {"fila_impressao_empresa_alteracao", "fila_impressao", {"empresa_idpk", "doc_ultima_alteracao", "idpk"}},
+};
+
+// The names a statement of one parameter gives, in lower case.
+QSet<QString> nomes(Database& db, const QString& sql, const char* valor)
+{
+    QSet<QString> lidos;
+    Statement st(db, sql);
+    st.bind(1, QString::fromLatin1(valor));
+    while (st.step())
+        lidos.insert(st.columnText(0).toLower());
+    return lidos;
+}
+
+QString criarIndice(const IndexSchema& indice)
+{
+    QStringList colunas;
+    for (const char* c : indice.columns)
+        colunas << QString::fromLatin1(c);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(QString::fromLatin1(indice.name), QString::fromLatin1(indice.table),
+             colunas.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 const std::vector<TableSchema>& tabelasDoBanco()
 {
     return kTables;
+}
+
+QStringList indicesFaltantes(Database& db)
+{
+    Database::Lock lock = db.lock();
+    const QSet<QString> existentes =
+        nomes(db, QStringLiteral("select name from sqlite_master where type = :tipo"), "index");
+    QStringList faltantes;
+    for (const IndexSchema& indice : kIndices) {
+        const QString nome = QString::fromLatin1(indice.name);
+        if (existentes.contains(nome))
+            continue;
+        const QSet<QString> colunas =
+            nomes(db, QStringLiteral("select name from pragma_table_info(:tabela)"), indice.table);
+        const bool cabe = std::all_of(indice.columns.begin(), indice.columns.end(), [&](const char* c) {
+            return colunas.contains(QString::fromLatin1(c));
+        });
+        if (cabe)
+            faltantes << nome;
+    }
+    return faltantes;
 }
 
 QStringList CriarTabelasFaltantes(Database& db)
@@ -601,6 +659,13 @@ QStringList CriarTabelasFaltantes(Database& db)
         Statement st(db, std::string_view(t.createSql));
         st.execute();
         created << name;
+    }
+    const QStringList faltantes = indicesFaltantes(db);
+    for (const IndexSchema& indice : kIndices) {
+        if (!faltantes.contains(QString::fromLatin1(indice.name)))
+            continue;
+        Statement st(db, criarIndice(indice));
+        st.execute();
     }
     return created;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The 30 tables of the local database and the rule by which they come into
-// being: every table missing from the file is created, in order; a table that
-// exists is never changed (update scripts change tables).
+// The 30 tables of the local database, the indexes of its local tables, and
+// the rule by which they come into being: every table missing from the file
+// is created, in order, then every index missing from a table that has its
+// columns; a table that exists keeps its columns (update scripts change
+// tables), and gains only a missing index of a local table (an index changes
+// no row and nothing that travels).
 #include "core/store/database.h"
 
 #include <vector>
@@ -18,8 +21,11 @@ struct TableSchema
 const std::vector<TableSchema>& tabelasDoBanco();
 
 // Creates the tables the database lacks (names compared ignoring case, as
-// SQLite does) and returns their names. A failing CREATE propagates and the
-// tables after it are not created.
+// SQLite does), then the indexes it lacks, and returns the tables' names. A
+// failing CREATE propagates and what comes after it is not created.
 QStringList CriarTabelasFaltantes(Database& db);
+// The indexes the database lacks whose table exists with every column they
+// cover (a table kept with other columns gets none); its names.
+QStringList indicesFaltantes(Database& db);
 
 } // namespace zk

@@ -4,6 +4,7 @@
 // when it sends the same method and body on.
 #include "core/base/clock.h"
 #include "core/session/parametros.h"
+#include "support/named_rows.h"
 #include "sync/erro.h"
 #include "sync/interno.h"
 #include "sync/relatorioempresa.h"

@@ -3,6 +3,7 @@
 // questions asked once per click.
 #include "autoprint/frm_impressao_automatica_documentos.h"
 #include "documentos_fixture.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QAbstractButton>
@@ -86,7 +87,7 @@ public:
             promessas[i]->set_value(r);
         }
         promessas.clear();
-        QTRY_VERIFY(!tela->imprimindo());
+        ASSERT_TRUE(serveEventsUntil([this] { return !tela->imprimindo(); }));
     }
 
     std::unique_ptr<TFrmImpressaoAutomaticaDocumentos> tela;
@@ -254,7 +255,7 @@ TEST_P(NovaBuscaTable, ANewSearchShowsTheListFromItsTop)
     for (int i = 0; i < 120; ++i)
         doc(QStringLiteral("venda"), QString::number(i), QTime(8, 0).addSecs(60 * i).toString(Qt::ISODate));
     tela->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get(), kEventWaitMs));
     tela->OnEnter();
     QTableView* grid = tela->DbGridDocumentos();
     // Down to the end, the second page loaded on the way.

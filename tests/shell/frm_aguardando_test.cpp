@@ -5,6 +5,7 @@
 #include "core/base/overlaykeyboard.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_background.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ TEST_P(TecladoAguardandoTable, TheKeysLandWhereTheWorkShowingTheOverlayAllows)
     auto* campo = new QLineEdit(janela->pnFundoFrames());
     janela->show();
     QApplication::setActiveWindow(janela.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get(), kEventWaitMs));
     campo->setFocus();
     ASSERT_TRUE(campo->hasFocus());
 

@@ -38,7 +38,10 @@ run: build
 
 test: format-check test-release test-sanitized
 
+# files_alone: each file of a batch compiled alone as well, for its errors
+# only, as a tree configured by hand compiles it (cmake/ZkModule.cmake).
 test-release: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target files_alone
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Programs the build runs (test discovery, when the tests are not sharded)

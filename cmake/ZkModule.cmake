@@ -165,6 +165,51 @@ function(zk_write_batches target)
         endif()
     endforeach()
     set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    if(NOT ZK_SANITIZE)
+        zk_check_alone(${target} ${members})
+    endif()
+endfunction()
+
+# zk_check_alone(<target> <files...>)
+# A tree configured by hand compiles each file alone, so a file that uses
+# what only an earlier file of its batch includes (RowName without
+# support/named_rows.h) builds in its batch and fails there. Target <target>_alone
+# compiles each batched file alone once more, for its errors and warnings
+# only (-fsyntax-only, cmake/syntaxonly.sh), with its target's flags, links
+# and precompiled header, through the compiler cache. Target files_alone
+# holds them all; `make test` builds it in the release tree (the sanitized
+# tree compiles the same files), a plain build does not: on two cores it
+# takes about 7 minutes with an empty cache (13 minutes of CPU, the test
+# files more than half of it), under a minute once the cache holds it. In a
+# tree without batches, where every file compiles alone anyway, it is empty.
+add_custom_target(files_alone)
+
+function(zk_check_alone target)
+    set(wrappers)
+    foreach(path ${ARGN})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+        string(REPLACE "/" "__" stem "${relative}")
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_alone/${stem})
+        file(CONFIGURE OUTPUT ${file}
+             CONTENT "// Written by the build: ${relative} compiled alone, as a tree without batches compiles it.\n#include \"${relative}\"\n"
+             @ONLY)
+        list(APPEND wrappers ${file})
+    endforeach()
+    add_library(${target}_alone OBJECT EXCLUDE_FROM_ALL ${wrappers})
+    set_source_files_properties(${wrappers} PROPERTIES COMPILE_OPTIONS "-iquote;${PROJECT_SOURCE_DIR}")
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(links)
+        target_link_libraries(${target}_alone PRIVATE ${links})
+    endif()
+    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS PRECOMPILE_HEADERS_REUSE_FROM)
+        get_target_property(value ${target} ${property})
+        if(value)
+            set_property(TARGET ${target}_alone PROPERTY ${property} "${value}")
+        endif()
+    endforeach()
+    set_target_properties(${target}_alone PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF CXX_COMPILER_LAUNCHER
+                                                     "sh;${PROJECT_SOURCE_DIR}/cmake/syntaxonly.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    add_dependencies(files_alone ${target}_alone)
 endfunction()
 
 # zk_discover_tests(<target> TIMEOUT <s> [ENVIRONMENT <var=value>])

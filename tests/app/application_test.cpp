@@ -4,12 +4,13 @@
 #include "core/base/mythread.h"
 #include "shell/aplicacao.h"
 #include "shell/bloco_programa.h"
+#include "support/event_wait.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -86,11 +87,9 @@ TEST(EndOfWork, AWorkerWaitingOnTheMainThreadAfterTheLoopDoesNotHangTheExit)
         runOnMainThreadAndWait([&] { ran = true; });
         returned = true;
     });
-    QElapsedTimer clock;
-    clock.start();
-    // The main thread is not in an event loop here, as after exec() returned.
-    EXPECT_TRUE(EncerrarTrabalhos(5000));
-    EXPECT_LT(clock.elapsed(), 4000);
+    // The main thread is not in an event loop here, as after exec() returned:
+    // a hand-over that waited for it would keep the work running for ever.
+    EXPECT_TRUE(EncerrarTrabalhos(kEventWaitMs));
     EXPECT_TRUE(returned);
     EXPECT_FALSE(ran);
     TMyThread::beginShutdown(false);
@@ -98,17 +97,22 @@ TEST(EndOfWork, AWorkerWaitingOnTheMainThreadAfterTheLoopDoesNotHangTheExit)
 
 TEST(EndOfWork, WorkThatDoesNotEndIsLeftAfterTheBound)
 {
-    std::atomic<bool> stop{false};
+    // The work ends only when told, after the call: a bound not kept would
+    // wait for it until the test's own bound and then find nothing left.
+    std::mutex mutex;
+    std::condition_variable told;
+    bool stop = false;
     TMyThread::Anonymous([&] {
-        while (!stop)
-            QThread::msleep(10);
+        std::unique_lock lock(mutex);
+        told.wait_for(lock, kEventWait, [&] { return stop; });
     });
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(EncerrarTrabalhos(200));
-    EXPECT_LT(clock.elapsed(), 3000);
-    stop = true;
-    EXPECT_TRUE(TMyThread::WaitForAll(5000));
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+    }
+    told.notify_all();
+    EXPECT_TRUE(TMyThread::WaitForAll(kEventWaitMs));
     TMyThread::beginShutdown(false);
 }
 

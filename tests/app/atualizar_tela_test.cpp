@@ -5,9 +5,9 @@
 #include "shell/frm_background.h"
 #include "shell/frm_pai.h"
 #include "shell/routes.h"
+#include "support/event_wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -32,14 +32,6 @@ public:
     bool naThreadPrincipal = true;
 };
 
-void servirEventos(int ms = 100)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class AtualizarTelaAtivaTest : public ::testing::Test
 {
 protected:
@@ -61,12 +53,9 @@ protected:
     {
         for (const QString& rota : rotas) {
             janela->Route().Open(rota);
-            QElapsedTimer t;
-            t.start();
-            while ((!janela->Route().ActiveFrame() || janela->Route().ActiveFrame()->getRoute() != rota) &&
-                   t.elapsed() < 5000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            ASSERT_EQ(janela->Route().ActiveFrame()->getRoute(), rota);
+            ASSERT_TRUE(serveEventsUntil([this, &rota] {
+                return janela->Route().ActiveFrame() && janela->Route().ActiveFrame()->getRoute() == rota;
+            })) << rota.toStdString();
         }
     }
     int atualizacoes(const QString& rota) const
@@ -110,7 +99,8 @@ TEST_P(AtualizacaoPorRota, RefreshesOnlyTheActiveScreenOfTheRouteAsked)
         // Queued, never in the caller's stack.
         EXPECT_EQ(atualizacoes(kDocumentos) + atualizacoes(kInicio), 0);
     }
-    servirEventos();
+    // The refresh asked for, if any, was queued before this.
+    ASSERT_TRUE(servePostedEvents());
     EXPECT_EQ(atualizacoes(kDocumentos), c.atualizacoesDocumentos);
     EXPECT_EQ(atualizacoes(kInicio), c.atualizacoesInicio);
     for (TelaContada* tela : telas)
@@ -140,7 +130,7 @@ TEST_F(AtualizarTelaAtivaTest, ARefreshQueuedWhenTheWindowGoesIsDropped)
     std::thread worker([this] { janela->AtualizarTelaAtiva(kDocumentos); });
     worker.join();
     janela.reset();
-    servirEventos(); // the queued refresh finds no window and does nothing
+    ASSERT_TRUE(servePostedEvents()); // the queued refresh finds no window and does nothing
     SUCCEED();
 }
 

@@ -12,6 +12,7 @@
 #include "core/session/sessao.h"
 #include "programa_fixture.h"
 #include "shell/frm_aguardando.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "sync/runtime.h"
 
@@ -57,7 +58,7 @@ public:
         ASSERT_TRUE(buscaAtiva());
         TFrmBackGround& janela = programa->Janela();
         QApplication::setActiveWindow(&janela);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&janela, kEventWaitMs));
         // A first tick lists a few documents: later ones go on top of them.
         for (int i = 0; i < 3; ++i)
             novaVenda(600 + i);

@@ -7,6 +7,7 @@
 #include "shell/frm_background.h"
 #include "shell/frm_mensagem_aviso.h"
 #include "shell/routes.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -50,14 +51,13 @@ TEST_F(Deslogar, TheSignInScreenComesBackSilentAndWithoutThePassword)
     QTest::keyClick(campo("EdtEmail"), Qt::Key_Return);
     QTest::keyClicks(campo("EdtSenha"), QStringLiteral("s3nha-forte"));
     QTest::keyClick(campo("EdtSenha"), Qt::Key_Return);
-    ASSERT_TRUE(aguardar([this] { return rotaAtiva() != QLatin1String(routes::SIGNIN); }, 60000))
+    ASSERT_TRUE(aguardar([this] { return rotaAtiva() != QLatin1String(routes::SIGNIN); }))
         << rotaAtiva().toStdString();
-    ASSERT_TRUE(aguardar([this] { return !programa->Janela().Aguardando()->isVisible(); }, 60000));
+    ASSERT_TRUE(aguardar([this] { return !programa->Janela().Aguardando()->isVisible(); }));
     aviso().hide(); // whatever the company's opening said
 
     ASSERT_TRUE(desconectar());
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(servePostedEvents()); // what the logoff queued has run
     EXPECT_TRUE(aviso().isHidden()) << aviso().Titulo().toStdString() << ": "
                                     << aviso().Mensagem().toStdString();
     EXPECT_TRUE(campo("EdtSenha")->text().isEmpty());

@@ -3,7 +3,7 @@
 // answered by a line on standard input ("sim" for Yes). Environment:
 //   ZK_HOST_RUNDIR        the runtime folder (required)
 //   ZK_HOST_LIMITE_MS     the bound on waiting for background work
-//   ZK_HOST_TRABALHO      "longo": a worker that never ends in time;
+//   ZK_HOST_TRABALHO      "longo": a worker that never ends;
 //                         "critico": a worker holding critical work for 1 s
 #include "core/base/mythread.h"
 #include "shell/aplicacao.h"
@@ -52,7 +52,10 @@ public:
         janela_.setDialogos(&dialogos_);
         const QByteArray trabalho = qgetenv("ZK_HOST_TRABALHO");
         if (trabalho == "longo")
-            zk::TMyThread::Anonymous([] { QThread::sleep(60); });
+            zk::TMyThread::Anonymous([] {
+                for (;;)
+                    QThread::sleep(3600);
+            });
         if (trabalho == "critico") {
             // Taken before READY, so the test's SIGTERM always finds it held.
             auto critico = std::make_shared<zk::TrabalhoCritico>();

@@ -73,7 +73,7 @@ bool encerrarPrograma(std::unique_ptr<Programa>& programa)
 {
     programa->PararTemporizador();
     programa->Janela().EncerrarServicos();
-    const bool semTrabalhos = EncerrarTrabalhos(10000);
+    const bool semTrabalhos = EncerrarTrabalhos(kEventWaitMs);
     programa.reset();
     TMyThread::beginShutdown(false);
     return semTrabalhos;

@@ -7,9 +7,8 @@
 // fails.
 #include "app/programa.h"
 #include "cenario_impressao.h"
+#include "support/event_wait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 
 namespace zk {
@@ -26,13 +25,9 @@ inline constexpr const char* kChaveLoja = "-----BEGIN PRIVATE KEY-----\n"
                                           "-----END PRIVATE KEY-----\n";
 
 // Serves the main thread's events until pronto() or timeoutMs.
-template <class Condicao> bool aguardar(Condicao pronto, int timeoutMs = 30000)
+template <class Condicao> bool aguardar(Condicao pronto, int timeoutMs = kEventWaitMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pronto() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pronto();
+    return serveEventsUntil(pronto, timeoutMs);
 }
 
 // pastaConfig: a private folder for the update store's key; the update
@@ -48,7 +43,9 @@ std::unique_ptr<Programa> montarPrograma(CenarioImpressao& cenario, const QStrin
 // company by itself. Returns once a screen other than the splash is shown.
 std::unique_ptr<Programa> reabrirPrograma(IDialogos& dialogos, std::unique_ptr<ISecretStore> segredos);
 // The program block's end once the event loop is over; true when no
-// background work was left behind. The program is freed.
+// background work was left behind (waited for as for an event, not within
+// the program's own bound, which a busy machine may pass). The program is
+// freed.
 bool encerrarPrograma(std::unique_ptr<Programa>& programa);
 // Takes back the environment montarPrograma set.
 void limparAmbientePrograma();

@@ -37,7 +37,6 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace zk::test {
 namespace {
@@ -115,7 +114,7 @@ TEST_P(BuscaDesligada, SwitchesTheDocumentSearchAndItsTimerOff)
     ASSERT_TRUE(buscaAtiva());
     ASSERT_TRUE(programa->modulo().timer().isActive());
     GetParam().desligar(programa->Janela());
-    EXPECT_TRUE(aguardar([this] { return !buscaAtiva(); }, 5000));
+    EXPECT_TRUE(aguardar([this] { return !buscaAtiva(); }));
     EXPECT_FALSE(programa->modulo().timer().isActive());
 }
 
@@ -249,11 +248,12 @@ TEST_F(ProgramaTest, ACycleRunningWhenTheProgramEndsDoesNotHangTheEndAndPrintsNo
     // The cycle's synchronization is still waiting for the service's answer
     // when the program ends.
     cenario->cloud().addFault("Venda/Venda", fake::Fault::slow(1500).always());
+    const size_t pedidosAntes = cenario->cloud().requestsTo("Venda/Venda").size();
     programa->temporizador().timerTimer();
     ASSERT_TRUE(programa->temporizador().emCiclo());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(aguardar([&] { return cenario->cloud().requestsTo("Venda/Venda").size() > pedidosAntes; }));
 
-    // All background work ended within the program's bound.
+    // All background work ended: the end did not wait for ever on it.
     EXPECT_TRUE(encerrar());
     EXPECT_TRUE(ciclos.empty()); // the completion never ran on the freed objects
     EXPECT_TRUE(cenario->cups().trabalhos().isEmpty());
@@ -281,7 +281,7 @@ TEST_F(ProgramaTest, AClickOnTheShownUpdatePanelOffersTheVerifiedNewVersion)
     atualizacao->verificarVersao();
     EXPECT_TRUE(atualizacao->AtualizacaoDisponivel());
     ClickablePanel* painel = programa->Janela().pnAtualizar();
-    EXPECT_TRUE(aguardar([painel] { return !painel->isHidden(); }, 5000));
+    EXPECT_TRUE(aguardar([painel] { return !painel->isHidden(); }));
 
     // The click runs the update, which asks first in a box on the window
     // (or says what still waits for upload); answered No.

@@ -13,6 +13,7 @@
 #include "shell/frm_background.h"
 #include "shell/frm_splash.h"
 #include "shell/routes.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "sync/runtime.h"
 #include "sync_fixture.h"
@@ -20,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QThread>
@@ -159,7 +159,7 @@ protected:
 
     void TearDown() override
     {
-        TMyThread::WaitForAll(20000);
+        TMyThread::WaitForAll(kEventWaitMs);
         if (registrandoErros_)
             setErrorSink({});
         QCoreApplication::processEvents();
@@ -225,12 +225,8 @@ protected:
         splash->resize(900, 600);
         splash->show();
         splash->CarregarInformacoes();
-        QElapsedTimer clock;
-        clock.start();
-        while (TMyThread::runningCount() > 0 && clock.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
+        EXPECT_TRUE(serveEventsUntil([] { return TMyThread::runningCount() == 0; }))
+            << "the start-up sequence's work did not end";
         for (int i = 0; i < 10; ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(2);

@@ -12,6 +12,7 @@
 #include "shell/frm_reautenticar.h"
 #include "shell/routes.h"
 #include "support/dropped_completions.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "support/recording_document_search.h"
 #include "sync/hub.h"
@@ -20,9 +21,7 @@
 #include "sync_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <ostream>
 
 namespace zk::test {
@@ -60,8 +59,8 @@ protected:
         // A completion may start further work (the company load after a
         // synchronization): settle until nothing runs after the events.
         for (int i = 0; i < 20; ++i) {
-            TMyThread::WaitForAll(30000);
-            esperar([] { return false; }, 50);
+            TMyThread::WaitForAll(kEventWaitMs);
+            servePostedEvents();
             if (TMyThread::runningCount() == 0)
                 break;
         }
@@ -73,17 +72,9 @@ protected:
         SyncFixture::TearDown();
     }
 
-    static bool esperar(const std::function<bool()>& pronto, int ms = 30000)
+    static bool esperar(const std::function<bool()>& pronto, int ms = kEventWaitMs)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!pronto()) {
-            if (clock.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        return true;
+        return serveEventsUntil(pronto, ms);
     }
 
     QString senhaGuardada()

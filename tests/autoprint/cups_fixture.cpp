@@ -30,7 +30,7 @@ QString rodar(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(kEventWaitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         falhar(QStringLiteral("%1 %2 falhou: %3")
                    .arg(program, args.join(' '), QString::fromLocal8Bit(p.readAllStandardError())));
     return QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -89,12 +89,12 @@ PrivateCups::PrivateCups()
     cupsd_ = std::make_unique<QProcess>();
     cupsd_->setProcessChannelMode(QProcess::MergedChannels);
     cupsd_->start(cupsd, {"-f", "-c", d + "/conf/cupsd.conf", "-s", d + "/conf/cups-files.conf"});
-    if (!cupsd_->waitForStarted(10000))
+    if (!cupsd_->waitForStarted(kEventWaitMs))
         falhar(QStringLiteral("cupsd não iniciou: ") + cupsd_->errorString());
     QElapsedTimer t;
     t.start();
     while (!QFileInfo::exists(socket)) {
-        if (cupsd_->state() != QProcess::Running || t.elapsed() > 15000) {
+        if (cupsd_->state() != QProcess::Running || t.elapsed() > kEventWaitMs) {
             QFile log(d + QStringLiteral("/log/error_log"));
             log.open(QIODevice::ReadOnly);
             falhar(QStringLiteral("cupsd não abriu %1: %2 %3")

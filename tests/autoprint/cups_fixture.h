@@ -7,6 +7,8 @@
 // PDF) to a small backend that writes job-N.pdf and job-N.title. A machine
 // that cannot run cupsd fails the test with the reason: these tests never
 // skip.
+#include "support/event_wait.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -41,8 +43,9 @@ public:
     // still printing or still being sent: a job counts from the moment a
     // program starts sending it.
     int trabalhosAceitos() const;
-    // Waits until at least n jobs are done; false after timeoutMs.
-    bool aguardarTrabalhos(int n, int timeoutMs = 20000) const;
+    // Waits until at least n jobs are done; false after timeoutMs. That no
+    // further job came is trabalhosAceitos() once the printing returned.
+    bool aguardarTrabalhos(int n, int timeoutMs = kEventWaitMs) const;
     // The title a job was sent with.
     QString titulo(const QString& pdf) const;
 

@@ -2,6 +2,7 @@
 // the timer, the printer toast and the main window's status panel.
 #include "autoprint_fixture.h"
 #include "core/session/sessao.h"
+#include "support/event_wait.h"
 #include "sync/hub.h"
 
 #include <QCoreApplication>
@@ -188,7 +189,7 @@ TEST_F(SwitchTest, ATickRunsTheHook)
     modulo().AtivarDesativarBuscaDocumentos(true);
     QEventLoop loop;
     QObject::connect(&modulo().timer(), &QTimer::timeout, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a bound, never reached
+    QTimer::singleShot(kEventWaitMs, &loop, &QEventLoop::quit); // a bound, never reached
     loop.exec();
     EXPECT_EQ(ticks, 1);
 }

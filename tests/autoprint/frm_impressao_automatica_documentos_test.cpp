@@ -5,6 +5,7 @@
 #include "core/store/statement.h"
 #include "core/store/transaction.h"
 #include "documentos_fixture.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QAbstractButton>
@@ -90,7 +91,7 @@ public:
             promessas[i]->set_value(r);
         }
         promessas.clear();
-        QTRY_VERIFY(!tela->imprimindo());
+        ASSERT_TRUE(serveEventsUntil([this] { return !tela->imprimindo(); }));
     }
 
     std::unique_ptr<TFrmImpressaoAutomaticaDocumentos> tela;
@@ -258,7 +259,7 @@ TEST_P(NovaBuscaTable, ANewSearchShowsTheListFromItsTop)
     for (int i = 0; i < 120; ++i)
         doc(QStringLiteral("venda"), QString::number(i), QTime(8, 0).addSecs(60 * i).toString(Qt::ISODate));
     tela->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tela.get(), kEventWaitMs));
     tela->OnEnter();
     QTableView* grid = tela->DbGridDocumentos();
     // Down to the end, the second page loaded on the way.

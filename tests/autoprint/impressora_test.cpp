@@ -11,6 +11,7 @@
 #include "report/screens/previewdialog.h"
 #include "report_test_support.h"
 #include "shell/frm_opcoes.h"
+#include "support/event_wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,7 +68,7 @@ TEST_F(ImpressoraTest, AnUnknownPrinterIsAFailureAndNothingReachesAnyQueue)
     EXPECT_EQ(r.desfecho, Desfecho::Falhou);
     EXPECT_EQ(filaValor(id, "imp_status").toInt(), 2);
     EXPECT_FALSE(filaValor(id, "imp_erro").toString().isEmpty());
-    EXPECT_FALSE(cups->aguardarTrabalhos(1, 1500));
+    EXPECT_EQ(cups->trabalhosAceitos(), 0);
     EXPECT_TRUE(cups->trabalhosNaPadrao().isEmpty());
 }
 
@@ -111,7 +112,7 @@ TEST_F(FaturaImpressoraTest, AnInvoicePrintsItsDanfeThenEachChargeThatCanPrintAs
     EXPECT_EQ(filaValor(id, "imp_status").toInt(), 3);
 
     ASSERT_TRUE(cups->aguardarTrabalhos(3)) << "expected the DANFE, the boleto and the PIX charge";
-    EXPECT_FALSE(cups->aguardarTrabalhos(4, 1500)) << "only two charges can print";
+    EXPECT_EQ(cups->trabalhosAceitos(), 3) << "only two charges can print";
     const QStringList jobs = cups->trabalhos();
     EXPECT_EQ(cups->titulo(jobs[0]), QStringLiteral("nota fiscal 1201"));
     const QString danfe = pdfText(jobs[0]);
@@ -183,7 +184,7 @@ TEST_F(FaturaImpressoraTest, AnInvoicePreviewsPrintWithoutAnA4PrinterSaysWhatIsM
         EXPECT_EQ(QString::fromUtf8(e.what()),
                   QStringLiteral("É necessário configurar uma impressora para impressão de folhas A4!"));
     }
-    EXPECT_FALSE(cups->aguardarTrabalhos(1, 1500));
+    EXPECT_EQ(cups->trabalhosAceitos(), 0);
 }
 
 TEST_F(FaturaImpressoraTest, AnInvoiceWhoseXmlCannotBeHadFailsAndNeverPrintsTheInvoiceBefore)
@@ -203,7 +204,7 @@ TEST_F(FaturaImpressoraTest, AnInvoiceWhoseXmlCannotBeHadFailsAndNeverPrintsTheI
     EXPECT_EQ(filaValor(segunda, "imp_status").toInt(), 2);
     EXPECT_EQ(filaValor(segunda, "imp_erro").toString(), QStringLiteral("XML da nota fiscal não encontrado"));
     // Neither the DANFE nor its charge reaches the queue.
-    EXPECT_FALSE(cups->aguardarTrabalhos(2, 1500));
+    EXPECT_EQ(cups->trabalhosAceitos(), 1);
 }
 
 // The documents screen printing through the executor: the questions are the
@@ -279,7 +280,7 @@ TEST_F(FrmDocumentosImpressoraTest, ThreeInvoicesAndASalePrintedFromTheScreenAsk
     EXPECT_EQ(perguntas[1],
               QStringLiteral("SIM|NÃO|Deseja imprimir os boletos/pix cobrança das notas fiscais?"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!tela->imprimindo(), 60000);
+    ASSERT_TRUE(serveEventsUntil([this] { return !tela->imprimindo(); }));
     for (const qint64 id : linhas)
         EXPECT_EQ(filaValor(id, "imp_status").toInt(), 3) << id;
     // The list was read again after the jobs ended.
@@ -288,7 +289,7 @@ TEST_F(FrmDocumentosImpressoraTest, ThreeInvoicesAndASalePrintedFromTheScreenAsk
 
     // Three DANFEs, the sale, and the two charges.
     ASSERT_TRUE(cups->aguardarTrabalhos(6));
-    EXPECT_FALSE(cups->aguardarTrabalhos(7, 1500));
+    EXPECT_EQ(cups->trabalhosAceitos(), 6);
     QStringList titulos;
     for (const QString& job : cups->trabalhos()) {
         const QString titulo = cups->titulo(job);

@@ -1,8 +1,5 @@
 #include "temporizador_fixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 namespace zk::test {
 
 void TemporizadorFixture::SetUp()
@@ -25,11 +22,7 @@ void TemporizadorFixture::TearDown()
 
 bool TemporizadorFixture::aguardar(const std::function<bool()>& pronto, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pronto() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return pronto();
+    return serveEventsUntil(pronto, timeoutMs);
 }
 
 bool TemporizadorFixture::aguardarCiclos(std::size_t n, int timeoutMs)

@@ -5,6 +5,7 @@
 // cannot be made fails the test with the reason.
 #include "autoprint/temporizadorimpressao.h"
 #include "cenario_impressao.h"
+#include "support/event_wait.h"
 #include "support/recording_screen_services.h"
 
 #include <functional>
@@ -20,9 +21,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Serves the event loop until the predicate holds; false after timeoutMs.
-    static bool aguardar(const std::function<bool()>& pronto, int timeoutMs = 30000);
+    static bool aguardar(const std::function<bool()>& pronto, int timeoutMs = kEventWaitMs);
     // The same until n cycles have ended.
-    bool aguardarCiclos(std::size_t n, int timeoutMs = 30000);
+    bool aguardarCiclos(std::size_t n, int timeoutMs = kEventWaitMs);
 
     RecordingScreenServices screens;
     std::unique_ptr<CenarioImpressao> cenario;

@@ -11,6 +11,7 @@
 #include "program_process.h"
 #include "readonly_database.h"
 #include "report_test_support.h"
+#include "support/event_wait.h"
 #include "virtual_display.h"
 
 #include <QDateTime>
@@ -130,7 +131,7 @@ protected:
     {
         return waitUntil(std::string("the window titled \"") + title + "\" on " +
                              display_->name().toStdString(),
-                         60s, [&] {
+                         kEventWait, [&] {
                              const QStringList ids = display_->visibleWindowsTitled(QString::fromUtf8(title));
                              if (!ids.isEmpty() && id)
                                  *id = ids.first();
@@ -198,7 +199,7 @@ protected:
         photograph("splash"); // the first screen the window opens with
         int bluePixels = 0;
         ASSERT_TRUE(waitUntil(
-            "the sign-in screen (its \"Acessar\" button)", 90s,
+            "the sign-in screen (its \"Acessar\" button)", kEventWait,
             [&] {
                 bluePixels = countPixels(photograph("signin"), kButtonBlue);
                 return bluePixels >= kSignInButtonPixels;
@@ -218,7 +219,7 @@ protected:
     {
         ASSERT_TRUE(waitUntil("the first synchronization of company 1 (config.data_ultima_sincronizacao in " +
                                   databaseFile().toStdString() + ")",
-                              180s, [&] {
+                              kEventWait, [&] {
                                   return scalar("select count(*) from config where empresa_idpk = 1 and "
                                                 "data_ultima_sincronizacao is not null")
                                              .value_or(0) > 0;
@@ -233,7 +234,8 @@ protected:
     {
         cloud_.addRecord("venda", newSale());
         ASSERT_TRUE(waitUntil(
-            "sale 9001 printed on the queue \"ZK_PDF\"", 120s, [&] { return !cups_->trabalhos().isEmpty(); },
+            "sale 9001 printed on the queue \"ZK_PDF\"", kEventWait,
+            [&] { return !cups_->trabalhos().isEmpty(); },
             [&] {
                 return "print queue rows: " +
                        std::to_string(scalar("select count(*) from fila_impressao").value_or(-1)) +
@@ -248,13 +250,13 @@ protected:
         EXPECT_TRUE(text.contains(QStringLiteral("VENDA N. 9001"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Joana Prado"))) << text.toStdString();
         EXPECT_EQ(cups_->titulo(job), QStringLiteral("venda 9001"));
-        ASSERT_TRUE(waitUntil("sale 9001 marked printed (state 3) in the print queue", 30s, [&] {
+        ASSERT_TRUE(waitUntil("sale 9001 marked printed (state 3) in the print queue", kEventWait, [&] {
             return scalar("select imp_status from fila_impressao where doc_numero = '9001'") == 3;
         }));
         // Cycles never overlap: once two more have begun, one whole cycle ran
         // after the print, and it must not have printed the sale again.
         const int cyclesSoFar = cyclesBegun();
-        ASSERT_TRUE(waitUntil("two more document-search cycles", 60s,
+        ASSERT_TRUE(waitUntil("two more document-search cycles", kEventWait,
                               [&] { return cyclesBegun() >= cyclesSoFar + 2; }));
         EXPECT_EQ(cups_->trabalhos().size(), 1);
     }
@@ -265,7 +267,7 @@ protected:
         ProgramProcess& program = startProgram("second-run");
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(windowShown(kWindowTitle));
-        ASSERT_TRUE(waitUntil("the incremental synchronization of company 1 after the restart", 120s,
+        ASSERT_TRUE(waitUntil("the incremental synchronization of company 1 after the restart", kEventWait,
                               [&] { return incrementalRequests() > 0; }));
         // Nothing was typed: the stored user opened the stored company.
         EXPECT_EQ(scalar("select count(*) from usuario_logado where aberto = 1"), 1);
@@ -285,8 +287,8 @@ protected:
         photograph("already-open");
         ASSERT_TRUE(display_->focus(box));
         ASSERT_TRUE(display_->key("Return"));
-        EXPECT_TRUE(second.endsWith(0, 30s));
-        EXPECT_TRUE(waitUntil("the \"Informação\" box closed", 30s, [&] {
+        EXPECT_TRUE(second.endsWith(0, kEventWait));
+        EXPECT_TRUE(waitUntil("the \"Informação\" box closed", kEventWait, [&] {
             return display_->visibleWindowsTitled(QString::fromUtf8(kBoxTitle)).isEmpty();
         }));
     }
@@ -305,7 +307,7 @@ TEST_F(ProgramEndToEnd, ASecondStartHandsOverToTheRunningWindowAndEndsOnceItsBox
     ASSERT_TRUE(running.started());
     ASSERT_TRUE(windowShown(kWindowTitle));
     ASSERT_NO_FATAL_FAILURE(secondStartHandsOver());
-    EXPECT_TRUE(running.terminateWith(0, 60s));
+    EXPECT_TRUE(running.terminateWith(0, kEventWait));
 }
 
 TEST_F(ProgramEndToEnd, SignsInByTypingPrintsANewSaleAndTheNextStartOpensTheCompanyWithoutSignIn)
@@ -315,10 +317,10 @@ TEST_F(ProgramEndToEnd, SignsInByTypingPrintsANewSaleAndTheNextStartOpensTheComp
     ASSERT_NO_FATAL_FAILURE(waitForFirstSynchronization());
     photograph("first-sync");
     ASSERT_NO_FATAL_FAILURE(newSaleIsPrinted());
-    ASSERT_TRUE(first.terminateWith(0, 60s));
+    ASSERT_TRUE(first.terminateWith(0, kEventWait));
 
     ASSERT_NO_FATAL_FAILURE(nextStartOpensTheCompanyWithoutSignIn());
-    EXPECT_TRUE(programs_.back()->terminateWith(0, 60s));
+    EXPECT_TRUE(programs_.back()->terminateWith(0, kEventWait));
 }
 
 } // namespace

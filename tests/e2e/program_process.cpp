@@ -1,5 +1,7 @@
 #include "program_process.h"
 
+#include "support/event_wait.h"
+
 #include <QFile>
 
 namespace zk::test {
@@ -21,7 +23,7 @@ ProgramProcess::ProgramProcess(const QString& program, const QProcessEnvironment
     process_.setStandardOutputFile(outputBase + QStringLiteral(".out"));
     process_.setStandardErrorFile(outputBase + QStringLiteral(".err"));
     process_.start(program, {});
-    startedOk_ = process_.waitForStarted(20000);
+    startedOk_ = process_.waitForStarted(kEventWaitMs);
 }
 
 ProgramProcess::~ProgramProcess()

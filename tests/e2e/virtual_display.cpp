@@ -1,5 +1,7 @@
 #include "virtual_display.h"
 
+#include "support/event_wait.h"
+
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <stdexcept>
@@ -34,13 +36,13 @@ VirtualDisplay::VirtualDisplay(const QString& screen)
     // -displayfd 1: Xvfb takes the first free display and writes its number
     // on standard output once it accepts clients.
     xvfb_->start(xvfb, {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
-    if (!xvfb_->waitForStarted(10000))
+    if (!xvfb_->waitForStarted(kEventWaitMs))
         unavailable(QStringLiteral("Xvfb did not start: ") + xvfb_->errorString());
     QByteArray number;
     QElapsedTimer clock;
     clock.start();
     while (!number.contains('\n')) {
-        if (xvfb_->state() != QProcess::Running || clock.elapsed() > 20000)
+        if (xvfb_->state() != QProcess::Running || clock.elapsed() > kEventWaitMs)
             unavailable(QStringLiteral("Xvfb gave no display number: ") +
                         QString::fromLocal8Bit(xvfb_->readAllStandardError()));
         xvfb_->waitForReadyRead(200);
@@ -66,7 +68,7 @@ QString VirtualDisplay::run(const QString& program, const QStringList& args, boo
     env.insert(QStringLiteral("DISPLAY"), name_);
     p.setProcessEnvironment(env);
     p.start(program, args);
-    const bool done = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit;
+    const bool done = p.waitForFinished(kEventWaitMs) && p.exitStatus() == QProcess::NormalExit;
     if (ok)
         *ok = done && p.exitCode() == 0;
     if (!done)

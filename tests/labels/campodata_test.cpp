@@ -3,6 +3,7 @@
 // valid date.
 #include "core/base/clock.h"
 #include "labels/campodata.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QLineEdit>
@@ -30,7 +31,7 @@ TEST_P(CampoDataDigitado, ClickTypeAndEnter)
     labels::CampoData campo(QDate(2026, 12, 13));
     campo.resize(160, 34);
     campo.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&campo));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&campo, kEventWaitMs));
     QLineEdit* texto = campo.findChild<QLineEdit*>();
     ASSERT_NE(texto, nullptr);
     QTest::mouseClick(texto, Qt::LeftButton, {}, QPoint(4, texto->height() / 2));

@@ -11,6 +11,7 @@
 #include "report/report.h"
 #include "report/screens/editormodelodialog.h"
 #include "screens_fixture.h"
+#include "support/event_wait.h"
 #include "support/file_contents.h"
 #include "support/named_rows.h"
 #include "sync/sincronizador.h"
@@ -274,7 +275,7 @@ TEST_P(PersonalizarESincronizar, ChangesOnlyWhatASaveMade)
     TFrmImpressao tela(ctx);
     tela.setFonteImpressoras([] { return QStringList(); }, [] { return QString(); });
     tela.SetParams(Json{{"etiqueta_selecionada", caso.modelo}});
-    QTRY_VERIFY_WITH_TIMEOUT(!tela.baixandoModelo(), 120000);
+    ASSERT_TRUE(serveEventsUntil([&tela] { return !tela.baixandoModelo(); }));
     const QStringList linhasAntes = linhas();
     const QStringList arquivosAntes = arquivos();
     const QString modeloAntes = tela.LbModeloEtiquetaSelecionado()->text();

@@ -14,6 +14,7 @@
 #include "screens_fixture.h"
 #include "shell/clickable_panel.h"
 #include "shell/routes.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "support/recording_screen_services.h"
 #include "support/temp_data_root.h"
@@ -199,7 +200,7 @@ TEST_F(PrintScreenTest, AnEmptyListStillSavesTheChangedPrinterAndSaysSo)
     auto t = tela({QStringLiteral("ZK_PDF")}, QStringLiteral("ZK_PDF"));
     QSignalSpy done(t.get(), &TFrmImpressao::impressaoConcluida);
     t->PnBtnImprimirClick();
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(kEventWaitMs));
     EXPECT_TRUE(rt->Sessao().Parametros().GetJsonArr().contains(
         QStringLiteral("\"impressora_etiqueta_padrao\":\"ZK_PDF\"")))
         << rt->Sessao().Parametros().GetJsonArr().toStdString();
@@ -216,7 +217,7 @@ TEST_F(PrintScreenTest, AFailedPrintIsReportedAsAnErrorNeverAsDone)
     t->PnBtnImprimirClick();
     EXPECT_TRUE(t->imprimindo());
     t->PnBtnImprimirClick(); // one at a time: the second click is ignored
-    ASSERT_TRUE(done.wait(20000));
+    ASSERT_TRUE(done.wait(kEventWaitMs));
     EXPECT_EQ(done.count(), 1);
     const QStringList shown = toasts();
     ASSERT_FALSE(shown.isEmpty());

@@ -17,6 +17,7 @@
 #include "shell/clickable_panel.h"
 #include "shell/route_control.h"
 #include "shell/routes.h"
+#include "support/event_wait.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -420,7 +421,10 @@ protected:
              "(2, 1, 2, 124, 'Sabonete Neutro', 3.5, 4.5, '7891000315507')");
     }
     // Waits for the background adding to end (its completion included).
-    void esperarAdicao(TFrmCompraBusca& tela) { QTRY_VERIFY_WITH_TIMEOUT(!tela.adicionando(), 10000); }
+    void esperarAdicao(TFrmCompraBusca& tela)
+    {
+        ASSERT_TRUE(serveEventsUntil([&tela] { return !tela.adicionando(); }));
+    }
     ScopedClock relogio{QDateTime(QDate(2026, 3, 5), QTime(9, 0))};
 };
 
@@ -505,9 +509,7 @@ TEST_F(CompraScreenTest, TheWizardWalksFromThePaperTypeToAPrintedPdf)
                              routes::PRODUTOBUSCA, routes::IMPRESSAO, routes::COMPRASBUSCA})
         ASSERT_TRUE(registrarRotaEtiquetas(router, QString::fromLatin1(rota), ctx));
     auto ativa = [&]() -> QWidget* {
-        QDeadlineTimer limite(5000);
-        while (router.SwitchPending() && !limite.hasExpired())
-            QTest::qWait(10);
+        EXPECT_TRUE(serveEventsUntil([&router] { return !router.SwitchPending(); }));
         return router.ActiveFrame() ? router.ActiveFrame()->getReference() : nullptr;
     };
 

@@ -1,6 +1,7 @@
 #include "aguardando_fixture.h"
 
 #include "shell/frm_aguardando.h"
+#include "support/event_wait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,7 +16,7 @@ void JanelaComCampo::abrir()
     campo = new QLineEdit(janela->pnFundoFrames());
     janela->show();
     QApplication::setActiveWindow(janela.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get(), kEventWaitMs));
     campo->setFocus();
     ASSERT_TRUE(campo->hasFocus());
 }

@@ -1,6 +1,7 @@
 #include "core/base/mythread.h"
 #include "shell/clickable_panel.h"
 #include "shell/frm_login.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "support/recording_screen_services.h"
 
@@ -51,7 +52,7 @@ protected:
     }
     void esperarFim()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tela->Entrando(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tela->Entrando(); }, test::kEventWaitMs));
     }
     QStringList toasts() const
     {
@@ -223,7 +224,7 @@ TEST_F(FrmLoginTest, ScreenFreedWhileSigningInIsNotTouched)
     digitar(QStringLiteral("ana@loja.com"), QStringLiteral("segredo"));
     tela->PnAcessarClick();
     tela.reset();
-    ASSERT_TRUE(TMyThread::WaitForAll(20000));
+    ASSERT_TRUE(TMyThread::WaitForAll(test::kEventWaitMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(tela_servicos.overlayShown());
 }

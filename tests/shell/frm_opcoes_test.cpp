@@ -1,6 +1,7 @@
 #include "qt_printers.h"
 #include "shell/clickable_panel.h"
 #include "shell/frm_opcoes.h"
+#include "support/event_wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -18,7 +19,7 @@ protected:
     {
         dlg.open();
         QApplication::setActiveWindow(&dlg);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, test::kEventWaitMs));
     }
     QLabel* label(TFrmOpcoes& dlg, const char* name) { return dlg.findChild<QLabel*>(name); }
     QWidget* panel(TFrmOpcoes& dlg, const char* name) { return dlg.findChild<QWidget*>(name); }

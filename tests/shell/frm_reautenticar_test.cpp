@@ -1,6 +1,7 @@
 #include "core/base/mythread.h"
 #include "shell/clickable_panel.h"
 #include "shell/frm_reautenticar.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "support/recording_screen_services.h"
 
@@ -56,8 +57,8 @@ protected:
     }
     void esperarFim()
     {
-        ASSERT_TRUE(TMyThread::WaitForAll(20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tela->Autenticando(); }, 20000));
+        ASSERT_TRUE(TMyThread::WaitForAll(test::kEventWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tela->Autenticando(); }, test::kEventWaitMs));
     }
     // The screens opened, as "route|params".
     QStringList abertas() const
@@ -173,7 +174,7 @@ TEST_F(FrmReautenticarTest, DisconnectAnsweredNoChangesNothingAndYesDisconnectsT
     eventos.clear();
     servicos.responderPerguntas({false});
     botao("PnBtnDesconectar")->clicked();
-    ASSERT_TRUE(TMyThread::WaitForAll(20000));
+    ASSERT_TRUE(TMyThread::WaitForAll(test::kEventWaitMs));
     QCoreApplication::processEvents();
     EXPECT_TRUE(eventos.empty());
     EXPECT_TRUE(abertas().isEmpty());
@@ -187,7 +188,7 @@ TEST_F(FrmReautenticarTest, DisconnectAnsweredNoChangesNothingAndYesDisconnectsT
 
     servicos.responderPerguntas({true});
     botao("PnBtnDesconectar")->clicked();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !abertas().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !abertas().isEmpty(); }, test::kEventWaitMs));
     EXPECT_EQ(eventos, std::vector<QString>{QStringLiteral("desconectar")});
     EXPECT_EQ(abertasAoDesconectar, 0) << "the sign-in screen opened before the account was disconnected";
     EXPECT_EQ(abertas(), QStringList{QStringLiteral("ROUTE/SIGNIN|<none>")});
@@ -199,7 +200,7 @@ TEST_F(FrmReautenticarTest, DisconnectRefusedWhileSynchronizingStaysHereWithAWar
     desconecta = false;
     servicos.responderPerguntas({true});
     tela->PnBtnDesconectarClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !eventos.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !eventos.empty(); }, test::kEventWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(eventos, std::vector<QString>{QStringLiteral("desconectar")});
     EXPECT_TRUE(abertas().isEmpty());

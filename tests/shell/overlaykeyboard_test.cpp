@@ -8,6 +8,7 @@
 #include "core/base/overlaykeyboard.h"
 #include "shell/frm_aguardando.h"
 #include "shell/frm_background.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QTest>
@@ -19,9 +20,6 @@
 
 namespace zk::test {
 namespace {
-
-// A bound far above any run: the waits end on the event they wait for.
-constexpr int kEsperaMaximaMs = 5 * 60 * 1000;
 
 enum class Exibicao
 {
@@ -58,7 +56,7 @@ protected:
             janela.ExibirAguardando(QStringLiteral("Sincronizando vendas..."));
             exibido = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(exibido.load(), kEsperaMaximaMs);
+        EXPECT_TRUE(serveEventsUntil([&] { return exibido.load(); }));
         worker.join();
     }
 };

@@ -1,8 +1,9 @@
 #include "qt_printers.h"
 #include "recording_frame.h"
 #include "shell/route_control.h"
+#include "support/event_wait.h"
 
-#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,9 +36,15 @@ protected:
     // Runs the event loop until every pending switch has run.
     void settle()
     {
-        for (int i = 0; i < 200 && route->SwitchPending(); ++i)
-            QTest::qWait(5);
-        ASSERT_FALSE(route->SwitchPending());
+        ASSERT_TRUE(test::serveEventsUntil([this] { return !route->SwitchPending(); }));
+    }
+    // Runs the event loop until ms have passed and every timer due by then
+    // (the splash's half second) has run.
+    static void serveFor(int ms)
+    {
+        bool passed = false;
+        QTimer::singleShot(ms, Qt::PreciseTimer, [&passed] { passed = true; });
+        ASSERT_TRUE(test::serveEventsUntil([&passed] { return passed; }));
     }
 
     void openAll(const QStringList& keys)
@@ -261,8 +268,9 @@ TEST_F(RouteControlTest, AnEffectOnlyDelaysAndKeepsTheOrder)
     openAll({"A"});
     route->Open("ROUTE/B", nullptr, etRightToLeft);
     route->Open("ROUTE/C");
-    QTest::qWait(50);
-    // The later switch waits for the earlier, delayed one.
+    // The later switch, due at once, waits for the earlier, delayed one: it
+    // has not run once what was queued so far has.
+    ASSERT_TRUE(test::servePostedEvents());
     EXPECT_EQ(active(), "A");
     settle();
     EXPECT_EQ(active(), "C");
@@ -335,7 +343,7 @@ TEST_F(RouteControlTest, SplashLeavesTheHistoryHalfASecondLater)
     route->OpenSplash("ROUTE/SPLASH");
     settle();
     EXPECT_EQ(history(), QStringList({"SPLASH"}));
-    QTRY_VERIFY_WITH_TIMEOUT(route->History().isEmpty(), 3000);
+    EXPECT_TRUE(test::serveEventsUntil([this] { return route->History().isEmpty(); }));
     EXPECT_EQ(active(), "SPLASH");
 
     // With a history, a second splash does nothing.
@@ -349,7 +357,7 @@ TEST_F(RouteControlTest, SplashStaysWhenAnotherRouteCameWithinHalfASecond)
     route->OpenSplash("ROUTE/SPLASH");
     settle();
     openAll({"A"});
-    QTest::qWait(700);
+    serveFor(700);
     EXPECT_EQ(history(), QStringList({"SPLASH", "A"}));
     // Back never returns to the splash once it left the history, but here it stayed.
     route->Back();
@@ -393,7 +401,7 @@ TEST_F(RouteControlTest, ClearOfARouteOutsideTheHistoryDoesNothing)
 {
     route->OpenSplash("ROUTE/SPLASH");
     settle();
-    QTRY_VERIFY_WITH_TIMEOUT(route->History().isEmpty(), 3000);
+    ASSERT_TRUE(test::serveEventsUntil([this] { return route->History().isEmpty(); }));
     // The splash is still shown but has no history entry.
     for (const bool force : {false, true}) {
         route->Clear("ROUTE/SPLASH", nullptr, force);
@@ -417,7 +425,7 @@ TEST_F(RouteControlTest, DestroyAlsoExitsAnActiveScreenNoLongerNewest)
 {
     route->OpenSplash("ROUTE/SPLASH");
     settle();
-    QTRY_VERIFY_WITH_TIMEOUT(route->History().isEmpty(), 3000);
+    ASSERT_TRUE(test::serveEventsUntil([this] { return route->History().isEmpty(); }));
     log.clear();
     route.reset();
     EXPECT_EQ(log, QStringList({"SPLASH.OnExit"}));

@@ -5,6 +5,7 @@
 #include "recording_frame.h"
 #include "shell/frm_background.h"
 #include "shell/painted_icon.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -37,7 +39,7 @@ protected:
     // returned), with a bound.
     void pumpUntil(const std::atomic<bool>& done)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+        ASSERT_TRUE(test::serveEventsUntil([&] { return done.load(); }));
     }
 
     std::unique_ptr<TFrmBackGround> window;
@@ -118,7 +120,7 @@ TEST_F(ScreenServicesTest, ToastDurationAndReplacement)
     EXPECT_FALSE(toast().Timer().isActive());
 
     window->ExibirMensagemAviso("some", "aviso", "TopCentro", 1);
-    QTRY_VERIFY_WITH_TIMEOUT(toast().isHidden(), 5000);
+    EXPECT_TRUE(test::serveEventsUntil([this] { return toast().isHidden(); }));
 }
 
 TEST_F(ScreenServicesTest, CloseCrossHidesTheToast)
@@ -236,7 +238,7 @@ TEST_F(ScreenServicesTest, ManyWorkersAtOnceKeepTheQueueBounded)
             ++finished;
         });
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load() == kThreads; }, 60000));
+    EXPECT_TRUE(test::serveEventsUntil([&] { return finished.load() == kThreads; }));
     for (auto& w : workers)
         w.join();
     EXPECT_EQ(finished.load(), kThreads);
@@ -274,8 +276,10 @@ TEST_F(ScreenServicesTest, WorkerWaitingWhileTheWindowGoesIsReleased)
             window->ExibirMensagemAviso("no fim", "info", "TopCentro", 3);
             returned = true;
         });
-        // Wait until the worker's step is queued and it waits for it.
-        for (int i = 0; i < 2000 && window->pendingCalls() == 0; ++i)
+        // Wait until the worker's step is queued and it waits for it (the
+        // main thread serves no event meanwhile, or the step would run).
+        const auto bound = std::chrono::steady_clock::now() + test::kEventWait;
+        while (window->pendingCalls() == 0 && std::chrono::steady_clock::now() < bound)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(window->pendingCalls(), 1);
         window.reset();
@@ -284,7 +288,7 @@ TEST_F(ScreenServicesTest, WorkerWaitingWhileTheWindowGoesIsReleased)
             worker.join();
             TMyThread::beginShutdown(false);
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 20000));
+            EXPECT_TRUE(test::serveEventsUntil([&] { return returned.load(); }));
             worker.join();
         }
         EXPECT_TRUE(returned.load()) << loopEnded;
@@ -338,7 +342,7 @@ TEST_F(ScreenServicesTest, OverlayTakesTheKeyboardFromTheCoveredScreen)
     auto* campo = new QLineEdit(window->pnFundoFrames());
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), test::kEventWaitMs));
     campo->setFocus();
     ASSERT_TRUE(campo->hasFocus());
     window->ExibirAguardando("Aguarde");
@@ -510,7 +514,7 @@ TEST_F(ScreenServicesTest, OpeningARouteFromAWorker)
     });
     pumpUntil(done);
     worker.join();
-    QTRY_VERIFY(!window->Route().SwitchPending());
+    ASSERT_TRUE(test::serveEventsUntil([this] { return !window->Route().SwitchPending(); }));
     EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), "ROUTE/B");
     // No parameters for A, an empty object for B; the switches ran in order.
     EXPECT_EQ(log.filter("SetParams"), QStringList({"B.SetParams {}"}));
@@ -527,7 +531,7 @@ TEST_F(ScreenServicesTest, GoingBackToARouteFromAWorkerHandsItTheParameters)
                                 return new test::RecordingFrame(owner, QLatin1String(name), &log);
                             });
         window->Route().Open(QStringLiteral("ROUTE/") + QLatin1String(name));
-        QTRY_VERIFY(!window->Route().SwitchPending());
+        ASSERT_TRUE(test::serveEventsUntil([this] { return !window->Route().SwitchPending(); }));
     }
     log.clear();
     std::atomic<bool> done{false};
@@ -537,7 +541,7 @@ TEST_F(ScreenServicesTest, GoingBackToARouteFromAWorkerHandsItTheParameters)
     });
     pumpUntil(done);
     worker.join();
-    QTRY_VERIFY(!window->Route().SwitchPending());
+    ASSERT_TRUE(test::serveEventsUntil([this] { return !window->Route().SwitchPending(); }));
     EXPECT_EQ(window->Route().ActiveFrame()->getRoute(), "ROUTE/A");
     EXPECT_EQ(log.filter("SetOnReturn"), QStringList({R"(A.SetOnReturn {"pro_idpk":"7"})"}));
     window.reset();

@@ -3,6 +3,7 @@
 // its bound, and answers that end a run as incomplete.
 #include "core/base/errorsink.h"
 #include "core/base/mythread.h"
+#include "support/event_wait.h"
 #include "sync/apiaddress.h"
 #include "sync_fixture.h"
 
@@ -218,7 +219,7 @@ TEST_F(ClientBaseTest, RefusalSeenOnAWorkerIsHandledOnTheMainThread)
     });
 
     auto run = std::async(std::launch::async, [&] { return probe->run(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kEventWait;
     while (run.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
            std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents();

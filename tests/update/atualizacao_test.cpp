@@ -2,6 +2,7 @@
 // program from one version to the next, its rollback, and the user's side.
 #include "core/base/mythread.h"
 #include "core/store/database.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "support/recording_screen_services.h"
 #include "update/atualizacao.h"
@@ -333,7 +334,7 @@ TEST_F(Accept, YesSwapsSaysSoAndEndsTheProgram)
     auto a = ready([&ends] { ++ends; });
     screen.responderPerguntas({true});
     a->EfetuarAtualizacaoZelkoria();
-    ASSERT_TRUE(TMyThread::WaitForAll(30000));
+    ASSERT_TRUE(TMyThread::WaitForAll(kEventWaitMs));
     EXPECT_EQ(boxes(),
               (QStringList{
                   QStringLiteral("Informação|Nova versão disponível! (1002)\r\n\r\nDeseja atualizar agora?"),
@@ -350,7 +351,7 @@ TEST_F(Accept, YesWithAFailedSwapSaysSoAndTheProgramGoesOn)
     writeFile(folder() + QLatin1Char('/') + kPackage, "damaged");
     screen.responderPerguntas({true});
     a->EfetuarAtualizacaoZelkoria();
-    ASSERT_TRUE(TMyThread::WaitForAll(30000));
+    ASSERT_TRUE(TMyThread::WaitForAll(kEventWaitMs));
     EXPECT_EQ(boxes().value(1), QStringLiteral("Erro|Não foi possível atualizar o Zelkória Impressão!"));
     EXPECT_EQ(ends, 0);
     EXPECT_EQ(run(program()), QStringLiteral("1.0.0.1"));

@@ -1,5 +1,6 @@
 // Ed25519 signatures of the version file, and the release's signing tool.
 #include "core/base/ed25519.h"
+#include "support/event_wait.h"
 #include "update_fixture.h"
 
 #include <QProcess>
@@ -38,7 +39,7 @@ protected:
     {
         QProcess p;
         p.start(QStringLiteral(ZK_UPDATESIGN), {QStringLiteral("--key"), key, file});
-        p.waitForFinished(30000);
+        p.waitForFinished(kEventWaitMs);
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     QTemporaryDir dir;

@@ -78,6 +78,7 @@ QStringList filesIn(const QString& folder)
 } // namespace zk::test
 
 #include "core/base/ed25519.h"
+#include "support/event_wait.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -162,7 +163,7 @@ QString UpdateStore::run(const QString& path)
 {
     QProcess p;
     p.start(path, {});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(kEventWaitMs))
         return QStringLiteral("<did not finish>");
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }

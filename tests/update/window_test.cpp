@@ -6,6 +6,7 @@
 #include "shell/frm_background.h"
 #include "shell/frm_pai.h"
 #include "shell/routes.h"
+#include "support/event_wait.h"
 #include "support/recording_screen_services.h"
 #include "update/atualizacao.h"
 #include "update_fixture.h"
@@ -55,9 +56,9 @@ TEST_F(UpdateEnd, TheProgramEndsThroughTheEventLoopWhileTheWindowStaysOpen)
     ASSERT_TRUE(atualizacao.AtualizacaoDisponivel());
 
     QTimer::singleShot(0, [&atualizacao] { atualizacao.EfetuarAtualizacaoZelkoria(); });
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(7); });
+    QTimer::singleShot(kEventWaitMs, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
-    EXPECT_TRUE(TMyThread::WaitForAll(30000));
+    EXPECT_TRUE(TMyThread::WaitForAll(kEventWaitMs));
 
     EXPECT_TRUE(dialogs.asked.isEmpty());
     EXPECT_EQ(windowEnds, 0);

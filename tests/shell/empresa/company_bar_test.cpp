@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 
 namespace zk::test {
 namespace {
@@ -248,7 +247,8 @@ TEST_F(CompanyBar, TheManualSynchronizationUploadsTheErrorLog)
     window->CarregaDadosEmpresa();
     settle();
     RegistrarExcecao("falha de teste", "Exception", "Teste");
-    QThread::msleep(200); // the error writer stores it in the background
+    // the error writer stores it in the background
+    ASSERT_TRUE(runtime->Dm().LogErros().aguardar(kEventWaitMs));
     cloud.clearLog();
     window->pnBtnSincronizarClick();
     settle();

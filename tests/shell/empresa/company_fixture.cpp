@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 
@@ -55,7 +54,7 @@ void CompanyWindowFixture::SetUp()
 
 void CompanyWindowFixture::TearDown()
 {
-    TMyThread::WaitForAll(20000);
+    TMyThread::WaitForAll(kEventWaitMs);
     settle();
     {
         const DroppedCompletions dropped;
@@ -67,20 +66,12 @@ void CompanyWindowFixture::TearDown()
 
 bool CompanyWindowFixture::waitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return serveEventsUntil(pred, timeoutMs);
 }
 
 void CompanyWindowFixture::settle()
 {
-    waitUntil([] { return TMyThread::runningCount() == 0; }, 20000);
+    waitUntil([] { return TMyThread::runningCount() == 0; });
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents();
         QThread::msleep(2);
@@ -111,7 +102,7 @@ void CompanyWindowFixture::setUltimaSincronizacao(const QString& empresa, const 
 QStringList CompanyWindowFixture::errorLabels()
 {
     // The data module's error log writes in the background.
-    QThread::msleep(300);
+    EXPECT_TRUE(runtime->Dm().LogErros().aguardar(kEventWaitMs));
     QStringList labels;
     Statement st(runtime->Dm().Conexao(), QStringLiteral("select err_conteudo from erro"));
     while (st.step())

@@ -2,6 +2,7 @@
 // The main window with the program's objects below it, a signed-in user of
 // two companies on the fake service, and a plain screen on every route.
 #include "shell/frm_background.h"
+#include "support/event_wait.h"
 #include "sync/runtime.h"
 #include "sync_fixture.h"
 
@@ -18,7 +19,7 @@ protected:
     void TearDown() override;
 
     // Processes events until pred holds (false after timeoutMs).
-    static bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 15000);
+    static bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kEventWaitMs);
     // Until no background work runs, then the completions.
     static void settle();
     QString activeRoute() const;

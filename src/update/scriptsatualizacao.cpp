@@ -393,6 +393,15 @@ QString TScriptsAtualizacao::executarInstrucoes(SandboxSql& sandbox, const QStri
         if (instrucao->trimmed().isEmpty())
             continue;
         const QString trecho = instrucao->left(200);
+        // The service's text, not the program's: refused here rather than left
+        // to the statement layer, whose own check is the last line of defence.
+        if (const qsizetype nul = instrucao->indexOf(QChar(0)); nul >= 0) {
+            RegistrarExcecao(QStringLiteral("The statement holds a NUL character at character %1 [%2]")
+                                 .arg(nul)
+                                 .arg(trecho),
+                             QStringLiteral("EDatabaseError"), QStringLiteral("ExecutarSqlAtualizacao1"));
+            continue;
+        }
         QString falha; // the statement's own failure, logged when the script goes on
         try {
             Transaction passo(conexao_); // a savepoint: a failure undoes this statement alone

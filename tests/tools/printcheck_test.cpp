@@ -5,6 +5,7 @@
 #include "core/store/statement.h"
 #include "cups_fixture.h"
 #include "report_test_support.h"
+#include "support/event_wait.h"
 #include "synccheck_fixture.h"
 
 #include <QElapsedTimer>
@@ -138,7 +139,7 @@ protected:
         ::kill(static_cast<pid_t>(pid), SIGSTOP);
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000) {
+        while (t.elapsed() < zk::test::kEventWaitMs) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             if (!stat.open(QIODevice::ReadOnly))
                 return false;
@@ -178,7 +179,7 @@ TEST_F(PrintcheckKillTest, ACycleKilledMidPassLeavesEveryPrintedRowMarkedAndTheN
     t.start();
     while (impressas() < 1) {
         ASSERT_FALSE(child.waitForFinished(0)) << child.readAllStandardError().toStdString();
-        ASSERT_LT(t.elapsed(), 120000) << "no row printed";
+        ASSERT_LT(t.elapsed(), zk::test::kEventWaitMs) << "no row printed";
         QThread::usleep(500);
     }
     for (;;) {
@@ -191,7 +192,7 @@ TEST_F(PrintcheckKillTest, ACycleKilledMidPassLeavesEveryPrintedRowMarkedAndTheN
             QThread::usleep(200);
     }
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(zk::test::kEventWaitMs));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     const int antes = impressas();

@@ -1,5 +1,6 @@
 #include "core/base/errorsink.h"
 #include "core/base/mythread.h"
+#include "support/event_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ namespace {
 using zk::TMyThread;
 
 // Serves the main thread's event loop until done() or the time limit.
-template <class Pred> bool spinUntil(Pred done, int limitMs = 3000)
+template <class Pred> bool spinUntil(Pred done, int limitMs = zk::test::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(TMyThread::WaitForAll(5000));
+        EXPECT_TRUE(TMyThread::WaitForAll(zk::test::kEventWaitMs));
         TMyThread::beginShutdown(false);
         zk::setErrorSink({});
     }
@@ -88,7 +89,7 @@ TEST_F(MyThreadTest, EmptyWorkNeverCallsTheCompletion)
     // And a work without completion just runs.
     std::atomic<bool> ran{false};
     TMyThread::Anonymous([&] { ran = true; });
-    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+    EXPECT_TRUE(TMyThread::WaitForAll(zk::test::kEventWaitMs));
     EXPECT_TRUE(ran);
 }
 
@@ -215,12 +216,12 @@ TEST_F(MyThreadTest, WaitForAllIsBoundedAndServesHandOvers)
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(TMyThread::runningCount(), 1);
     release = true;
-    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+    EXPECT_TRUE(TMyThread::WaitForAll(zk::test::kEventWaitMs));
 
     // A worker waiting for the main thread does not dead-lock the wait.
     bool stepRan = false;
     TMyThread::Anonymous([&] { zk::runOnMainThreadAndWait([&] { stepRan = true; }); });
-    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+    EXPECT_TRUE(TMyThread::WaitForAll(zk::test::kEventWaitMs));
     EXPECT_TRUE(stepRan);
 }
 
@@ -239,7 +240,7 @@ TEST_F(MyThreadTest, AfterShutdownBeginsNothingMoreRunsOnTheMainThread)
         [&] { completed = true; });
     TMyThread::beginShutdown();
     release = true;
-    EXPECT_TRUE(TMyThread::WaitForAll(3000));
+    EXPECT_TRUE(TMyThread::WaitForAll(zk::test::kEventWaitMs));
     EXPECT_TRUE(handOverReturned);
     spinUntil([] { return false; }, 100);
     EXPECT_FALSE(stepRan);
@@ -283,7 +284,7 @@ TEST_F(MyThreadTest, MemoryAFinishedWorkFreedGoesBackToTheSystem)
                 delete[] blocos[static_cast<size_t>(i)];
         }
     });
-    ASSERT_TRUE(TMyThread::WaitForAll(10000));
+    ASSERT_TRUE(TMyThread::WaitForAll(zk::test::kEventWaitMs));
     const long long depois = residentBytes();
     for (char* b : mantidos)
         delete[] b;

@@ -2,6 +2,7 @@
 #include "core/base/mythread.h"
 #include "core/base/text.h"
 #include "core/session/cachearquivos.h"
+#include "support/event_wait.h"
 #include "support/file_contents.h"
 #include "support/loopback_server.h"
 #include "support/recording_screen_services.h"
@@ -212,7 +213,7 @@ TEST_F(CacheArquivosTest, OfflineShowsAndHidesTheOverlayAndAsksNothing)
 
     auto report = std::make_shared<FakeTemplate>();
     cache.BaixarECarregarRelatorio(server.url("/a.fr3"), "a.fr3", report);
-    zk::TMyThread::WaitForAll(5000);
+    zk::TMyThread::WaitForAll(zk::test::kEventWaitMs);
     QCoreApplication::processEvents();
     EXPECT_EQ(report->loads, 0);
     EXPECT_EQ(server.requestCount(), 0u);
@@ -243,7 +244,7 @@ TEST_F(CacheArquivosTest, TargetGoneBeforeTheDownloadEndsIsLeftAlone)
     cache.BaixarECarregarRelatorio(server.url("/lento.fr3"), "lento.fr3", report);
     report.reset();
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path("rel/lento.fr3")); }));
-    zk::TMyThread::WaitForAll(5000);
+    zk::TMyThread::WaitForAll(zk::test::kEventWaitMs);
     QCoreApplication::processEvents();
     EXPECT_TRUE(watch.expired());
 }
@@ -280,7 +281,7 @@ TEST_F(CacheArquivosTest, ErrorPageDownloadedInTheBackgroundNeverReachesTheRepor
     server.on("GET", "/erro.fr3", Route::withStatus(404, "BAD page"));
     auto report = std::make_shared<FakeTemplate>();
     cache.BaixarECarregarRelatorio(server.url("/erro.fr3"), "erro.fr3", report);
-    ASSERT_TRUE(zk::TMyThread::WaitForAll(10000));
+    ASSERT_TRUE(zk::TMyThread::WaitForAll(zk::test::kEventWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(report->loads, 0);
     EXPECT_TRUE(filesUnder("rel").isEmpty());

@@ -2,7 +2,6 @@
 #include "core/base/mythread.h"
 #include "support/event_wait.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -19,16 +18,6 @@
 namespace {
 
 using zk::TMyThread;
-
-// Serves the main thread's event loop until done() or the time limit.
-template <class Pred> bool spinUntil(Pred done, int limitMs = zk::test::kEventWaitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 class MyThreadTest : public ::testing::Test
 {
@@ -73,7 +62,7 @@ TEST_F(MyThreadTest, WorkOffTheMainThreadThenCompletionOnIt)
             completionThread = QThread::currentThread();
             seen = value;
         });
-    ASSERT_TRUE(spinUntil([&] { return seen != -1; }));
+    ASSERT_TRUE(zk::test::serveEventsUntil([&] { return seen != -1; }));
     EXPECT_NE(workThread.load(), mainThread);
     EXPECT_EQ(completionThread, mainThread);
     EXPECT_EQ(seen, 42);
@@ -84,7 +73,7 @@ TEST_F(MyThreadTest, EmptyWorkNeverCallsTheCompletion)
     bool called = false;
     TMyThread::Anonymous({}, [&] { called = true; });
     EXPECT_EQ(TMyThread::runningCount(), 0);
-    spinUntil([] { return false; }, 100);
+    zk::test::serveEventsUntil([] { return false; }, 100);
     EXPECT_FALSE(called);
     // And a work without completion just runs.
     std::atomic<bool> ran{false};
@@ -111,7 +100,7 @@ TEST_F(MyThreadTest, FailingWorkIsLoggedAndTheCompletionStillRuns)
             completed = true;
             completionThread = QThread::currentThread();
         });
-        ASSERT_TRUE(spinUntil([&] { return completed; })) << c.name;
+        ASSERT_TRUE(zk::test::serveEventsUntil([&] { return completed; })) << c.name;
         EXPECT_EQ(completionThread, QThread::currentThread());
         const auto log = logged();
         ASSERT_FALSE(log.empty()) << c.name;
@@ -145,11 +134,11 @@ TEST_F(MyThreadTest, AThrowingCompletionOrPostedStepIsLoggedAndTheProgramLives)
             failed = true;
             c.failing();
         });
-        ASSERT_TRUE(spinUntil([&] { return failed && logged().size() > before; }));
+        ASSERT_TRUE(zk::test::serveEventsUntil([&] { return failed && logged().size() > before; }));
         EXPECT_EQ(logged().back(), QString::fromUtf8(c.expected));
         bool later = false;
         zk::postToMainThread([&] { later = true; });
-        EXPECT_TRUE(spinUntil([&] { return later; }));
+        EXPECT_TRUE(zk::test::serveEventsUntil([&] { return later; }));
     }
 }
 
@@ -169,7 +158,7 @@ TEST_F(MyThreadTest, WorksOverlapAndCompleteInTheOrderTheyEnd)
     };
     TMyThread::Anonymous(work(300), [&] { order.push_back(1); });
     TMyThread::Anonymous(work(20), [&] { order.push_back(2); });
-    ASSERT_TRUE(spinUntil([&] { return order.size() == 2; }));
+    ASSERT_TRUE(zk::test::serveEventsUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
     EXPECT_EQ(maxConcurrent.load(), 2);
 }
@@ -192,7 +181,7 @@ TEST_F(MyThreadTest, HandOverRunsOnTheMainThreadBeforeTheCompletion)
             }
         },
         [&] { steps.push_back("completion"); });
-    ASSERT_TRUE(spinUntil([&] { return steps.size() == 2; }));
+    ASSERT_TRUE(zk::test::serveEventsUntil([&] { return steps.size() == 2; }));
     EXPECT_EQ(steps, (std::vector<std::string>{"hand-over", "completion"}));
     EXPECT_EQ(handOverThread, QThread::currentThread());
     EXPECT_TRUE(rethrown);
@@ -242,7 +231,7 @@ TEST_F(MyThreadTest, AfterShutdownBeginsNothingMoreRunsOnTheMainThread)
     release = true;
     EXPECT_TRUE(TMyThread::WaitForAll(zk::test::kEventWaitMs));
     EXPECT_TRUE(handOverReturned);
-    spinUntil([] { return false; }, 100);
+    zk::test::serveEventsUntil([] { return false; }, 100);
     EXPECT_FALSE(stepRan);
     EXPECT_FALSE(completed);
 }

@@ -9,11 +9,9 @@
 #include "support/temp_data_root.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -33,17 +31,6 @@ void writeAll(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
-}
-
-// Serves queued completions until done() holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
 }
 
 // A report stand-in: a file whose text begins with "BAD" is not a template.
@@ -225,7 +212,7 @@ TEST_F(CacheArquivosTest, BackgroundLoadHappensLaterOnTheMainThread)
     auto report = std::make_shared<FakeTemplate>();
     cache.BaixarECarregarRelatorio(server.url("/m.fr3"), "m.fr3", report);
     EXPECT_EQ(report->loads, 0); // returned before the template arrived
-    ASSERT_TRUE(waitFor([&] { return report->loads.load() == 1; }));
+    ASSERT_TRUE(zk::test::serveEventsUntil([&] { return report->loads.load() == 1; }));
     EXPECT_EQ(report->content, "<report/>");
 
     // Cached now: loaded at once, in this call.
@@ -243,7 +230,7 @@ TEST_F(CacheArquivosTest, TargetGoneBeforeTheDownloadEndsIsLeftAlone)
     std::weak_ptr<FakeTemplate> watch = report;
     cache.BaixarECarregarRelatorio(server.url("/lento.fr3"), "lento.fr3", report);
     report.reset();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(path("rel/lento.fr3")); }));
+    ASSERT_TRUE(zk::test::serveEventsUntil([&] { return QFileInfo::exists(path("rel/lento.fr3")); }));
     zk::TMyThread::WaitForAll(zk::test::kEventWaitMs);
     QCoreApplication::processEvents();
     EXPECT_TRUE(watch.expired());
@@ -301,7 +288,7 @@ TEST_F(CacheArquivosTest, PicturesPreviewThatFailsIsRemovedLogoStays)
     };
     cache.carregarImagemEmpresa(server.url("/img/logo.png"), failing(logoCalls));
     cache.carregarSvgEtiqueta(server.url("/svg/modelo.svg"), failing(svgCalls));
-    ASSERT_TRUE(waitFor([&] { return logoCalls.load() == 1 && svgCalls.load() == 1; }));
+    ASSERT_TRUE(zk::test::serveEventsUntil([&] { return logoCalls.load() == 1 && svgCalls.load() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(path("ImagensEtiquetas/empresa/logo.png")));
     EXPECT_FALSE(QFileInfo::exists(path("SvgEtiquetas/modelo.svg")));
 

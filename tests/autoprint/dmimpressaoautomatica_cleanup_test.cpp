@@ -98,10 +98,13 @@ TEST_P(HoraEstranhaTable, ARowWithNoDateGoesWithTheRowsFetchedAroundItAndAJustAr
     } ordens[] = {
         {"OUOK", false}, // fetched among rows past the month
         {"UOK", false},  // before every row, and one after it past the month
+        {"OUO", false},  // among rows past the month, with no row of the month kept
+        {"UO", false},   // before the only row, past the month
         {"OKU", true},   // just arrived
         {"OU", true},    // just arrived in a shop idle for a month
         {"KUK", true},   // among the month's rows
         {"KUO", true},   // before a document stamped long ago but fetched late
+        {"KUKO", true},  // among the month's rows, and a document fetched late after them
         {"U", true},     // alone
     };
     for (const auto& ordem : ordens) {

@@ -219,6 +219,25 @@ TEST_F(FrmLoginTest, EnterPressedTwiceSignsInOnce)
     EXPECT_EQ(pedidos.size(), 2u);
 }
 
+// The screen is kept for the whole run: entering it again, as a logoff
+// does, must not leave the last user's password for "Acessar" to send.
+TEST_F(FrmLoginTest, EnteringAgainAfterASignInClearsThePasswordAndKeepsTheEmail)
+{
+    digitar(QStringLiteral("ana@loja.com"), QStringLiteral("segredo"));
+    tela->PnAcessarClick();
+    esperarFim();
+    ASSERT_EQ(pedidos.size(), 1u);
+
+    tela->OnEnter();
+    EXPECT_TRUE(campo("EdtSenha")->text().isEmpty());
+    EXPECT_EQ(campo("EdtEmail")->text(), QStringLiteral("ana@loja.com"));
+    tela->PnAcessarClick();
+    esperarFim();
+    EXPECT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(toasts(),
+              QStringList{QStringLiteral("Desculpe, usuário ou senha não informado.|erro|TopCentro|5")});
+}
+
 TEST_F(FrmLoginTest, ScreenFreedWhileSigningInIsNotTouched)
 {
     digitar(QStringLiteral("ana@loja.com"), QStringLiteral("segredo"));

@@ -263,6 +263,27 @@ TEST_F(RouteControlTest, ReturningToTheActiveRouteWhileASwitchIsPendingEndsThere
     EXPECT_EQ(history(), QStringList({"A", "B", "A"}));
 }
 
+// Open puts each screen in front at once: with two switches pending, the
+// one in front is the last one's target, and opening it again only hands it
+// its parameters.
+TEST_F(RouteControlTest, WithTwoSwitchesPendingTheScreenInFrontIsTheLastOnesTarget)
+{
+    openAll({"A"});
+    route->Open("ROUTE/B");
+    route->Open("ROUTE/C");
+    ASSERT_TRUE(route->SwitchPending());
+    ASSERT_NE(route->VisibleFrame(), nullptr);
+    EXPECT_EQ(route->VisibleFrame()->getRoute(), "ROUTE/C");
+    log.clear();
+    auto params = TRouteParams::New();
+    params->AddPair("k", "v");
+    route->Open("ROUTE/C", params);
+    EXPECT_EQ(log, QStringList({R"(C.SetParams {"k":"v"})"}));
+    settle();
+    EXPECT_EQ(active(), "C");
+    EXPECT_EQ(history(), QStringList({"A", "B", "C"}));
+}
+
 TEST_F(RouteControlTest, AnEffectOnlyDelaysAndKeepsTheOrder)
 {
     openAll({"A"});

@@ -2,6 +2,7 @@
 #include "core/session/encryptedfilesecretstore.h"
 #include "core/session/fallbacksecretstore.h"
 #include "core/session/memorysecretstore.h"
+#include "support/event_wait.h"
 #include "support/file_contents.h"
 #include "support/named_rows.h"
 
@@ -9,11 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -353,6 +357,65 @@ TEST(FallbackSecretStoreTest, WorkingPrimaryHoldsTheSecretAndOldFallbackCopiesGo
 
     store.remove("senha:2");
     EXPECT_FALSE(store.get("senha:2").has_value());
+}
+
+// A primary that does not answer, and lets no caller go before `callers` of
+// them are inside it: they all meet it while it still counts as answering.
+// The wait is bounded only so that a caller that never comes fails the test
+// instead of hanging it.
+class PrimaryFailingTogether : public zk::ISecretStore
+{
+public:
+    explicit PrimaryFailingTogether(int callers) : expected_(callers) {}
+    std::optional<QString> get(const QString&) override { failTogether(); }
+    void put(const QString&, const QString&) override { failTogether(); }
+    void remove(const QString&) override { failTogether(); }
+
+    // Whether every expected caller was inside at once.
+    bool met() const
+    {
+        std::lock_guard lock(mutex_);
+        return inside_ >= expected_;
+    }
+
+private:
+    [[noreturn]] void failTogether()
+    {
+        {
+            std::unique_lock lock(mutex_);
+            ++inside_;
+            everyoneInside_.notify_all();
+            everyoneInside_.wait_for(lock, zk::test::kEventWait, [this] { return inside_ >= expected_; });
+        }
+        throw zk::SecretStoreUnavailable("sem serviço");
+    }
+
+    const int expected_;
+    mutable std::mutex mutex_;
+    std::condition_variable everyoneInside_;
+    int inside_ = 0;
+};
+
+TEST(FallbackSecretStoreTest, TwoCallersMeetingTheSilentPrimaryTellTheHandOverOnce)
+{
+    auto fallback = std::make_unique<zk::MemorySecretStore>();
+    fallback->put("senha:1", "x");
+    std::atomic<int> notes{0};
+    auto primary = std::make_unique<PrimaryFailingTogether>(2);
+    const PrimaryFailingTogether* p = primary.get();
+    zk::FallbackSecretStore store(std::move(primary), std::move(fallback),
+                                  [&notes](const QString&) { ++notes; });
+
+    std::optional<QString> first, second;
+    {
+        std::jthread a([&] { first = store.get("senha:1"); });
+        std::jthread b([&] { second = store.get("senha:1"); });
+    }
+    ASSERT_TRUE(p->met());
+    EXPECT_EQ(first.value_or("none"), "x");
+    EXPECT_EQ(second.value_or("none"), "x");
+    EXPECT_FALSE(store.primaryAvailable());
+    EXPECT_EQ(notes.load(), 1);
 }
 
 // The Qt log lines that name the encrypted file, and every record sent to

@@ -47,18 +47,36 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
     *os << c.name;
 }
 
-void produtos(fake::FakeCloud& cloud, size_t grande)
+Json produtoDaPagina(int id, size_t observacao, const Json& fotos = Json::array())
 {
-    for (int id : {3, 4})
-        cloud.addRecord("produto", Json{{"pro_idpk", id},
-                                        {"pro_empresa_idpk", 10},
-                                        {"pro_descricao", "Produto " + std::to_string(id)},
-                                        {"pro_observacao", std::string(id == 3 ? grande : 0, 'x')},
-                                        {"pro_tipo", "P"},
-                                        {"pro_ultima_alteracao", "05/03/2024 08:00:00"}});
+    return {{"pro_idpk", id},
+            {"pro_empresa_idpk", 10},
+            {"pro_descricao", "Produto " + std::to_string(id)},
+            {"pro_observacao", std::string(observacao, 'x')},
+            {"pro_tipo", "P"},
+            {"pro_ultima_alteracao", "05/03/2024 08:00:00"},
+            {"produto_foto", fotos}};
 }
 
-void vendas(fake::FakeCloud& cloud, size_t grande)
+void semearProdutos(fake::FakeCloud& cloud, size_t grande)
+{
+    cloud.addRecord("produto", produtoDaPagina(3, grande));
+    cloud.addRecord("produto", produtoDaPagina(4, 0));
+}
+
+// Product 3 brings a photo, its path `grande` long.
+void semearProdutosComFoto(fake::FakeCloud& cloud, size_t grande)
+{
+    cloud.addRecord("produto",
+                    produtoDaPagina(3, 0,
+                                    Json::array({{{"prf_idpk", 31},
+                                                  {"prf_empresa_idpk", 10},
+                                                  {"prf_produto_idpk", 3},
+                                                  {"prf_foto_path", std::string(grande, 'x') + ".jpg"}}})));
+    cloud.addRecord("produto", produtoDaPagina(4, 0));
+}
+
+void semearVendas(fake::FakeCloud& cloud, size_t grande)
 {
     for (int id : {502, 503}) {
         const std::string n = std::to_string(id);
@@ -75,7 +93,7 @@ void vendas(fake::FakeCloud& cloud, size_t grande)
     }
 }
 
-void notasFiscais(fake::FakeCloud& cloud, size_t)
+void semearNotasFiscais(fake::FakeCloud& cloud, size_t)
 {
     for (int id : {601, 602})
         cloud.addRecord("nota_fiscal", Json{{"nof_idpk", id},
@@ -89,7 +107,7 @@ void notasFiscais(fake::FakeCloud& cloud, size_t)
                                             {"nof_dest_nome_fantasia", "Padaria Central"}});
 }
 
-void modelos(fake::FakeCloud& cloud, size_t grande)
+void semearModelos(fake::FakeCloud& cloud, size_t grande)
 {
     for (int id : {901, 902})
         cloud.addRecord("relatorio_empresa",
@@ -102,7 +120,7 @@ void modelos(fake::FakeCloud& cloud, size_t grande)
                              {"ree_ultima_alteracao", "06/03/2024 08:00:00"}});
 }
 
-void exclusoes(fake::FakeCloud& cloud, size_t)
+void semearExclusoes(fake::FakeCloud& cloud, size_t)
 {
     long long evento = 0;
     for (const char* chave : {"7", "8"})
@@ -117,7 +135,7 @@ const RefusalCase kRefusalCases[] = {
     {"ProductUniqueIndex",
      "produto",
      Causa::RegraLocal,
-     produtos,
+     semearProdutos,
      {"create unique index teste_regra on produto (pro_descricao)",
       "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (9, 10, 'Produto 3')"},
      "drop index teste_regra",
@@ -129,7 +147,7 @@ const RefusalCase kRefusalCases[] = {
     {"ProductFullDisk",
      "produto",
      Causa::DiscoCheio,
-     produtos,
+     semearProdutos,
      {},
      nullptr,
      "select count(*) from produto where pro_idpk = 3",
@@ -137,10 +155,21 @@ const RefusalCase kRefusalCases[] = {
      "pro_idpk 3",
      "database or disk is full",
      "ProdutoGet"},
+    {"ProductPhotoFullDisk",
+     "produto",
+     Causa::DiscoCheio,
+     semearProdutosComFoto,
+     {},
+     nullptr,
+     "select count(*) from produto_foto where prf_idpk = 31",
+     "select count(*) from produto where pro_idpk = 4",
+     "prf_idpk 31",
+     "database or disk is full",
+     "ProdutoGet\\produto_foto"},
     {"SaleUniqueIndex",
      "venda",
      Causa::RegraLocal,
-     vendas,
+     semearVendas,
      {"create unique index teste_regra on fila_impressao (doc_numero)",
       "insert into fila_impressao (empresa_idpk, imp_status, doc_origem, doc_origem_id, doc_numero) "
       "values (10, 3, 2, '77', '502')"},
@@ -153,7 +182,7 @@ const RefusalCase kRefusalCases[] = {
     {"SaleFullDisk",
      "venda",
      Causa::DiscoCheio,
-     vendas,
+     semearVendas,
      {},
      nullptr,
      "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '502'",
@@ -164,7 +193,7 @@ const RefusalCase kRefusalCases[] = {
     {"InvoiceUniqueIndex",
      "nota_fiscal",
      Causa::RegraLocal,
-     notasFiscais,
+     semearNotasFiscais,
      {"create unique index teste_regra on fila_impressao (doc_numero)",
       "insert into fila_impressao (empresa_idpk, imp_status, doc_origem, doc_origem_id, doc_numero) "
       "values (10, 3, 1, '77', '601')"},
@@ -177,7 +206,7 @@ const RefusalCase kRefusalCases[] = {
     {"TemplateTrigger",
      "relatorio_empresa",
      Causa::RegraLocal,
-     modelos,
+     semearModelos,
      {"create trigger teste_regra before insert on relatorio_empresa when new.ree_idpk = 901 "
       "begin select raise(abort, 'modelo recusado por uma regra local'); end"},
      "drop trigger teste_regra",
@@ -189,7 +218,7 @@ const RefusalCase kRefusalCases[] = {
     {"TemplateFullDisk",
      "relatorio_empresa",
      Causa::DiscoCheio,
-     modelos,
+     semearModelos,
      {},
      nullptr,
      "select count(*) from relatorio_empresa where ree_idpk = 901",
@@ -200,7 +229,7 @@ const RefusalCase kRefusalCases[] = {
     {"DeletionTrigger",
      "exclusao",
      Causa::RegraLocal,
-     exclusoes,
+     semearExclusoes,
      {"insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (7, 10, 'A'), (8, 10, 'B')",
       "create trigger teste_regra before delete on produto when old.pro_idpk = 7 "
       "begin select raise(abort, 'exclusão recusada por uma regra local'); end"},
@@ -256,14 +285,13 @@ protected:
         db.execute(QString::fromUtf8(sql));
     }
     int valor(const char* sql) { return scalar(QString::fromUtf8(sql)).toInt(); }
-    // The messages logged under label.
-    QStringList logadas(const char* label)
+    // The error log's rows so far, as "label: message".
+    QStringList logadas()
     {
         QMutexLocker lock(&logMutex_);
         QStringList out;
-        for (const auto& [l, message] : logged_)
-            if (l == QLatin1String(label))
-                out << message;
+        for (const auto& [label, message] : logged_)
+            out << label + QStringLiteral(": ") + message;
         return out;
     }
 
@@ -296,11 +324,14 @@ TEST_P(RefusedRecordTable, ComesBackWithTheNextRunOnceTheCauseIsGoneAndOnlyThenM
     // A page SQLite undid keeps none of its records, and nothing after the
     // refused one was written outside it.
     EXPECT_EQ(valor(c.vizinhoFeito), discoCheio ? 0 : 1);
-    const QStringList motivos = logadas(c.label);
-    ASSERT_EQ(motivos.size(), 1) << motivos.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(motivos[0].contains(QString::fromUtf8(c.registro))) << motivos[0].toStdString();
-    EXPECT_TRUE(motivos[0].contains(QString::fromUtf8(c.motivo))) << motivos[0].toStdString();
-    EXPECT_EQ(logadas("BuscarAlteracoes").size(), 1); // the company's mark stays, and why
+    // One row for the record, what and why, and one for the company's mark.
+    const QStringList linhas = logadas();
+    ASSERT_EQ(linhas.size(), 2) << linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(linhas[0].startsWith(QString::fromUtf8(c.label) + QStringLiteral(": ")))
+        << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.registro))) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.motivo))) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("BuscarAlteracoes: "))) << linhas[1].toStdString();
 
     if (discoCheio)
         ASSERT_TRUE(disk_.makeRoom());

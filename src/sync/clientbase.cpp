@@ -9,6 +9,7 @@
 #include "core/store/recordupserter.h"
 #include "core/store/transaction.h"
 #include "sync/apiaddress.h"
+#include "sync/recordrefusals.h"
 
 #include <QUrl>
 
@@ -273,6 +274,8 @@ TSincronizacaoPai::gravarRegistros(const Json& registros, const QString& table, 
         bracket.emplace(db); // outside the transaction: SQLite ignores the pragma inside one
     Transaction transaction(db);
     RecordUpserter upserter(db, table, keyColumn);
+    RecordRefusals refusals;
+    const std::string key = keyColumn.toStdString();
     for (const Json& record : registros) {
         if (!record.is_object() || record.empty()) {
             ++result.skipped;
@@ -283,10 +286,20 @@ TSincronizacaoPai::gravarRegistros(const Json& registros, const QString& table, 
             ++result.stored;
         } catch (const std::exception& e) {
             ++result.skipped;
-            RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"), label);
+            if (!refusals.note(
+                    label, RecordRefusals::identify(key.c_str(), ObterValorJsonTexto(record, key.c_str())),
+                    e))
+                RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"), label);
+            if (!db.inTransaction()) {
+                result.stored = 0;
+                result.run =
+                    RunResult::incomplete(QStringLiteral("%1: %2").arg(table, RecordRefusals::pageUndone(e)));
+                return result;
+            }
         }
     }
     transaction.commit();
+    result.run = refusals.result(table);
     return result;
 }
 

@@ -204,17 +204,23 @@ protected:
                          const std::function<RunResult(const Json& answer)>& writePage, bool only401 = false);
 
     // Writes a page of downloaded records into table on the hub's connection,
-    // each under its key column: a new row, or the stored row with the
-    // record's columns written over. Null and empty records are skipped; a
-    // record the store refuses (no usable key, a value that does not convert)
-    // is logged under label and skipped, so that one bad record cannot stop
-    // every later run. With foreignKeysOff the page is written with
-    // enforcement off and switched on again afterwards, whatever happens.
-    // extra gives values the caller computes for a record (may be empty).
+    // in one transaction, each under its key column: a new row, or the stored
+    // row with the record's columns written over. Null and empty records are
+    // skipped; a record that cannot be stored is logged under label and
+    // skipped (see recordrefusals.h): a bad record of the service (no usable
+    // key, a value that does not convert) for good, so that it cannot stop
+    // every later run, while one the local database refused (a constraint of
+    // the local schema, a full disk) makes run incomplete, so that the mark
+    // stays and the next run brings it again. When SQLite ended the
+    // transaction on a failure, the page stops there, none of it kept. With
+    // foreignKeysOff the page is written with enforcement off and switched on
+    // again afterwards, whatever happens. extra gives values the caller
+    // computes for a record (may be empty).
     struct PageWrite
     {
         int stored = 0;
         int skipped = 0;
+        RunResult run; // incomplete when the local database refused a record
     };
     PageWrite gravarRegistros(const Json& registros, const QString& table, const QString& keyColumn,
                               const QString& label, bool foreignKeysOff = true,

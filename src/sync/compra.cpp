@@ -36,7 +36,7 @@ RunResult TCompra::Get(const QString& /*idpk*/)
     std::unique_ptr<RecordUpserter> itens = upserterFor(db, "compra_item", "coi_idpk");
     NestedRecords nested;
     RecordPageHooks item;
-    logRefusalsUnder(item, QStringLiteral("CompraGet\\itens"));
+    logRefusalsUnder(item, QStringLiteral("CompraGet\\itens"), "coi_idpk");
     RecordPageHooks hooks;
     hooks.after = [&](const RecordView& compra) {
         const std::string_view raw = compra.raw("itens");

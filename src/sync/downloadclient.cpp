@@ -166,7 +166,9 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
             stored = write(page);
             transaction.commit();
         } catch (const std::exception& e) {
-            logRefused(QLatin1String(route.label), e);
+            // A page SQLite undid has its record logged already.
+            if (!dynamic_cast<const TransactionEnded*>(&e))
+                logRefused(QLatin1String(route.label), e);
             result = RunResult::incomplete(QStringLiteral("%1: %2").arg(where, QString::fromUtf8(e.what())));
             timings_.write += Clock::now() - received;
             return Attempt::Done;
@@ -196,11 +198,15 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
 RunResult DownloadClient::download(const DownloadRoute& route, const PageWriter& write)
 {
     timings_ = {};
+    refusals_.clear();
     RunResult result = RunResult::done();
     // "restart" is this loop, never recursion: after one re-login the whole
-    // download runs once more.
-    if (attempt(route, write, false, result) == Attempt::Restart)
+    // download runs once more, its records refused or not all over again.
+    if (attempt(route, write, false, result) == Attempt::Restart) {
+        refusals_.clear();
         attempt(route, write, true, result);
+    }
+    result.add(refusals_.result(QLatin1String(route.resource)));
     return result;
 }
 
@@ -209,7 +215,7 @@ RunResult DownloadClient::download(const DownloadRoute& route, RecordUpserter& u
 {
     RecordPageHooks withLog = hooks;
     if (!withLog.refused)
-        logRefusalsUnder(withLog, QLatin1String(route.label));
+        logRefusalsUnder(withLog, QLatin1String(route.label), route.key);
     return download(route, [&](RecordPage& page) {
         const int stored = page.store(upserter, withLog);
         if (afterPage)
@@ -264,11 +270,25 @@ void DownloadClient::logRefused(const QString& label, const std::exception& erro
                      database ? QStringLiteral("EDatabaseError") : QStringLiteral("Exception"), label);
 }
 
-void DownloadClient::logRefusalsUnder(RecordPageHooks& hooks, const QString& label)
+void DownloadClient::logRefusalsUnder(RecordPageHooks& hooks, const QString& label, const char* key)
 {
-    hooks.refused = [label](const RecordView&, const std::exception& e) {
-        logRefused(label, e);
+    hooks.refused = [this, label, key](const RecordView& record, const std::exception& e) {
+        const std::string_view value = key ? record.raw(key) : std::string_view();
+        refused(label,
+                RecordRefusals::identify(
+                    key, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))),
+                e);
     };
+}
+
+void DownloadClient::refused(const QString& label, const QString& record, const std::exception& error)
+{
+    // A nested record's page ended: its own handler logged it.
+    if (const auto* ended = dynamic_cast<const TransactionEnded*>(&error))
+        throw TransactionEnded(*ended);
+    if (!refusals_.note(label, record, error))
+        logRefused(label, error);
+    RecordRefusals::requireTransaction(ConexaoWeb(), error);
 }
 
 } // namespace zk::sync

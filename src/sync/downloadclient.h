@@ -7,14 +7,20 @@
 //
 // A page is read straight from the answer's text by RecordPage into a
 // RecordUpserter, never parsed into a document first, and written with
-// foreign keys off in one transaction per page. A record the store refuses
-// (no usable key, an unreadable date, a value the table refuses) is logged
-// under the route's label and skipped. A run is complete only when every page
-// arrived whole: an answer with a failure status (not 2xx, other than the
-// re-login rule's 0 and 401), one that is not JSON, says "erro", lacks
-// "registros", holds fewer records than it announced, or a re-login that
-// leaves no token ends it as incomplete, so the caller keeps its mark where
-// it was.
+// foreign keys off in one transaction per page. A record that cannot be
+// stored is logged under the route's label and skipped, and the page goes on
+// (see recordrefusals.h): a bad record of the service (no usable key, an
+// unreadable date) for good, while one the local database refused (a
+// constraint of the local schema, a full disk) leaves the run incomplete, so
+// that the next run fetches it again. When SQLite ended the page's
+// transaction on such a failure, the page and the download end there.
+//
+// A run is complete only when every page arrived whole and the local
+// database refused none of its records: an answer with a failure status (not
+// 2xx, other than the re-login rule's 0 and 401), one that is not JSON, says
+// "erro", lacks "registros", holds fewer records than it announced, or a
+// re-login that leaves no token ends it as incomplete, so the caller keeps
+// its mark where it was.
 //
 // Re-login ways: "restart" runs the whole download again from its first page
 // after a re-login (status 0 or 401), "repeat" sends the same request again
@@ -22,6 +28,7 @@
 // most once per request; a second rejection ends the run as incomplete.
 #include "core/store/recordpage.h"
 #include "sync/clientbase.h"
+#include "sync/recordrefusals.h"
 
 #include <chrono>
 #include <functional>
@@ -116,8 +123,9 @@ protected:
     RunResult download(const DownloadRoute& route, const PageWriter& write);
     // Runs route with the standard writer: every record into route.table by
     // route.key through upserter, with hooks around each; a refused record
-    // is logged under route.label. afterPage runs after each page's records,
-    // inside the same transaction (may be empty).
+    // is logged under route.label (unless hooks.refused is set). afterPage
+    // runs after each page's records, inside the same transaction (may be
+    // empty).
     RunResult download(const DownloadRoute& route, RecordUpserter& upserter, const RecordPageHooks& hooks,
                        const std::function<void()>& afterPage = {});
 
@@ -127,11 +135,14 @@ protected:
     // An upserter of service records that refuses unreadable dates.
     static std::unique_ptr<RecordUpserter> upserterFor(Database& db, const char* table, const char* key);
 
-    // Logs a refused record under label (as the error log's class name the
-    // store's error kind).
+    // Logs a record that could not be stored under label (as the error log's
+    // class name the store's error kind).
     static void logRefused(const QString& label, const std::exception& error);
-    // hooks.refused set to log under label.
-    static void logRefusalsUnder(RecordPageHooks& hooks, const QString& label);
+    // hooks.refused set for records stored under key (named in the log) by
+    // this client's run: a bad record is logged under label and skipped, a
+    // refusal of the local database is logged and counted against the run,
+    // and a page whose transaction SQLite ended stops there.
+    void logRefusalsUnder(RecordPageHooks& hooks, const QString& label, const char* key);
 
 private:
     RestRequest request(const DownloadRoute& route, int start, const QString& flag) const;
@@ -142,8 +153,11 @@ private:
         Restart, // re-logged in: run the whole download again
     };
     Attempt attempt(const DownloadRoute& route, const PageWriter& write, bool restarted, RunResult& result);
+    // A record of the page that could not be stored (see logRefusalsUnder).
+    void refused(const QString& label, const QString& record, const std::exception& error);
 
     DownloadTimings timings_;
+    RecordRefusals refusals_; // of the run under way
 };
 
 } // namespace zk::sync

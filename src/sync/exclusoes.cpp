@@ -6,6 +6,7 @@
 #include "core/store/storeddates.h"
 #include "core/store/transaction.h"
 #include "sync/filaimpressao.h"
+#include "sync/recordrefusals.h"
 
 #include <map>
 #include <stdexcept>
@@ -141,6 +142,8 @@ RunResult TExclusoes::Get()
                           {QStringLiteral("ultima_alteracao"), formatarDataConsulta(ultimaSincronizacao())}};
         return sendBuilder(request);
     };
+    const QString label = QStringLiteral("ExclusoesGet");
+    RecordRefusals recusas;
     auto applyPage = [&](const Json& answer) {
         for (const Json& registro : *ObterValorJsonArray(answer, "registros")) {
             Evento evento;
@@ -148,14 +151,16 @@ RunResult TExclusoes::Get()
             evento.tabela = ObterValorJsonTexto(registro, "exc_tabela");
             evento.empresa = ObterValorJsonInteiro(registro, "exc_empresa_idpk");
             evento.dataHora = ObterValorJsonTexto(registro, "exc_evento_data_hora");
+            // Each event is its own transaction, undone whole when it fails.
             try {
                 aplicar(evento);
-            } catch (const DatabaseError& e) {
-                RegistrarExcecao(e.message(), QStringLiteral("EDatabaseError"),
-                                 QStringLiteral("ExclusoesGet"));
             } catch (const std::exception& e) {
-                RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EConvertError"),
-                                 QStringLiteral("ExclusoesGet"));
+                const bool store = dynamic_cast<const DatabaseError*>(&e) != nullptr;
+                if (!recusas.note(label, QStringLiteral("exclusão %1 %2").arg(evento.tabela, evento.chave),
+                                  e))
+                    RegistrarExcecao(
+                        QString::fromUtf8(e.what()),
+                        store ? QStringLiteral("EDatabaseError") : QStringLiteral("EConvertError"), label);
             }
         }
         return RunResult::done();
@@ -163,6 +168,7 @@ RunResult TExclusoes::Get()
     RunResult r = fetchPages(kTamanhoPagina, send, applyPage);
     if (!r)
         r.reason = QStringLiteral("Exclusao/Consultar: ") + r.reason;
+    r.add(recusas.result(QStringLiteral("Exclusao/Consultar")));
     return r;
 }
 

@@ -23,10 +23,12 @@
 // removes product 7 of company 3 and leaves a product 7 filed under company 4.
 //
 // Keys of integer tables must be whole numbers, and every value is bound. An
-// event that cannot be applied (such a key, a moment that is not a date-time,
-// a statement the store refuses) is logged as "ExclusoesGet" and skipped; the
-// events before it stay applied. Applying an event again removes nothing more
-// and makes no second copy.
+// event that cannot be applied is logged as "ExclusoesGet" and skipped; the
+// events before it stay applied. A bad event (such a key, a moment that is not
+// a date-time) is skipped for good; one the local database refused (a full
+// disk, a constraint of the local schema) leaves the run incomplete, so that
+// the mark stays and the next run applies it (see recordrefusals.h). Applying
+// an event again removes nothing more and makes no second copy.
 #include "sync/clientbase.h"
 
 namespace zk::sync {

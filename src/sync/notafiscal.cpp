@@ -70,12 +70,13 @@ RunResult TNotaFiscal::get(const QString& idpk)
         linha.docCliente = primeiroPreenchido(
             registro, {"nof_dest_razao_social", "nof_dest_nome_fantasia", "nof_dest_cnpj_cpf"});
     };
+    RecordRefusals recusas;
     RunResult r = fetchPages(kTamanhoPagina, send, [&](const Json& answer) {
-        enfileirarPagina(answer, *idEmpresa, kNotaFiscal, montar);
-        return RunResult::done();
+        return enfileirarPagina(answer, *idEmpresa, kNotaFiscal, montar, recusas);
     });
     if (!r)
         r.reason = QStringLiteral("NotaFiscal/NotaFiscal: ") + r.reason;
+    r.add(recusas.result(QStringLiteral("NotaFiscal/NotaFiscal")));
     return r;
 }
 

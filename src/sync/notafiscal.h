@@ -26,7 +26,8 @@ public:
     static constexpr int kTamanhoPagina = 500;
 
     // idpk empty: the paged search above (the only form the program uses).
-    // Complete when nothing is wanted or every page was read.
+    // Complete when nothing is wanted, or every page was read and the local
+    // database refused none of its invoices.
     RunResult get(const QString& idpk = QString());
 
     // The doc_status of a nof_status; null for a code outside 1 to 6.

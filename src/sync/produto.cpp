@@ -160,9 +160,9 @@ RunResult TProduto::get()
     NestedRecords nested;
 
     RecordPageHooks unidade, barra, foto;
-    logRefusalsUnder(unidade, QStringLiteral("ProdutoGet\\produto_unidade"));
-    logRefusalsUnder(barra, QStringLiteral("ProdutoGet\\produto_pacote_barra"));
-    logRefusalsUnder(foto, QStringLiteral("ProdutoGet\\produto_foto"));
+    logRefusalsUnder(unidade, QStringLiteral("ProdutoGet\\produto_unidade"), "pru_idpk");
+    logRefusalsUnder(barra, QStringLiteral("ProdutoGet\\produto_pacote_barra"), "pcb_idpk");
+    logRefusalsUnder(foto, QStringLiteral("ProdutoGet\\produto_foto"), "prf_idpk");
     StalePhotos stalePhotos(db);
     foto.before = [&stalePhotos](const RecordView& photo, Params&) {
         stalePhotos.removeIfChanged(photo);

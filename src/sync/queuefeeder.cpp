@@ -39,12 +39,13 @@ QVariant QueueFeeder::primeiroPreenchido(const Json& registro, std::initializer_
     return {};
 }
 
-void QueueFeeder::enfileirarPagina(const Json& answer, qint64 empresa, const Documento& documento,
-                                   const MontarLinha& montar)
+RunResult QueueFeeder::enfileirarPagina(const Json& answer, qint64 empresa, const Documento& documento,
+                                        const MontarLinha& montar, RecordRefusals& recusas)
 {
     const Json* registros = ObterValorJsonArray(answer, "registros");
     if (!registros || registros->empty())
-        return;
+        return RunResult::done();
+    const QString label = QLatin1String(documento.label);
     Database& db = ConexaoWeb();
     Transaction transaction(db);
     for (const Json& registro : *registros) {
@@ -72,14 +73,21 @@ void QueueFeeder::enfileirarPagina(const Json& answer, qint64 empresa, const Doc
                 continue;
             montar(registro, linha);
             FilaImpressao::inserir(db, linha);
-        } catch (const DatabaseError& e) {
-            RegistrarExcecao(e.message(), QStringLiteral("EDatabaseError"), QLatin1String(documento.label));
         } catch (const std::exception& e) {
-            RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EConvertError"),
-                             QLatin1String(documento.label));
+            const bool store = dynamic_cast<const DatabaseError*>(&e) != nullptr;
+            if (!recusas.note(
+                    label,
+                    RecordRefusals::identify(documento.chave, ObterValorJsonTexto(registro, documento.chave)),
+                    e))
+                RegistrarExcecao(QString::fromUtf8(e.what()),
+                                 store ? QStringLiteral("EDatabaseError") : QStringLiteral("EConvertError"),
+                                 label);
+            if (!db.inTransaction())
+                return RunResult::incomplete(RecordRefusals::pageUndone(e));
         }
     }
     transaction.commit();
+    return RunResult::done();
 }
 
 } // namespace zk::sync

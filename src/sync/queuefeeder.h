@@ -5,12 +5,19 @@
 //
 // Rows are filed under this client's company (the company the request was
 // for), so a run over several companies files each one's documents under it.
-// A record that cannot be queued (no key, a date that does not convert, a
-// write the store refuses) is logged under the feeder's label and skipped:
-// one bad record must not stop every later run.
+// A record that cannot be queued is logged under the feeder's label and
+// skipped, and the page goes on (see recordrefusals.h): a bad record of the
+// service (no key, a date that does not convert) for good, since one bad
+// record must not stop every later run; one the local database refused (a
+// constraint of the local schema, a full disk) is counted against the run, so
+// that the mark stays and the next run queues it. When SQLite ended the
+// page's transaction on a failure, the page stops there and the feeder ends
+// incomplete: nothing of the page is queued, and nothing after the failure
+// is written outside the page's transaction.
 #include "sync/clientbase.h"
 #include "sync/documentfilters.h"
 #include "sync/filaimpressao.h"
+#include "sync/recordrefusals.h"
 
 #include <functional>
 #include <stdexcept>
@@ -52,9 +59,11 @@ protected:
     std::optional<qint64> empresa() const;
 
     // Queues the records of one page ("registros" of answer) that the queue
-    // does not hold yet, in one transaction on the hub's connection.
-    void enfileirarPagina(const Json& answer, qint64 empresa, const Documento& documento,
-                          const MontarLinha& montar);
+    // does not hold yet, in one transaction on the hub's connection; the
+    // records the local database refused join recusas. Incomplete only when
+    // SQLite ended the page's transaction: the feeder stops there.
+    RunResult enfileirarPagina(const Json& answer, qint64 empresa, const Documento& documento,
+                               const MontarLinha& montar, RecordRefusals& recusas);
 
     // A date-time member stored as "YYYY-MM-DD HH:MM:SS": null for empty text,
     // ValorInvalido for text that is not a date-time.

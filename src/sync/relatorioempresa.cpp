@@ -108,9 +108,9 @@ RunResult TRelatorioEmpresa::Get()
                           {QStringLiteral("erro_sincronizacao"), QString()},
                           {QStringLiteral("caminho_relatorio_personalizado"), QString()},
                           {QStringLiteral("excluido"), QStringLiteral("N")}};
-    gravarRegistros(*registros, QLatin1String(kTabela), QStringLiteral("ree_idpk"),
-                    QStringLiteral("RelatorioEmpresaGet"), true, [&](const Json&) { return emDia; });
-    return RunResult::done();
+    return gravarRegistros(*registros, QLatin1String(kTabela), QStringLiteral("ree_idpk"),
+                           QStringLiteral("RelatorioEmpresaGet"), true, [&](const Json&) { return emDia; })
+        .run;
 }
 
 std::vector<TRelatorioEmpresa::Linha> TRelatorioEmpresa::linhasMarcadas(Database& db, const QString& excluido,

@@ -29,7 +29,11 @@
 // only when the list of changed tables was read whole, every client called
 // returned complete and the token is still there; otherwise it stays, and
 // the next run fetches the same changes again (downloads are upserts, so a
-// second pass loses and doubles nothing). The new mark is the service's clock
+// second pass loses and doubles nothing). A client is incomplete, among
+// other things, when the local database refused one of its records (a
+// constraint of the local schema, a full disk; see recordrefusals.h): the
+// other records are stored, and the refused one comes again with the same
+// changes until it is stored. The new mark is the service's clock
 // minus 10 seconds, taken before the first download (see marcasincronizacao.h).
 //
 // When the service says the user lost access to a company, the user is asked

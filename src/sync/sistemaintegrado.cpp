@@ -89,21 +89,21 @@ RunResult TSistemaIntegrado::GetParametro()
     for (const Json& record : *registros)
         kept.push_back(record.is_object() ? paresGuardados(record) : record);
     Database& db = ConexaoWeb();
-    gravarRegistros(kept, QLatin1String(kTabela), QStringLiteral("sip_idpk"), kLabelSalvando, false,
-                    [&db](const Json& record) {
-                        QString dados;
-                        if (const auto it = record.find("sip_dados"); it != record.end())
-                            dados = QString::fromStdString(it->get<std::string>());
-                        else
-                            dados =
-                                db.scalar(QStringLiteral("select sip_dados from sistema_integrado_parametro "
-                                                         "where sip_idpk = :id"),
-                                          {{QStringLiteral("id"), ObterValorJsonTexto(record, "sip_idpk")}})
-                                    .toString();
-                        const std::optional<QString> flat = calculados(dados);
-                        return flat ? Params{{QStringLiteral("dados_calculados"), *flat}} : Params{};
-                    });
-    return RunResult::done();
+    const PageWrite written = gravarRegistros(
+        kept, QLatin1String(kTabela), QStringLiteral("sip_idpk"), kLabelSalvando, false,
+        [&db](const Json& record) {
+            QString dados;
+            if (const auto it = record.find("sip_dados"); it != record.end())
+                dados = QString::fromStdString(it->get<std::string>());
+            else
+                dados = db.scalar(QStringLiteral("select sip_dados from sistema_integrado_parametro "
+                                                 "where sip_idpk = :id"),
+                                  {{QStringLiteral("id"), ObterValorJsonTexto(record, "sip_idpk")}})
+                            .toString();
+            const std::optional<QString> flat = calculados(dados);
+            return flat ? Params{{QStringLiteral("dados_calculados"), *flat}} : Params{};
+        });
+    return written.run;
 }
 
 RunResult TSistemaIntegrado::PostParametro()

@@ -28,7 +28,7 @@ RunResult TTabelaPreco::Get()
     NestedRecords nested;
     Params daTabela;
     RecordPageHooks excecao;
-    logRefusalsUnder(excecao, QStringLiteral("TabelaPrecoGet\\tabela_preco_excecao"));
+    logRefusalsUnder(excecao, QStringLiteral("TabelaPrecoGet\\tabela_preco_excecao"), "tpe_idpk");
     excecao.before = [&daTabela](const RecordView&, Params& extra) {
         extra = daTabela;
         return true;

@@ -29,7 +29,7 @@ RunResult TUsuarioEmpresa::get()
     std::unique_ptr<RecordUpserter> usuarios = upserterFor(db, "usuario", "usu_idpk");
     NestedRecords nested;
     RecordPageHooks usuario;
-    logRefusalsUnder(usuario, QStringLiteral("UsuarioEmpresaGet\\usuario"));
+    logRefusalsUnder(usuario, QStringLiteral("UsuarioEmpresaGet\\usuario"), "usu_idpk");
     RecordPageHooks hooks;
     hooks.before = [&](const RecordView& link, Params&) {
         const std::string_view raw = link.raw("usuario");

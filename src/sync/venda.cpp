@@ -37,16 +37,19 @@ RunResult TVenda::Get()
     if (!idEmpresa)
         return RunResult::incomplete(
             QStringLiteral("Venda/Venda: empresa inválida (\"%1\")").arg(EmpresaIdpk()));
+    // A refused sale does not keep the other types from being queued.
+    RecordRefusals recusas;
     for (const QString& tipo : tipos) {
         if (tipo.isEmpty())
             continue;
-        if (RunResult r = buscarTipo(tipo, *idEmpresa, *filtros); !r)
+        if (RunResult r = buscarTipo(tipo, *idEmpresa, *filtros, recusas); !r)
             return r;
     }
-    return RunResult::done();
+    return recusas.result(QStringLiteral("Venda/Venda"));
 }
 
-RunResult TVenda::buscarTipo(const QString& tipo, qint64 idEmpresa, const IDocumentFilters& filtros)
+RunResult TVenda::buscarTipo(const QString& tipo, qint64 idEmpresa, const IDocumentFilters& filtros,
+                             RecordRefusals& recusas)
 {
     const QString origens = filtros.ParametrosSistemaIntegradoIdpk(tipo);
     const QString marcadores = filtros.ParametrosMarcadoresIdpk(tipo);
@@ -83,8 +86,7 @@ RunResult TVenda::buscarTipo(const QString& tipo, qint64 idEmpresa, const IDocum
             registro, {"ven_cliente_nome", "ven_cliente_apelido", "ven_cliente_documento"});
     };
     RunResult r = fetchPages(kTamanhoPagina, send, [&](const Json& answer) {
-        enfileirarPagina(answer, idEmpresa, kVenda, montar);
-        return RunResult::done();
+        return enfileirarPagina(answer, idEmpresa, kVenda, montar, recusas);
     });
     if (!r)
         r.reason = QStringLiteral("Venda/Venda (%1): %2").arg(tipo, r.reason);

@@ -25,12 +25,14 @@ public:
 
     static constexpr int kTamanhoPagina = 500;
 
-    // Complete when every selected type was fetched to its last page (also
-    // when nothing is selected: then nothing is asked for).
+    // Complete when every selected type was fetched to its last page and
+    // the local database refused none of its sales (also when nothing is
+    // selected: then nothing is asked for).
     RunResult Get();
 
 private:
-    RunResult buscarTipo(const QString& tipo, qint64 empresa, const IDocumentFilters& filtros);
+    RunResult buscarTipo(const QString& tipo, qint64 empresa, const IDocumentFilters& filtros,
+                         RecordRefusals& recusas);
 };
 
 } // namespace zk::sync

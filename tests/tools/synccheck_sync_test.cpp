@@ -1,8 +1,11 @@
 // synccheck full, changes and after-update as child processes: one line a
 // company with its marks, the exit code from whether every company's run
-// completed, and a run killed midway that the next one completes.
+// completed, a record the local database refused that keeps the mark until
+// the run that stores it, and a run killed midway that the next one
+// completes.
 #include "core/store/database.h"
 #include "support/named_rows.h"
+#include "support/small_disk.h"
 #include "synccheck_fixture.h"
 
 #include <QFile>
@@ -94,6 +97,73 @@ TEST_F(SynccheckSync, AnIncompleteCompanyExitsWithThreeAndKeepsItsMark)
         EXPECT_TRUE(scalar("select data_ultima_sincronizacao from config where empresa_idpk = 10").isNull());
     }
 }
+
+// A product the local database refuses: by a unique index on the
+// description, which product 1 already holds, or for want of room.
+struct RefusalRow
+{
+    std::string name;
+    bool fullDisk;
+};
+void PrintTo(const RefusalRow& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SynccheckRefusal : public SynccheckSync, public ::testing::WithParamInterface<RefusalRow>
+{
+protected:
+    // The child's data root on a disk of its own, before anything is there.
+    SynccheckRefusal() : disk_(root(), 16) {}
+    void SetUp() override
+    {
+        if (GetParam().fullDisk && !disk_.mounted())
+            GTEST_SKIP() << "A small filesystem of its own could not be mounted ("
+                         << disk_.refusal().toStdString() << "): a full disk is not tried here";
+        SynccheckSync::SetUp();
+    }
+    SmallDisk disk_;
+};
+
+TEST_P(SynccheckRefusal, ChangesExitsIncompleteWhileARecordIsRefusedAndCompleteOnceItIsStored)
+{
+    const bool fullDisk = GetParam().fullDisk;
+    cloud.addRecord("produto", {{"pro_idpk", 4},
+                                {"pro_empresa_idpk", 10},
+                                {"pro_descricao", "Produto 1"},
+                                {"pro_observacao", std::string(fullDisk ? 3 * 1024 * 1024 : 0, 'x')},
+                                {"pro_tipo", "P"},
+                                {"pro_ultima_alteracao", "05/03/2024 08:00:00"}});
+    login({"--company", "10"});
+    execute("insert into config (codigo, empresa_idpk, data_ultima_sincronizacao) "
+            "values (1, 10, '2024-03-01 00:00:00')");
+    if (fullDisk)
+        ASSERT_TRUE(disk_.fillLeaving(1024 * 1024));
+    else
+        execute("create unique index teste_regra on produto (pro_descricao)");
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome r = synccheck({"changes"});
+        EXPECT_EQ(r.code, 3) << r.err.toStdString();
+        EXPECT_EQ(r.outLines(), QStringList{"10\t2024-03-01 00:00:00\t2024-03-01 00:00:00"});
+        EXPECT_TRUE(r.err.contains("incompleto")) << r.err.toStdString();
+        EXPECT_EQ(scalar("select count(*) from produto where pro_idpk = 4").toInt(), 0);
+    }
+
+    if (fullDisk)
+        ASSERT_TRUE(disk_.makeRoom());
+    else
+        execute("drop index teste_regra");
+    const Outcome r = synccheck({"changes"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{QStringLiteral("10\t2024-03-01 00:00:00\t") + kMarca});
+    EXPECT_EQ(scalar("select count(*) from produto where pro_idpk = 4").toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, SynccheckRefusal,
+                         ::testing::Values(RefusalRow{"UniqueIndex", false}, RefusalRow{"FullDisk", true}),
+                         RowName{});
 
 TEST_F(SynccheckSync, FullKilledMidRunIsCompletedByTheNextRunWithoutDuplicates)
 {

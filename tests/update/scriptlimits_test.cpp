@@ -5,15 +5,12 @@
 // only keeps the script for the next start.
 #include "scripts_fixture.h"
 #include "support/named_rows.h"
+#include "support/small_disk.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QStorageInfo>
 #include <QTemporaryDir>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <sys/mount.h>
 
 namespace zk::test {
 namespace {
@@ -183,30 +180,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, RollbackTable, ::testing::ValuesIn(kRollbackCa
 
 // --- a disk really full ----------------------------------------------------------------
 
-// A filesystem of a few megabytes of its own, mounted for the test and
-// unmounted after it (mounting needs root).
-class SmallDisk
+// The scripts' folder on a small filesystem of its own.
+class OnSmallDisk
 {
 protected:
-    SmallDisk()
-    {
-        if (::mount("tmpfs", QFile::encodeName(point_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=3m") == 0)
-            mounted_ = true;
-        else
-            refusal_ = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            ::umount2(QFile::encodeName(point_.path()).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
     QTemporaryDir point_;
-    bool mounted_ = false;
-    QString refusal_;
+    SmallDisk disk_{point_.path()};
 };
 
 struct FullDiskCase
@@ -227,15 +206,15 @@ const FullDiskCase kFullDiskCases[] = {
     {"AtTheCommit", 10000},
 };
 
-class FullDiskTable : public SmallDisk, public ScriptsFixture, public ::testing::TestWithParam<FullDiskCase>
+class FullDiskTable : public OnSmallDisk, public ScriptsFixture, public ::testing::TestWithParam<FullDiskCase>
 {
 protected:
     FullDiskTable() : ScriptsFixture(point_.path()) {}
     void SetUp() override
     {
-        if (!mounted_)
-            GTEST_SKIP() << "A small filesystem of its own could not be mounted (" << refusal_.toStdString()
-                         << "): a full disk is not tried here";
+        if (!disk_.mounted())
+            GTEST_SKIP() << "A small filesystem of its own could not be mounted ("
+                         << disk_.refusal().toStdString() << "): a full disk is not tried here";
     }
 };
 
@@ -245,9 +224,7 @@ TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
     setRecorded(QStringLiteral("5"));
     db.execute(QStringLiteral("pragma cache_size = %1").arg(c.cachePages));
     // The script needs about a megabyte: half of that is left.
-    const QString filler = point_.path() + QStringLiteral("/filler");
-    const qint64 free = QStorageInfo(point_.path()).bytesAvailable();
-    writeFile(filler, QByteArray(int(free - 512 * 1024), 'x'));
+    ASSERT_TRUE(disk_.fillLeaving(512 * 1024));
     storeScript(7,
                 {"insert into t values (1)",
                  "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 100) "
@@ -263,7 +240,7 @@ TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
     EXPECT_EQ(recorded(), QStringLiteral("5"));
 
     // Room again at the next start: it runs.
-    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(disk_.makeRoom());
     scripts().ExecutarSqlAtualizacao();
     EXPECT_EQ(rows(QStringLiteral("t")), 102);
     EXPECT_EQ(recorded(), QStringLiteral("7"));

@@ -1,0 +1,351 @@
+// A record the local database refused comes back: the run that met it is
+// incomplete and keeps the company's mark, the other records are stored (or,
+// when SQLite undid the page, none of it), the error log names the record and
+// why, and once the cause is gone the next incremental run stores it and
+// only then moves the mark.
+#include "core/base/errorsink.h"
+#include "core/store/transaction.h"
+#include "orchestrator_fixture.h"
+#include "support/named_rows.h"
+#include "support/small_disk.h"
+
+#include <QMutex>
+
+namespace zk::test {
+namespace {
+
+constexpr const char* kMarcaAnterior = "2024-03-02 00:00:00";
+// Larger than the room left on the full disk, however the page is written.
+constexpr size_t kRegistroGrande = 3 * 1024 * 1024;
+constexpr qint64 kEspacoLivre = 1024 * 1024;
+
+enum class Causa
+{
+    RegraLocal, // an index or trigger of the local schema refuses the record
+    DiscoCheio, // the disk has no room for it
+};
+
+struct RefusalCase
+{
+    std::string name;
+    const char* tabela; // the changed table the service lists
+    Causa causa;
+    // What the service holds: the refused record (with a text of `grande`
+    // bytes where it has one) and a neighbour in the same page.
+    void (*semear)(fake::FakeCloud& cloud, size_t grande);
+    std::vector<const char*> regra; // RegraLocal: the rule, and the local rows it clashes with
+    const char* desfazer;           // RegraLocal: drops the rule
+    const char* feito;              // 1 once the refused record is stored (or applied)
+    const char* vizinhoFeito;       // 1 once the neighbour is
+    const char* registro;           // how the log names the refused record
+    const char* motivo;             // and the database's reason
+    const char* label;              // the log label of its download
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Json produtoDaPagina(int id, size_t observacao, const Json& fotos = Json::array())
+{
+    return {{"pro_idpk", id},
+            {"pro_empresa_idpk", 10},
+            {"pro_descricao", "Produto " + std::to_string(id)},
+            {"pro_observacao", std::string(observacao, 'x')},
+            {"pro_tipo", "P"},
+            {"pro_ultima_alteracao", "05/03/2024 08:00:00"},
+            {"produto_foto", fotos}};
+}
+
+void semearProdutos(fake::FakeCloud& cloud, size_t grande)
+{
+    cloud.addRecord("produto", produtoDaPagina(3, grande));
+    cloud.addRecord("produto", produtoDaPagina(4, 0));
+}
+
+// Product 3 brings a photo, its path `grande` long.
+void semearProdutosComFoto(fake::FakeCloud& cloud, size_t grande)
+{
+    cloud.addRecord("produto",
+                    produtoDaPagina(3, 0,
+                                    Json::array({{{"prf_idpk", 31},
+                                                  {"prf_empresa_idpk", 10},
+                                                  {"prf_produto_idpk", 3},
+                                                  {"prf_foto_path", std::string(grande, 'x') + ".jpg"}}})));
+    cloud.addRecord("produto", produtoDaPagina(4, 0));
+}
+
+void semearVendas(fake::FakeCloud& cloud, size_t grande)
+{
+    for (int id : {502, 503}) {
+        const std::string n = std::to_string(id);
+        cloud.addRecord("venda", Json{{"ven_idpk", id},
+                                      {"ven_empresa_idpk", 10},
+                                      {"ven_tipo", "venda"},
+                                      {"ven_status", "Finalizada"},
+                                      {"ven_numero", n},
+                                      {"ven_cliente_nome", "Bia"},
+                                      {"ven_observacao", std::string(id == 502 ? grande : 0, 'x')},
+                                      {"ven_data_venda", "06/03/2024 09:30:00"},
+                                      {"ven_ultima_alteracao", "06/03/2024 09:30:00"},
+                                      {"itens", Json::array()}});
+    }
+}
+
+void semearNotasFiscais(fake::FakeCloud& cloud, size_t)
+{
+    for (int id : {601, 602})
+        cloud.addRecord("nota_fiscal", Json{{"nof_idpk", id},
+                                            {"nof_empresa_idpk", 10},
+                                            {"nof_ultima_alteracao", "06/03/2024 09:35:00"},
+                                            {"nof_status", 3},
+                                            {"nof_tipo", "venda"},
+                                            {"nof_numero", std::to_string(id)},
+                                            {"nof_data_emissao", "06/03/2024"},
+                                            {"nof_hora_emissao", "09:35:00"},
+                                            {"nof_dest_nome_fantasia", "Padaria Central"}});
+}
+
+void semearModelos(fake::FakeCloud& cloud, size_t grande)
+{
+    for (int id : {901, 902})
+        cloud.addRecord("relatorio_empresa",
+                        Json{{"ree_idpk", id},
+                             {"ree_empresa_idpk", 10},
+                             {"ree_descricao", "Etiqueta " + std::to_string(id)},
+                             {"ree_tipo", "BOBINA_60X40"},
+                             {"ree_caminho_url", "/files/ree.fr3"},
+                             {"ree_observacao", std::string(id == 901 ? grande : 0, 'x')},
+                             {"ree_ultima_alteracao", "06/03/2024 08:00:00"}});
+}
+
+void semearExclusoes(fake::FakeCloud& cloud, size_t)
+{
+    long long evento = 0;
+    for (const char* chave : {"7", "8"})
+        cloud.addDeletion({{"exc_idpk", ++evento},
+                           {"exc_chave", chave},
+                           {"exc_tabela", "produto"},
+                           {"exc_empresa_idpk", 10},
+                           {"exc_evento_data_hora", "06/03/2024 10:00:00"}});
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"ProductUniqueIndex",
+     "produto",
+     Causa::RegraLocal,
+     semearProdutos,
+     {"create unique index teste_regra on produto (pro_descricao)",
+      "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (9, 10, 'Produto 3')"},
+     "drop index teste_regra",
+     "select count(*) from produto where pro_idpk = 3",
+     "select count(*) from produto where pro_idpk = 4",
+     "pro_idpk 3",
+     "UNIQUE constraint failed",
+     "ProdutoGet"},
+    {"ProductFullDisk",
+     "produto",
+     Causa::DiscoCheio,
+     semearProdutos,
+     {},
+     nullptr,
+     "select count(*) from produto where pro_idpk = 3",
+     "select count(*) from produto where pro_idpk = 4",
+     "pro_idpk 3",
+     "database or disk is full",
+     "ProdutoGet"},
+    {"ProductPhotoFullDisk",
+     "produto",
+     Causa::DiscoCheio,
+     semearProdutosComFoto,
+     {},
+     nullptr,
+     "select count(*) from produto_foto where prf_idpk = 31",
+     "select count(*) from produto where pro_idpk = 4",
+     "prf_idpk 31",
+     "database or disk is full",
+     "ProdutoGet\\produto_foto"},
+    {"SaleUniqueIndex",
+     "venda",
+     Causa::RegraLocal,
+     semearVendas,
+     {"create unique index teste_regra on fila_impressao (doc_numero)",
+      "insert into fila_impressao (empresa_idpk, imp_status, doc_origem, doc_origem_id, doc_numero) "
+      "values (10, 3, 2, '77', '502')"},
+     "drop index teste_regra",
+     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '502'",
+     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '503'",
+     "ven_idpk 502",
+     "UNIQUE constraint failed",
+     "GetVenda"},
+    {"SaleFullDisk",
+     "venda",
+     Causa::DiscoCheio,
+     semearVendas,
+     {},
+     nullptr,
+     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '502'",
+     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '503'",
+     "ven_idpk 502",
+     "database or disk is full",
+     "GetVenda"},
+    {"InvoiceUniqueIndex",
+     "nota_fiscal",
+     Causa::RegraLocal,
+     semearNotasFiscais,
+     {"create unique index teste_regra on fila_impressao (doc_numero)",
+      "insert into fila_impressao (empresa_idpk, imp_status, doc_origem, doc_origem_id, doc_numero) "
+      "values (10, 3, 1, '77', '601')"},
+     "drop index teste_regra",
+     "select count(*) from fila_impressao where doc_origem = 2 and doc_origem_id = '601'",
+     "select count(*) from fila_impressao where doc_origem = 2 and doc_origem_id = '602'",
+     "nof_idpk 601",
+     "UNIQUE constraint failed",
+     "GetNotaFiscal"},
+    {"TemplateTrigger",
+     "relatorio_empresa",
+     Causa::RegraLocal,
+     semearModelos,
+     {"create trigger teste_regra before insert on relatorio_empresa when new.ree_idpk = 901 "
+      "begin select raise(abort, 'modelo recusado por uma regra local'); end"},
+     "drop trigger teste_regra",
+     "select count(*) from relatorio_empresa where ree_idpk = 901",
+     "select count(*) from relatorio_empresa where ree_idpk = 902",
+     "ree_idpk 901",
+     "modelo recusado por uma regra local",
+     "RelatorioEmpresaGet"},
+    {"TemplateFullDisk",
+     "relatorio_empresa",
+     Causa::DiscoCheio,
+     semearModelos,
+     {},
+     nullptr,
+     "select count(*) from relatorio_empresa where ree_idpk = 901",
+     "select count(*) from relatorio_empresa where ree_idpk = 902",
+     "ree_idpk 901",
+     "database or disk is full",
+     "RelatorioEmpresaGet"},
+    {"DeletionTrigger",
+     "exclusao",
+     Causa::RegraLocal,
+     semearExclusoes,
+     {"insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (7, 10, 'A'), (8, 10, 'B')",
+      "create trigger teste_regra before delete on produto when old.pro_idpk = 7 "
+      "begin select raise(abort, 'exclusão recusada por uma regra local'); end"},
+     "drop trigger teste_regra",
+     "select count(*) = 0 from produto where pro_idpk = 7",
+     "select count(*) = 0 from produto where pro_idpk = 8",
+     "exclusão produto 7",
+     "exclusão recusada por uma regra local",
+     "ExclusoesGet"},
+};
+
+class RefusedRecordTable : public OrchestratorFixture, public ::testing::WithParamInterface<RefusalCase>
+{
+protected:
+    // The data root on a disk of its own, before anything is written there.
+    RefusedRecordTable() : disk_(root(), 16) {}
+
+    void SetUp() override
+    {
+        if (GetParam().causa == Causa::DiscoCheio && !disk_.mounted())
+            GTEST_SKIP() << "A small filesystem of its own could not be mounted ("
+                         << disk_.refusal().toStdString() << "): a full disk is not tried here";
+        OrchestratorFixture::SetUp();
+        filters.notaFiscal = true;
+        entrar();
+        runtime->AbrirEmpresa("10");
+        setMarca(10, kMarcaAnterior);
+        // The log's own rows could not be written on a full disk: they are
+        // read as they are made.
+        setErrorSink([this](const QString& message, const QString&, const QString& label) {
+            QMutexLocker lock(&logMutex_);
+            logged_.push_back({label, message});
+        });
+    }
+    void TearDown() override
+    {
+        setErrorSink({});
+        OrchestratorFixture::TearDown();
+    }
+
+    // The changed-tables answer of the next run.
+    void alterada(const char* tabela)
+    {
+        const Json answer = {{"status", "sucesso"},
+                             {"total_registros", 1},
+                             {"registros", Json::array({{{"ula_tabela", tabela}}})}};
+        cloud.addFault("UltimaAlteracao/Consultar", fake::Fault::answer(answer.dump()));
+    }
+    void executar(const char* sql)
+    {
+        Database& db = runtime->Dm().Conexao();
+        ForeignKeysOff off(db); // local rows of a company the catalogue does not hold
+        db.execute(QString::fromUtf8(sql));
+    }
+    int valor(const char* sql) { return scalar(QString::fromUtf8(sql)).toInt(); }
+    // The error log's rows so far, as "label: message".
+    QStringList logadas()
+    {
+        QMutexLocker lock(&logMutex_);
+        QStringList out;
+        for (const auto& [label, message] : logged_)
+            out << label + QStringLiteral(": ") + message;
+        return out;
+    }
+
+    SmallDisk disk_;
+
+private:
+    QMutex logMutex_;
+    std::vector<std::pair<QString, QString>> logged_;
+};
+
+TEST_P(RefusedRecordTable, ComesBackWithTheNextRunOnceTheCauseIsGoneAndOnlyThenMovesTheMark)
+{
+    const RefusalCase& c = GetParam();
+    const bool discoCheio = c.causa == Causa::DiscoCheio;
+    c.semear(cloud, discoCheio ? kRegistroGrande : 0);
+    for (const char* sql : c.regra)
+        executar(sql);
+    if (discoCheio) {
+        // A small page cache makes the statement meet the full disk, not the
+        // commit: SQLite then ends the page's transaction by itself.
+        runtime->Sincronizacao().ConexaoWeb().execute(QStringLiteral("pragma cache_size = 16"));
+        ASSERT_TRUE(disk_.fillLeaving(kEspacoLivre));
+    }
+
+    alterada(c.tabela);
+    const sync::RunResult refused = sinc().BuscarAlteracoes(QString(), false);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(marca(10), kMarcaAnterior);
+    EXPECT_EQ(valor(c.feito), 0);
+    // A page SQLite undid keeps none of its records, and nothing after the
+    // refused one was written outside it.
+    EXPECT_EQ(valor(c.vizinhoFeito), discoCheio ? 0 : 1);
+    // One row for the record, what and why, and one for the company's mark.
+    const QStringList linhas = logadas();
+    ASSERT_EQ(linhas.size(), 2) << linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(linhas[0].startsWith(QString::fromUtf8(c.label) + QStringLiteral(": ")))
+        << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.registro))) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.motivo))) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[1].startsWith(QStringLiteral("BuscarAlteracoes: "))) << linhas[1].toStdString();
+
+    if (discoCheio)
+        ASSERT_TRUE(disk_.makeRoom());
+    else
+        executar(c.desfazer);
+    alterada(c.tabela);
+    const sync::RunResult stored = sinc().BuscarAlteracoes(QString(), false);
+    ASSERT_TRUE(stored) << stored.reason.toStdString();
+    EXPECT_EQ(marca(10), kMarcaEsperada);
+    EXPECT_EQ(valor(c.feito), 1);
+    EXPECT_EQ(valor(c.vizinhoFeito), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, RefusedRecordTable, ::testing::ValuesIn(kRefusalCases), RowName{});
+
+} // namespace
+} // namespace zk::test

@@ -70,6 +70,11 @@ private:
         }
         exibir(QStringLiteral("Atualizando aplicativo..."));
         QThread::msleep(100);
+        if (c_.atualizacaoConcluida && c_.atualizacaoConcluida()) {
+            concluirScriptsGuardados();
+            concluir();
+            return;
+        }
         if (!c_.temInternet()) {
             parar(QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
             return;
@@ -87,6 +92,18 @@ private:
         c_.gravarVersaoBd(QString::number(c_.versaoPrograma()));
         estado_->tipoAbertura = estado_->tipoAbertura == kResetar ? QString() : kAtualizacao;
         concluir();
+    }
+
+    // The update was done at an earlier start; only kept scripts wait, and
+    // run now when their cause is gone. The program's own update needs
+    // nothing more, so neither the Internet nor an after-update hand-over.
+    void concluirScriptsGuardados()
+    {
+        critico_.emplace();
+        const std::shared_ptr<void> scripts = c_.reservarScripts ? c_.reservarScripts() : nullptr;
+        c_.executarScriptsGuardados();
+        critico_.reset();
+        c_.gravarVersaoBd(QString::number(c_.versaoPrograma()));
     }
 
     void iniciarVerificacaoAtualizacao()

@@ -2,18 +2,16 @@
 // program down at every start: one over its time, its memory, its growth or
 // the length limit is undone whole and set aside, and so is one found started
 // at a start, and one that ended its own transaction. A disk really full
-// only keeps the script for the next start.
+// only keeps the script for the next start, and gets back the room the script
+// took; a script that fills it at two starts in a row is set aside.
 #include "scripts_fixture.h"
+#include "small_disk.h"
 #include "support/named_rows.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QStorageInfo>
 #include <QTemporaryDir>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <sys/mount.h>
 
 namespace zk::test {
 namespace {
@@ -183,30 +181,25 @@ INSTANTIATE_TEST_SUITE_P(Scripts, RollbackTable, ::testing::ValuesIn(kRollbackCa
 
 // --- a disk really full ----------------------------------------------------------------
 
-// A filesystem of a few megabytes of its own, mounted for the test and
-// unmounted after it (mounting needs root).
-class SmallDisk
+// The database on a small disk of its own, the scripts elsewhere.
+class SmallDiskScripts : public SmallDisk, public ScriptsFixture
 {
 protected:
-    SmallDisk()
+    SmallDiskScripts() : ScriptsFixture(path()) {}
+    // Why the test skips where the disk could not be mounted.
+    std::string skipMessage() const
     {
-        if (::mount("tmpfs", QFile::encodeName(point_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=3m") == 0)
-            mounted_ = true;
-        else
-            refusal_ = QString::fromLocal8Bit(std::strerror(errno));
+        return "A small filesystem of its own could not be mounted (" + refusal().toStdString() +
+               "): a full disk is not tried here";
     }
-    ~SmallDisk()
+    // What the disk holds once the program's own writes reached the file: a
+    // script that did not commit leaves it so.
+    qint64 freeBeforeTheScript()
     {
-        if (mounted_)
-            ::umount2(QFile::encodeName(point_.path()).constData(), MNT_DETACH);
+        db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return free();
     }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    QTemporaryDir point_;
-    bool mounted_ = false;
-    QString refusal_;
+    static constexpr double kTwoPages = 2 * 4096;
 };
 
 struct FullDiskCase
@@ -227,32 +220,25 @@ const FullDiskCase kFullDiskCases[] = {
     {"AtTheCommit", 10000},
 };
 
-class FullDiskTable : public SmallDisk, public ScriptsFixture, public ::testing::TestWithParam<FullDiskCase>
+class FullDiskTable : public SmallDiskScripts, public ::testing::TestWithParam<FullDiskCase>
 {
-protected:
-    FullDiskTable() : ScriptsFixture(point_.path()) {}
-    void SetUp() override
-    {
-        if (!mounted_)
-            GTEST_SKIP() << "A small filesystem of its own could not be mounted (" << refusal_.toStdString()
-                         << "): a full disk is not tried here";
-    }
 };
 
 TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
 {
+    if (!mounted())
+        GTEST_SKIP() << skipMessage();
     const FullDiskCase& c = GetParam();
     setRecorded(QStringLiteral("5"));
     db.execute(QStringLiteral("pragma cache_size = %1").arg(c.cachePages));
     // The script needs about a megabyte: half of that is left.
-    const QString filler = point_.path() + QStringLiteral("/filler");
-    const qint64 free = QStorageInfo(point_.path()).bytesAvailable();
-    writeFile(filler, QByteArray(int(free - 512 * 1024), 'x'));
+    const QString filler = fill(512 * 1024);
     storeScript(7,
                 {"insert into t values (1)",
                  "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 100) "
                  "SELECT randomblob(10000) FROM c",
                  "insert into t values (2)"});
+    const qint64 before = freeBeforeTheScript();
     scripts().ExecutarSqlAtualizacao();
 
     ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
@@ -261,6 +247,13 @@ TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
     EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
     EXPECT_EQ(rows(QStringLiteral("t")), 0);
     EXPECT_EQ(recorded(), QStringLiteral("5"));
+    // The room the script took is given back while the program runs on.
+    EXPECT_NEAR(double(free()), double(before), kTwoPages);
+    const auto toasts = screen.callsOf(QStringLiteral("ExibirMensagemAviso"));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].args.value(0),
+              QStringLiteral("Erro ao executar SQL na atualização do Zelkoria Impressão\r\nA atualização do "
+                             "banco de dados da versão 7 aguarda o próximo início: o disco está cheio."));
 
     // Room again at the next start: it runs.
     ASSERT_TRUE(QFile::remove(filler));
@@ -271,6 +264,85 @@ TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FullDiskTable, ::testing::ValuesIn(kFullDiskCases), RowName{});
+
+// A script that grows the database past what the disk holds, tried at
+// several starts of the program.
+struct DiskFillCase
+{
+    std::string name;
+    qint64 left; // free room before the first start
+    int blobs;   // the script's rows of 10,000 random bytes
+    bool roomFreedAfterTheFirst;
+    std::vector<QStringList> files; // left in the folder after each start
+};
+
+void PrintTo(const DiskFillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QString kKept = QStringLiteral("sql_7.sql");
+const QString kFillCount = QStringLiteral("sql_7.sql.disco_cheio");
+
+const DiskFillCase kDiskFillCases[] = {
+    // The disk had room, and the script filled it: it will not fit.
+    {"FilledTwiceWithNoRoomFreedIsSetAside", 1536 * 1024, 400, false, {{kKept, kFillCount}, {kSetAside}}},
+    // Room freed in between counts again from one.
+    {"RoomFreedBetweenTheFillsCountsAgain",
+     1536 * 1024,
+     400,
+     true,
+     {{kKept, kFillCount}, {kKept, kFillCount}, {kSetAside}}},
+    // Room freed is what it waited for.
+    {"RunsOnceTheRoomFreedIsEnough", 1536 * 1024, 170, true, {{kKept, kFillCount}, {}}},
+    // It met a disk already full: it waits for room, however many starts.
+    {"ADiskAlreadyFullIsWaitedFor", 512 * 1024, 100, false, {{kKept}, {kKept}, {kKept}}},
+};
+
+class DiskFillTable : public SmallDiskScripts, public ::testing::TestWithParam<DiskFillCase>
+{
+};
+
+TEST_P(DiskFillTable, GivesTheRoomBackAndSetsAsideWhatFillsTheDiskTwiceInARow)
+{
+    if (!mounted())
+        GTEST_SKIP() << skipMessage();
+    const DiskFillCase& c = GetParam();
+    setRecorded(QStringLiteral("5"));
+    const QString filler = fill(c.left);
+    storeScript(7,
+                {"insert into t values (1)",
+                 QStringLiteral("INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                                "WHERE x < %1) SELECT randomblob(10000) FROM c")
+                     .arg(c.blobs)
+                     .toStdString()});
+    for (size_t start = 0; start < c.files.size(); ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        if (start == 1 && c.roomFreedAfterTheFirst) {
+            ASSERT_TRUE(QFile::remove(filler));
+        }
+        // A new run of the program: what counts survives it.
+        db.close();
+        const qint64 before = freeBeforeTheScript();
+        scripts().ExecutarSqlAtualizacao();
+        EXPECT_EQ(filesIn(folder), c.files[start]);
+        // Unless it ran, the script took nothing from the disk.
+        if (!c.files[start].isEmpty()) {
+            EXPECT_NEAR(double(free()), double(before), kTwoPages);
+        }
+    }
+    const QStringList last = c.files.back();
+    if (last.contains(kSetAside)) {
+        EXPECT_TRUE(errors.all().back().message.contains(QStringLiteral("two starts in a row")))
+            << errors.all().back().message.toStdString();
+        EXPECT_EQ(recorded(), QStringLiteral("5"));
+    }
+    if (last.isEmpty()) {
+        EXPECT_EQ(recorded(), QStringLiteral("7"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DiskFillTable, ::testing::ValuesIn(kDiskFillCases), RowName{});
 
 // --- found started ------------------------------------------------------------------
 

@@ -181,16 +181,19 @@ INSTANTIATE_TEST_SUITE_P(Scripts, RollbackTable, ::testing::ValuesIn(kRollbackCa
 
 // --- a disk really full ----------------------------------------------------------------
 
-// The database on a small disk of its own, the scripts elsewhere.
-class SmallDiskScripts : public SmallDisk, public ScriptsFixture
+// The database on a small disk of its own, the scripts elsewhere, and
+// versao_bd 5 (the script is for version 7).
+template <typename Case>
+class SmallDiskTable : public SmallDisk, public ScriptsFixture, public ::testing::TestWithParam<Case>
 {
 protected:
-    SmallDiskScripts() : ScriptsFixture(path()) {}
-    // Why the test skips where the disk could not be mounted.
-    std::string skipMessage() const
+    SmallDiskTable() : ScriptsFixture(path()) {}
+    void SetUp() override
     {
-        return "A small filesystem of its own could not be mounted (" + refusal().toStdString() +
-               "): a full disk is not tried here";
+        if (!mounted())
+            GTEST_SKIP() << "A small filesystem of its own could not be mounted (" << refusal().toStdString()
+                         << "): a full disk is not tried here";
+        setRecorded(QStringLiteral("5"));
     }
     // What the disk holds once the program's own writes reached the file: a
     // script that did not commit leaves it so.
@@ -220,16 +223,11 @@ const FullDiskCase kFullDiskCases[] = {
     {"AtTheCommit", 10000},
 };
 
-class FullDiskTable : public SmallDiskScripts, public ::testing::TestWithParam<FullDiskCase>
-{
-};
+using FullDiskTable = SmallDiskTable<FullDiskCase>;
 
 TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
 {
-    if (!mounted())
-        GTEST_SKIP() << skipMessage();
     const FullDiskCase& c = GetParam();
-    setRecorded(QStringLiteral("5"));
     db.execute(QStringLiteral("pragma cache_size = %1").arg(c.cachePages));
     // The script needs about a megabyte: half of that is left.
     const QString filler = fill(512 * 1024);
@@ -299,16 +297,11 @@ const DiskFillCase kDiskFillCases[] = {
     {"ADiskAlreadyFullIsWaitedFor", 512 * 1024, 100, false, {{kKept}, {kKept}, {kKept}}},
 };
 
-class DiskFillTable : public SmallDiskScripts, public ::testing::TestWithParam<DiskFillCase>
-{
-};
+using DiskFillTable = SmallDiskTable<DiskFillCase>;
 
 TEST_P(DiskFillTable, GivesTheRoomBackAndSetsAsideWhatFillsTheDiskTwiceInARow)
 {
-    if (!mounted())
-        GTEST_SKIP() << skipMessage();
     const DiskFillCase& c = GetParam();
-    setRecorded(QStringLiteral("5"));
     const QString filler = fill(c.left);
     storeScript(7,
                 {"insert into t values (1)",

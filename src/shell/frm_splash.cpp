@@ -70,12 +70,14 @@ private:
         }
         exibir(QStringLiteral("Atualizando aplicativo..."));
         QThread::msleep(100);
-        if (c_.atualizacaoConcluida && c_.atualizacaoConcluida()) {
-            concluirScriptsGuardados();
-            concluir();
-            return;
-        }
         if (!c_.temInternet()) {
+            // Done at an earlier start but for a script kept for a later one:
+            // nothing is left to fetch, and the start goes on.
+            if (c_.atualizacaoConcluida && c_.atualizacaoConcluida()) {
+                concluirScriptsGuardados();
+                concluir();
+                return;
+            }
             parar(QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
             return;
         }
@@ -94,9 +96,8 @@ private:
         concluir();
     }
 
-    // The update was done at an earlier start; only kept scripts wait, and
-    // run now when their cause is gone. The program's own update needs
-    // nothing more, so neither the Internet nor an after-update hand-over.
+    // Only kept scripts wait: they run now when their cause is gone. The
+    // program's own update needs nothing more, so no after-update hand-over.
     void concluirScriptsGuardados()
     {
         critico_.emplace();

@@ -21,10 +21,10 @@
 //   half-updated database is never opened. versao_app is advanced only
 //   after the scripts and their marker were acted on, so the next start
 //   tries again.
-// - A start after an update that was done but for scripts kept for a later
-//   start (atualizacaoConcluida) fetches nothing: it runs the kept scripts
-//   that can run now and goes on to the hand-over, with or without
-//   Internet; what still waits is told by the scripts' own toast.
+// - Without Internet, a start after an update that was done but for scripts
+//   kept for a later start (atualizacaoConcluida) runs the kept scripts that
+//   can run now and goes on to the hand-over; what still waits is told by
+//   the scripts' own toast. With Internet it updates as any update's start.
 // - A rebuild with no open user skips that user's re-login and goes on. Another
 //   stored user's credentials are dropped only when the service refuses them
 //   (an "erro" answer); no answer leaves them as they were.

@@ -112,8 +112,8 @@ public:
     void RegistrarVersaoBd(const QString& versaoBd);
     // True when this program's update was fetched and acted on at an earlier
     // start and only scripts kept in the folder hold versao_bd back: running
-    // them (ExecutarSqlAtualizacao) and RegistrarVersaoBd complete it, with or
-    // without the Internet.
+    // them (ExecutarSqlAtualizacao) and RegistrarVersaoBd complete it, so a
+    // start without Internet can.
     bool AtualizacaoConcluida();
     // "resetar" when its marker exists, else "refazer_bd" when that one does,
     // else empty.

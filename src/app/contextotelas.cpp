@@ -61,6 +61,14 @@ void contextoSplash(ContextoSplash& c, TFrmBackGround* w, sync::Runtime* r)
         scripts->ExecutarSqlAtualizacao();
         return scripts->LerMarcadorAtualizacao();
     };
+    c.atualizacaoConcluida = [r] {
+        auto* scripts = r->encontrar<update::TScriptsAtualizacao>();
+        return scripts && scripts->AtualizacaoConcluida();
+    };
+    c.executarScriptsGuardados = [r] {
+        if (auto* scripts = r->encontrar<update::TScriptsAtualizacao>())
+            scripts->ExecutarSqlAtualizacao();
+    };
     c.removerMarcadores = [r] {
         if (auto* scripts = r->encontrar<update::TScriptsAtualizacao>())
             scripts->RemoverMarcadoresAtualizacao();

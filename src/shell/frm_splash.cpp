@@ -71,6 +71,13 @@ private:
         exibir(QStringLiteral("Atualizando aplicativo..."));
         QThread::msleep(100);
         if (!c_.temInternet()) {
+            // Done at an earlier start but for a script kept for a later one:
+            // nothing is left to fetch, and the start goes on.
+            if (c_.atualizacaoConcluida && c_.atualizacaoConcluida()) {
+                concluirScriptsGuardados();
+                concluir();
+                return;
+            }
             parar(QStringLiteral("Não é possível efetuar a atualização sem conexão com a internet!"));
             return;
         }
@@ -87,6 +94,17 @@ private:
         c_.gravarVersaoBd(QString::number(c_.versaoPrograma()));
         estado_->tipoAbertura = estado_->tipoAbertura == kResetar ? QString() : kAtualizacao;
         concluir();
+    }
+
+    // Only kept scripts wait: they run now when their cause is gone. The
+    // program's own update needs nothing more, so no after-update hand-over.
+    void concluirScriptsGuardados()
+    {
+        critico_.emplace();
+        const std::shared_ptr<void> scripts = c_.reservarScripts ? c_.reservarScripts() : nullptr;
+        c_.executarScriptsGuardados();
+        critico_.reset();
+        c_.gravarVersaoBd(QString::number(c_.versaoPrograma()));
     }
 
     void iniciarVerificacaoAtualizacao()

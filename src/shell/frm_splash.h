@@ -15,11 +15,16 @@
 // - Every change of the status text, the error line and the animation made
 //   by the worker is handed to the main thread and waited for.
 // - The sequence stops, showing "Reabra o aplicativo..." and handing over
-//   nothing, when scripts are due without Internet, when the open user's
-//   re-login after a rebuild is refused, and when any step raises (logged
-//   under "CarregarInformacoes"): a half-updated database is never opened.
-//   versao_app is advanced only after the scripts and their marker were
-//   acted on, so the next start tries again.
+//   nothing, when this version's scripts are still to be fetched without
+//   Internet, when the open user's re-login after a rebuild is refused, and
+//   when any step raises (logged under "CarregarInformacoes"): a
+//   half-updated database is never opened. versao_app is advanced only
+//   after the scripts and their marker were acted on, so the next start
+//   tries again.
+// - Without Internet, a start after an update that was done but for scripts
+//   kept for a later start (atualizacaoConcluida) runs the kept scripts that
+//   can run now and goes on to the hand-over; what still waits is told by
+//   the scripts' own toast. With Internet it updates as any update's start.
 // - A rebuild with no open user skips that user's re-login and goes on. Another
 //   stored user's credentials are dropped only when the service refuses them
 //   (an "erro" answer); no answer leaves them as they were.
@@ -73,6 +78,11 @@ struct ContextoSplash
     // Fetches and runs the service's scripts; returns the marker found
     // ("resetar", "refazer_bd" or empty).
     std::function<QString()> aplicarScripts;
+    // True when this version's update was fetched and acted on at an earlier
+    // start and only scripts kept for a later start hold versao_bd back.
+    std::function<bool()> atualizacaoConcluida;
+    // Runs the scripts kept for a later start (fetches nothing).
+    std::function<void()> executarScriptsGuardados;
     std::function<void()> removerMarcadores;
     // Empties the database (no user, company or setting left) and creates
     // the schema again.

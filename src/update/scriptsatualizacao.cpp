@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -108,10 +110,81 @@ std::vector<ScriptGuardado> scriptsDevidos(const QString& pasta, int versaoProgr
     return due;
 }
 
-void avisarErroScript()
+// The toast of a failed script; aguarda, when given, says which script
+// waits for the next start and why.
+void avisarErroScript(const QString& aguarda = {})
 {
-    screenServices().ExibirMensagemAviso(kMensagemErroScript, QStringLiteral("erro"),
-                                         QStringLiteral("TopCentro"), 5);
+    screenServices().ExibirMensagemAviso(
+        aguarda.isEmpty() ? kMensagemErroScript : kMensagemErroScript + QStringLiteral("\r\n") + aguarda,
+        QStringLiteral("erro"), QStringLiteral("TopCentro"), 5);
+}
+
+QString textoAguarda(int versao, const QString& motivo)
+{
+    return QStringLiteral("A atualização do banco de dados da versão %1 aguarda o próximo início: %2.")
+        .arg(versao)
+        .arg(motivo);
+}
+
+// The connection's busy time-out is 0 while it lives.
+class EsperaSuspensa
+{
+public:
+    EsperaSuspensa(sqlite3* db, int antes) : db_(db), antes_(antes) { sqlite3_busy_timeout(db_, 0); }
+    ~EsperaSuspensa() { sqlite3_busy_timeout(db_, antes_); }
+    EsperaSuspensa(const EsperaSuspensa&) = delete;
+    EsperaSuspensa& operator=(const EsperaSuspensa&) = delete;
+
+private:
+    sqlite3* db_;
+    int antes_;
+};
+
+// A disk with almost no room left stopped the script: no fault of its own.
+class DiscoCheioNoScript : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why a failure keeps a script for the next start, in the user's words.
+QString motivoMantidoParaUsuario(const std::exception& e)
+{
+    if (dynamic_cast<const DiscoCheioNoScript*>(&e))
+        return QStringLiteral("o disco está cheio");
+    const auto* erro = dynamic_cast<const DatabaseError*>(&e);
+    if (erro && (erro->primaryCode() == SQLITE_BUSY || erro->primaryCode() == SQLITE_LOCKED))
+        return QStringLiteral("o banco de dados está em uso por outro programa");
+    return QStringLiteral("não foi possível executá-la agora");
+}
+
+// Counts the starts in a row at which a script filled the disk: the file
+// contagem holds the room the disk had before it at the last fill. Returns
+// why the script is set aside at a second fill with no room freed since;
+// empty while it waits for room.
+QString contarDiscoCheio(const QString& contagem, qint64 livreAntes, bool discoJaCheio)
+{
+    // A disk already full before the script is no measure of the script: it
+    // waits for room, however long that takes.
+    if (discoJaCheio || livreAntes < 0) {
+        QFile::remove(contagem);
+        return {};
+    }
+    try {
+        bool lido = false;
+        const qint64 livreDaVez = LerArquivoTexto(contagem).trimmed().toLongLong(&lido);
+        if (lido && livreAntes < livreDaVez + TScriptsAtualizacao::kEspacoLiberado)
+            return QStringLiteral("it filled the disk at two starts in a row with no room freed in between "
+                                  "(%1 bytes free before it, %2 at the start before): it needs more room "
+                                  "than the disk has")
+                .arg(livreAntes)
+                .arg(livreDaVez);
+        GravarArquivoTexto(contagem, QString::number(livreAntes));
+    } catch (const std::exception& e) {
+        RegistrarExcecao(QStringLiteral("%1: %2").arg(contagem, QString::fromUtf8(e.what())),
+                         QStringLiteral("EInOutError"), QStringLiteral("ExecutarSqlAtualizacao2"));
+    }
+    return {};
 }
 
 // True when the script set aside for the same version holds this very text.
@@ -148,7 +221,7 @@ QString motivoDoLimite(const SandboxSql& sandbox, const std::exception& e)
         // The growth bound leaves the disk's room alone; a full disk is no
         // fault of the script's and may be freed before the next start.
         if (sandbox.discoCheio())
-            throw std::runtime_error(
+            throw DiscoCheioNoScript(
                 QStringLiteral("the disk is full: %1").arg(QString::fromUtf8(e.what())).toStdString());
         return QStringLiteral("it made the database grow past its bound");
     case SQLITE_BUSY:
@@ -234,6 +307,9 @@ void TScriptsAtualizacao::guardarEntrada(const Json& entrada, int versao)
         // A script set aside stays aside: storing it again would run it again.
         if (igualAoRecusado(caminho, text))
             return;
+        // Another script for V is not the one that filled the disk.
+        if (QFile::exists(caminho) && LerArquivoTexto(caminho) != text)
+            QFile::remove(caminho + QLatin1String(kDiscoCheio));
         GravarArquivoTexto(caminho, text);
     } catch (const std::exception& e) {
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EInOutError"),
@@ -249,7 +325,12 @@ void TScriptsAtualizacao::ExecutarSqlAtualizacao()
     if (const QString motivo = motivoPastaInsegura(pastaSql_); !motivo.isEmpty()) {
         RegistrarExcecao(QStringLiteral("Scripts not run: %1").arg(motivo), QStringLiteral("Exception"),
                          QStringLiteral("ExecutarSqlAtualizacao2"));
-        avisarErroScript();
+        const std::optional<int> espera = primeiroPendente();
+        avisarErroScript(
+            espera ? textoAguarda(*espera, QStringLiteral("a pasta %1 pertence a outro usuário ou pode ser "
+                                                          "alterada por outros usuários")
+                                               .arg(QDir::toNativeSeparators(pastaSql_)))
+                   : QString());
         return;
     }
     separarIniciados();
@@ -258,6 +339,7 @@ void TScriptsAtualizacao::ExecutarSqlAtualizacao()
             // Already run (versao_bd moves with each script's commit), or set aside.
             if (script.versao <= versaoBanco() ||
                 igualAoRecusado(script.caminho, LerArquivoTexto(script.caminho))) {
+                QFile::remove(script.caminho + QLatin1String(kDiscoCheio));
                 if (!QFile::remove(script.caminho))
                     throw std::runtime_error("a script run or set aside could not be deleted");
                 continue;
@@ -266,12 +348,14 @@ void TScriptsAtualizacao::ExecutarSqlAtualizacao()
         } catch (const std::exception& e) {
             RegistrarExcecao(QStringLiteral("%1: %2").arg(script.caminho, QString::fromUtf8(e.what())),
                              QStringLiteral("Exception"), QStringLiteral("ExecutarSqlAtualizacao2"));
-            avisarErroScript();
             // Kept for the next start: the later ones wait behind it, or
             // their commits would move versao_bd past it and it would be
             // deleted unrun.
-            if (aindaPendente(script.versao, script.caminho))
+            if (aindaPendente(script.versao, script.caminho)) {
+                avisarErroScript(textoAguarda(script.versao, motivoMantidoParaUsuario(e)));
                 return;
+            }
+            avisarErroScript();
         }
     }
 }
@@ -285,12 +369,17 @@ bool TScriptsAtualizacao::aindaPendente(int versao, const QString& caminho)
     }
 }
 
-bool TScriptsAtualizacao::haScriptPendente()
+std::optional<int> TScriptsAtualizacao::primeiroPendente()
 {
     for (const ScriptGuardado& script : scriptsDevidos(pastaSql_, versaoPrograma_))
         if (aindaPendente(script.versao, script.caminho))
-            return true;
-    return false;
+            return script.versao;
+    return std::nullopt;
+}
+
+QString TScriptsAtualizacao::arquivoConcluida() const
+{
+    return pastaSql_ + QStringLiteral("/atualizacao_%1.concluida").arg(versaoPrograma_);
 }
 
 void TScriptsAtualizacao::RegistrarVersaoBd(const QString& versaoBd)
@@ -298,9 +387,29 @@ void TScriptsAtualizacao::RegistrarVersaoBd(const QString& versaoBd)
     std::lock_guard lock(mutexScriptsAtualizacao());
     // A database without the row was just made (new, rebuilt or reset) with
     // this version's schema: scripts left for an older one are not its own.
-    if (LerVersaoBd(conexao_) && haScriptPendente())
+    if (LerVersaoBd(conexao_) && primeiroPendente()) {
+        // Nothing is left to fetch: the next start only runs the kept scripts,
+        // and needs no Internet for that.
+        if (!QFile::exists(arquivoConcluida())) {
+            try {
+                GravarArquivoTexto(arquivoConcluida(), QString());
+            } catch (const std::exception& e) {
+                RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EInOutError"),
+                                 QStringLiteral("ExecutarSqlAtualizacao2"));
+            }
+        }
         return;
+    }
     GravarVersaoBd(conexao_, versaoBd, Clock::now());
+    for (const QString& nome :
+         QDir(pastaSql_).entryList({QStringLiteral("atualizacao_*.concluida")}, QDir::Files | QDir::Hidden))
+        QFile::remove(pastaSql_ + QLatin1Char('/') + nome);
+}
+
+bool TScriptsAtualizacao::AtualizacaoConcluida()
+{
+    std::lock_guard lock(mutexScriptsAtualizacao());
+    return QFile::exists(arquivoConcluida());
 }
 
 void TScriptsAtualizacao::separarIniciados()
@@ -331,6 +440,7 @@ void TScriptsAtualizacao::separar(const QString& origem, const QString& caminho,
 {
     const QString recusado = caminho + QLatin1String(kRecusado);
     QFile::remove(recusado);
+    QFile::remove(caminho + QLatin1String(kDiscoCheio));
     QString mensagem = QStringLiteral("%1 set aside: %2").arg(caminho, motivo);
     if (!QFile::rename(origem, recusado) && !QFile::remove(origem))
         mensagem += QStringLiteral(" (it could not be moved away)");
@@ -347,36 +457,87 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho, int versao)
     QFile::remove(iniciado);
     if (!QFile::rename(caminho, iniciado))
         throw std::runtime_error("the script could not be marked as started");
+    const QString contagem = caminho + QLatin1String(kDiscoCheio);
     QString excedeu; // why the whole script is undone and set aside
-    try {
+    {
         const Database::Lock trava = conexao_.lock();
-        // Outside the script's transaction, and outliving it: its end
-        // drops the script's temporary tables with the temporary schema.
-        SandboxSql sandbox(conexao_.handle(), limites_);
-        Transaction arquivo(conexao_);
-        // Committed with the script's own changes (and undone with them): a
-        // script that ran is not run again, whatever happens before the
-        // start-up records the program's version. Written before the script's
-        // first statement, while the schema is still the program's own.
-        GravarVersaoBd(conexao_, QString::number(versao), Clock::now());
-        const EsquemaBanco esquemaAntes = lerEsquema(conexao_);
-        excedeu = executarInstrucoes(sandbox, linhas);
-        if (excedeu.isEmpty())
-            excedeu = motivoEsquemaRecusado(conexao_, esquemaAntes);
-        // Over a limit nothing of the script stays: arquivo undoes it all.
-        if (excedeu.isEmpty())
-            excedeu = confirmar(arquivo, sandbox);
-    } catch (...) {
-        // Not the script's fault: it stays to be run at the next start.
-        QFile::rename(iniciado, caminho);
-        throw;
+        // The log then holds nothing committed, so truncating it after a
+        // script that failed gives back all the script took, and needs no room.
+        truncarLog();
+        const qint64 livreAntes = espacoLivre();
+        bool discoJaCheio = false;
+        try {
+            excedeu = executarTransacao(linhas, versao, discoJaCheio);
+        } catch (const DiscoCheioNoScript&) {
+            truncarLog();
+            excedeu = contarDiscoCheio(contagem, livreAntes, discoJaCheio);
+            if (excedeu.isEmpty()) {
+                // It waits for room: it stays to be run at the next start.
+                QFile::rename(iniciado, caminho);
+                throw;
+            }
+        } catch (...) {
+            truncarLog();
+            QFile::remove(contagem);
+            // Not the script's fault: it stays to be run at the next start.
+            QFile::rename(iniciado, caminho);
+            throw;
+        }
+        if (!excedeu.isEmpty())
+            truncarLog();
     }
     if (!excedeu.isEmpty()) {
         separar(iniciado, caminho, excedeu);
         return;
     }
+    QFile::remove(contagem);
     if (!QFile::remove(iniciado))
         throw std::runtime_error("the script ran and was committed, but its file could not be deleted");
+}
+
+QString TScriptsAtualizacao::executarTransacao(const QStringList& linhas, int versao, bool& discoJaCheio)
+{
+    // Outside the script's transaction, and outliving it: its end
+    // drops the script's temporary tables with the temporary schema.
+    SandboxSql sandbox(conexao_.handle(), limites_);
+    discoJaCheio = sandbox.discoCheio();
+    Transaction arquivo(conexao_);
+    // Committed with the script's own changes (and undone with them): a
+    // script that ran is not run again, whatever happens before the
+    // start-up records the program's version. Written before the script's
+    // first statement, while the schema is still the program's own.
+    GravarVersaoBd(conexao_, QString::number(versao), Clock::now());
+    const EsquemaBanco esquemaAntes = lerEsquema(conexao_);
+    QString excedeu = executarInstrucoes(sandbox, linhas);
+    if (excedeu.isEmpty())
+        excedeu = motivoEsquemaRecusado(conexao_, esquemaAntes);
+    // Over a limit nothing of the script stays: arquivo undoes it all.
+    if (excedeu.isEmpty())
+        excedeu = confirmar(arquivo, sandbox);
+    return excedeu;
+}
+
+void TScriptsAtualizacao::truncarLog()
+{
+    // The write-ahead log keeps the size a script's writes gave it until the
+    // connection closes, on a full disk all of its room. Never waits: a
+    // connection that holds the database keeps the log as it is for now.
+    try {
+        const Database::Lock trava = conexao_.lock();
+        const EsperaSuspensa semEspera(conexao_.handle(),
+                                       conexao_.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt());
+        conexao_.scalar(QStringLiteral("PRAGMA main.wal_checkpoint(TRUNCATE)"));
+    } catch (const std::exception& e) {
+        RegistrarExcecao(
+            QStringLiteral("The write-ahead log could not be truncated: %1").arg(QString::fromUtf8(e.what())),
+            QStringLiteral("EDatabaseError"), QStringLiteral("ExecutarSqlAtualizacao2"));
+    }
+}
+
+qint64 TScriptsAtualizacao::espacoLivre()
+{
+    const QStorageInfo disco(QFileInfo(conexao_.absolutePath()).absolutePath());
+    return disco.isValid() ? disco.bytesAvailable() : -1;
 }
 
 QString TScriptsAtualizacao::executarInstrucoes(SandboxSql& sandbox, const QStringList& linhas)

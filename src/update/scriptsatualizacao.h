@@ -19,6 +19,12 @@
 //   program would evaluate later (esquemascript.h), or its commit failed on
 //   what it left (a deferred foreign key); its whole file is then undone. The
 //   same script stored again for V is not kept (a different one is).
+// - "sql_<V>.sql.disco_cheio": the script filled the disk at the last start
+//   that tried it; the file holds the free bytes the disk had before it.
+// - "atualizacao_<P>.concluida": the update of program version P was fetched
+//   and acted on at an earlier start, and only scripts kept in the folder
+//   hold versao_bd back (written by RegistrarVersaoBd, removed once it
+//   records a version).
 // - "refazer_bd.txt", "resetar.txt": empty markers.
 //
 // Rules:
@@ -34,11 +40,20 @@
 //   file of a V not above versao_bd is deleted unrun.
 // - A failure of the file that is not the script's (unreadable, the database
 //   busy or failing, the disk full) is logged ("ExecutarSqlAtualizacao2")
-//   with a toast, and the file is kept for the next start. Nothing then
-//   moves versao_bd past it: the later scripts wait behind it, and the
-//   start-up's record (RegistrarVersaoBd) leaves versao_bd alone, so it runs
-//   first at the next start. A failure after the commit (the file's delete)
-//   is logged as such; the script is not run again.
+//   with a toast that says which script waits and why, and the file is kept
+//   for the next start. Nothing then moves versao_bd past it: the later
+//   scripts wait behind it, and the start-up's record (RegistrarVersaoBd)
+//   leaves versao_bd alone, so it runs first at the next start, which needs
+//   no Internet for it (AtualizacaoConcluida). A failure after the commit
+//   (the file's delete) is logged as such; the script is not run again.
+// - A script that did not commit gives the disk back what it took: the
+//   write-ahead log is emptied before each script and truncated after one
+//   that failed or was kept (it keeps its size until the connection closes
+//   otherwise). A script that fills the disk (there was room before it) at
+//   two starts in a row, with no room freed in between (kEspacoLiberado), needs
+//   more than the disk has and is set aside; the count starts again when it
+//   meets a disk that was already full, fails for another reason, or is
+//   stored again with another text.
 // - Statements run inside SandboxSql (no ATTACH, no DETACH, no extensions,
 //   no virtual tables, no triggers, no views, no writes to versao_app nor
 //   indexes on it, few pragmas, allowed functions only, bounded time, memory
@@ -90,10 +105,16 @@ public:
     // The start-up's record that the scripts were acted on: versao_bd :=
     // versaoBd, unless a script due now is still in the folder (kept for the
     // next start), where versao_bd stays as the scripts that ran left it so
-    // that the kept one runs first at the next start. A database without the
-    // row (new, rebuilt or reset: its schema is this version's) records it
+    // that the kept one runs first at the next start, and the update is
+    // recorded as done (AtualizacaoConcluida). A database without the row
+    // (new, rebuilt or reset: its schema is this version's) records it
     // whatever waits.
     void RegistrarVersaoBd(const QString& versaoBd);
+    // True when this program's update was fetched and acted on at an earlier
+    // start and only scripts kept in the folder hold versao_bd back: running
+    // them (ExecutarSqlAtualizacao) and RegistrarVersaoBd complete it, so a
+    // start without Internet can.
+    bool AtualizacaoConcluida();
     // "resetar" when its marker exists, else "refazer_bd" when that one does,
     // else empty.
     QString LerMarcadorAtualizacao();
@@ -107,15 +128,23 @@ public:
     static constexpr const char* kResetar = "resetar.txt";
     static constexpr const char* kIniciado = ".iniciado";
     static constexpr const char* kRecusado = ".recusado";
+    static constexpr const char* kDiscoCheio = ".disco_cheio";
+    // More free room than this since the last fill counts as room freed.
+    static constexpr qint64 kEspacoLiberado = qint64(1024) * 1024;
 
 private:
     int versaoBanco();
     void guardarEntrada(const Json& entrada, int versao);
     void executarArquivo(const QString& caminho, int versao);
+    QString executarTransacao(const QStringList& linhas, int versao, bool& discoJaCheio);
     QString executarInstrucoes(SandboxSql& sandbox, const QStringList& linhas);
+    void truncarLog();
+    qint64 espacoLivre();
+    QString arquivoConcluida() const;
     QString confirmar(Transaction& arquivo, const SandboxSql& sandbox);
     bool aindaPendente(int versao, const QString& caminho);
-    bool haScriptPendente();
+    // The first script due now that is still in the folder.
+    std::optional<int> primeiroPendente();
     void separarIniciados();
     void separar(const QString& origem, const QString& caminho, const QString& motivo);
 

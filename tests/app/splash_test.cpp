@@ -9,12 +9,14 @@
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
 #include "core/store/statement.h"
+#include "core/store/transaction.h"
 #include "shell/busy_spinner.h"
 #include "shell/frm_background.h"
 #include "shell/frm_splash.h"
 #include "shell/routes.h"
 #include "support/event_wait.h"
 #include "support/named_rows.h"
+#include "support/small_disk.h"
 #include "sync/runtime.h"
 #include "sync_fixture.h"
 #include "update/scriptsatualizacao.h"
@@ -28,6 +30,9 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zk::test {
 namespace {
@@ -130,6 +135,7 @@ protected:
     {
         SyncFixture::SetUp();
         hub.reset(); // the runtime makes its own
+        antesDoPrograma();
         // Shorter than the reuse margin: every re-login asks the service.
         cloud.setTokenLifetime(std::chrono::seconds(60));
         cloud.addUser(Json::parse(R"({"usu_idpk": 8, "usu_nome": "Bia", "usu_email": "bia@mercado.test",
@@ -156,6 +162,9 @@ protected:
             entregas << rota;
         };
     }
+
+    // Runs before the program's objects are made on the data root.
+    virtual void antesDoPrograma() {}
 
     void TearDown() override
     {
@@ -236,6 +245,16 @@ protected:
     QString versaoBd()
     {
         return runtime->Dm().Conexao().scalar(QStringLiteral("select versao_bd from versao_app")).toString();
+    }
+
+    // The texts of the scripts' error toasts.
+    QStringList toastsErro() const
+    {
+        QStringList textos;
+        for (const ScreenCall& c : screens->callsOf(QStringLiteral("ExibirMensagemAviso")))
+            if (c.args.value(1) == QLatin1String("erro"))
+                textos << c.args.value(0);
+        return textos;
     }
 
     QStringList toastsAviso() const
@@ -409,6 +428,182 @@ TEST_F(SplashFixture, TheHandOverGivesTheWindowTheCompanysLastSynchronization)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().args.value(0), QStringLiteral("2026-12-01 08:00:00"));
 }
+
+// --- a script kept for a later start ------------------------------------------
+
+enum class Causa
+{
+    DiscoCheio,
+    PastaQueOutrosAlteram,
+    PastaDeOutroDono,
+    BancoOcupado,
+};
+
+struct CasoGuardado
+{
+    std::string name;
+    Causa causa;
+    std::string motivo; // what the toast says of why the script waits
+};
+
+void PrintTo(const CasoGuardado& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string kMotivoPasta = "pertence a outro usuário ou pode ser alterada por outros usuários.";
+
+const CasoGuardado kGuardados[] = {
+    {"disk_full", Causa::DiscoCheio, "o disco está cheio."},
+    {"sql_folder_others_can_write_to", Causa::PastaQueOutrosAlteram, kMotivoPasta},
+    {"sql_folder_of_another_user", Causa::PastaDeOutroDono, kMotivoPasta},
+    {"database_busy", Causa::BancoOcupado, "o banco de dados está em uso por outro programa."},
+};
+
+class ScriptGuardadoTable : public SplashFixture, public ::testing::WithParamInterface<CasoGuardado>
+{
+protected:
+    // On a disk of its own, the program's database and scripts can fill it.
+    void antesDoPrograma() override
+    {
+        if (GetParam().causa == Causa::DiscoCheio)
+            disco_.emplace(root(), 8);
+    }
+
+    void TearDown() override
+    {
+        ocupante_.reset();
+        SplashFixture::TearDown();
+    }
+
+    QString pastaSql() const { return runtime->encontrar<update::TScriptsAtualizacao>()->pastaSql(); }
+
+    // False when the cause cannot be made here (the test skips).
+    bool causar()
+    {
+        switch (GetParam().causa) {
+        case Causa::DiscoCheio:
+            if (!disco_->mounted())
+                return false;
+            // The script needs about a megabyte: half of that is left.
+            return disco_->fillLeaving(512 * 1024);
+        case Causa::PastaQueOutrosAlteram:
+            return QDir().mkpath(pastaSql()) && ::chmod(QFile::encodeName(pastaSql()).constData(), 0777) == 0;
+        case Causa::PastaDeOutroDono:
+            return QDir().mkpath(pastaSql()) &&
+                   ::chown(QFile::encodeName(pastaSql()).constData(), 65534, 65534) == 0;
+        case Causa::BancoOcupado: {
+            Database& conexao = runtime->Dm().Conexao();
+            const Database::Lock trava = conexao.lock();
+            // The program's ten seconds would only slow the test down.
+            sqlite3_busy_timeout(conexao.handle(), 0);
+            ocupante_ = std::make_unique<Ocupante>(conexao.path());
+            return true;
+        }
+        }
+        return false;
+    }
+
+    void removerCausa()
+    {
+        switch (GetParam().causa) {
+        case Causa::DiscoCheio:
+            ASSERT_TRUE(disco_->makeRoom());
+            break;
+        case Causa::PastaQueOutrosAlteram:
+            ASSERT_EQ(::chmod(QFile::encodeName(pastaSql()).constData(), 0700), 0);
+            break;
+        case Causa::PastaDeOutroDono:
+            ASSERT_EQ(::chown(QFile::encodeName(pastaSql()).constData(), ::geteuid(), ::getegid()), 0);
+            break;
+        case Causa::BancoOcupado:
+            ocupante_.reset();
+            break;
+        }
+    }
+
+    void comecarDeNovo()
+    {
+        entregas.clear();
+        screens->clear();
+    }
+
+    // Another program holding the database's write lock.
+    struct Ocupante
+    {
+        explicit Ocupante(const QString& arquivo) : conexao(arquivo), transacao(conexao) {}
+        Database conexao;
+        Transaction transacao;
+    };
+
+    std::optional<SmallDisk> disco_;
+    std::unique_ptr<Ocupante> ocupante_;
+};
+
+TEST_P(ScriptGuardadoTable, StartsGoOnWithOrWithoutInternetUntilTheKeptScriptRuns)
+{
+    const CasoGuardado& c = GetParam();
+    prepararUsuarios(Usuarios::AbertoSincronizado);
+    gravarVersaoBd("100");
+    respostaScripts = {
+        {"registros",
+         Json::array(
+             {Json{{"sii_json_apoio",
+                    Json::array({Json{{"versao", kPrograma},
+                                      {"sql", Json::array({"create table script_aplicado (x blob)",
+                                                           "insert into script_aplicado with recursive "
+                                                           "c(n) as (select 1 union all select n + 1 "
+                                                           "from c where n < 100) select "
+                                                           "randomblob(10000) from c"})}}})}}})}};
+    if (!causar())
+        GTEST_SKIP() << "the cause could not be made here (not root?)";
+    registrarRotulosDeErro();
+    const QString quemAguarda =
+        QStringLiteral("A atualização do banco de dados da versão %1 aguarda o próximo "
+                       "início: ")
+            .arg(kPrograma);
+
+    // The update's start: the script is fetched and kept.
+    executar();
+    EXPECT_FALSE(splash->Parado());
+    EXPECT_EQ(entregas.join(QLatin1Char(',')).toStdString(), "CarregaDadosEmpresa");
+    EXPECT_EQ(versaoBd().toStdString(), "100");
+    ASSERT_EQ(toastsErro().size(), 1) << toastsErro().join('|').toStdString();
+    EXPECT_TRUE(toastsErro()[0].contains(quemAguarda)) << toastsErro()[0].toStdString();
+    EXPECT_TRUE(toastsErro()[0].endsWith(QString::fromStdString(c.motivo))) << toastsErro()[0].toStdString();
+
+    // A start without Internet while the cause lasts reaches the main window
+    // and says again what waits.
+    comecarDeNovo();
+    const int porta = cloud.port();
+    cloud.stop();
+    executar();
+    EXPECT_FALSE(splash->Parado());
+    EXPECT_TRUE(splash->LbErro()->isHidden());
+    EXPECT_EQ(splash->LbInfo()->text().toStdString(), kCarregando);
+    EXPECT_EQ(entregas.join(QLatin1Char(',')).toStdString(), "CarregaDadosEmpresa");
+    EXPECT_EQ(versaoBd().toStdString(), "100");
+    EXPECT_FALSE(existe(QStringLiteral("select 1 from sqlite_master where name = 'script_aplicado'")));
+    ASSERT_EQ(toastsErro().size(), 1) << toastsErro().join('|').toStdString();
+    EXPECT_TRUE(toastsErro()[0].contains(quemAguarda)) << toastsErro()[0].toStdString();
+    EXPECT_TRUE(toastsErro()[0].endsWith(QString::fromStdString(c.motivo))) << toastsErro()[0].toStdString();
+    EXPECT_EQ(rotulosDeErro().count(QStringLiteral("ExecutarSqlAtualizacao2")), 2);
+
+    // The cause gone, the next start runs it and records the program.
+    comecarDeNovo();
+    removerCausa();
+    cloud.start(porta);
+    executar();
+    EXPECT_FALSE(splash->Parado());
+    EXPECT_EQ(entregas.join(QLatin1Char(',')).toStdString(), "CarregaDadosEmpresa");
+    EXPECT_EQ(versaoBd().toStdString(), std::to_string(kPrograma));
+    EXPECT_EQ(runtime->Dm().Conexao().scalar(QStringLiteral("select count(*) from script_aplicado")).toInt(),
+              100);
+    EXPECT_TRUE(toastsErro().isEmpty()) << toastsErro().join('|').toStdString();
+    EXPECT_TRUE(QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, ScriptGuardadoTable, ::testing::ValuesIn(kGuardados), RowName{});
 
 } // namespace
 } // namespace zk::test

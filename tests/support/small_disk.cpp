@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStorageInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
@@ -17,7 +18,7 @@ QString fillerOf(const QString& folder)
 
 } // namespace
 
-SmallDisk::SmallDisk(const QString& folder, int megabytes) : folder_(folder)
+SmallDisk::SmallDisk(const QString& folder, int megabytes) : folder_(folder.isEmpty() ? own_.path() : folder)
 {
     const QByteArray options = QByteArrayLiteral("size=") + QByteArray::number(megabytes) + 'm';
     if (::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
@@ -29,20 +30,31 @@ SmallDisk::SmallDisk(const QString& folder, int megabytes) : folder_(folder)
 
 SmallDisk::~SmallDisk()
 {
+    unmount();
+}
+
+void SmallDisk::unmount()
+{
     if (mounted_)
         ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    mounted_ = false;
+}
+
+qint64 SmallDisk::free() const
+{
+    return QStorageInfo(folder_).bytesAvailable();
 }
 
 bool SmallDisk::fillLeaving(qint64 left)
 {
-    const qint64 free = QStorageInfo(folder_).bytesAvailable();
-    if (free <= left)
+    const qint64 room = free();
+    if (room <= left)
         return true;
     QFile filler(fillerOf(folder_));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     const QByteArray block(64 * 1024, 'x');
-    for (qint64 missing = free - left; missing > 0; missing -= block.size())
+    for (qint64 missing = room - left; missing > 0; missing -= block.size())
         if (filler.write(block.constData(), std::min<qint64>(missing, block.size())) < 0)
             return false;
     return filler.flush();

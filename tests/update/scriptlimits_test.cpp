@@ -2,7 +2,8 @@
 // program down at every start: one over its time, its memory, its growth or
 // the length limit is undone whole and set aside, and so is one found started
 // at a start, and one that ended its own transaction. A disk really full
-// only keeps the script for the next start.
+// only keeps the script for the next start, and gets back the room the script
+// took; a script that fills it at two starts in a row is set aside.
 #include "scripts_fixture.h"
 #include "support/named_rows.h"
 #include "support/small_disk.h"
@@ -180,12 +181,28 @@ INSTANTIATE_TEST_SUITE_P(Scripts, RollbackTable, ::testing::ValuesIn(kRollbackCa
 
 // --- a disk really full ----------------------------------------------------------------
 
-// The scripts' folder on a small filesystem of its own.
-class OnSmallDisk
+// The database on a small disk of its own, the scripts elsewhere, and
+// versao_bd 5 (the script is for version 7).
+template <typename Case>
+class SmallDiskTable : public SmallDisk, public ScriptsFixture, public ::testing::TestWithParam<Case>
 {
 protected:
-    QTemporaryDir point_;
-    SmallDisk disk_{point_.path()};
+    SmallDiskTable() : ScriptsFixture(path()) {}
+    void SetUp() override
+    {
+        if (!mounted())
+            GTEST_SKIP() << "A small filesystem of its own could not be mounted (" << refusal().toStdString()
+                         << "): a full disk is not tried here";
+        setRecorded(QStringLiteral("5"));
+    }
+    // What the disk holds once the program's own writes reached the file: a
+    // script that did not commit leaves it so.
+    qint64 freeBeforeTheScript()
+    {
+        db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return free();
+    }
+    static constexpr double kTwoPages = 2 * 4096;
 };
 
 struct FullDiskCase
@@ -206,30 +223,20 @@ const FullDiskCase kFullDiskCases[] = {
     {"AtTheCommit", 10000},
 };
 
-class FullDiskTable : public OnSmallDisk, public ScriptsFixture, public ::testing::TestWithParam<FullDiskCase>
-{
-protected:
-    FullDiskTable() : ScriptsFixture(point_.path()) {}
-    void SetUp() override
-    {
-        if (!disk_.mounted())
-            GTEST_SKIP() << "A small filesystem of its own could not be mounted ("
-                         << disk_.refusal().toStdString() << "): a full disk is not tried here";
-    }
-};
+using FullDiskTable = SmallDiskTable<FullDiskCase>;
 
 TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
 {
     const FullDiskCase& c = GetParam();
-    setRecorded(QStringLiteral("5"));
     db.execute(QStringLiteral("pragma cache_size = %1").arg(c.cachePages));
     // The script needs about a megabyte: half of that is left.
-    ASSERT_TRUE(disk_.fillLeaving(512 * 1024));
+    ASSERT_TRUE(fillLeaving(512 * 1024));
     storeScript(7,
                 {"insert into t values (1)",
                  "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 100) "
                  "SELECT randomblob(10000) FROM c",
                  "insert into t values (2)"});
+    const qint64 before = freeBeforeTheScript();
     scripts().ExecutarSqlAtualizacao();
 
     ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
@@ -238,9 +245,16 @@ TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
     EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
     EXPECT_EQ(rows(QStringLiteral("t")), 0);
     EXPECT_EQ(recorded(), QStringLiteral("5"));
+    // The room the script took is given back while the program runs on.
+    EXPECT_NEAR(double(free()), double(before), kTwoPages);
+    const auto toasts = screen.callsOf(QStringLiteral("ExibirMensagemAviso"));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].args.value(0),
+              QStringLiteral("Erro ao executar SQL na atualização do Zelkoria Impressão\r\nA atualização do "
+                             "banco de dados da versão 7 aguarda o próximo início: o disco está cheio."));
 
     // Room again at the next start: it runs.
-    ASSERT_TRUE(disk_.makeRoom());
+    ASSERT_TRUE(makeRoom());
     scripts().ExecutarSqlAtualizacao();
     EXPECT_EQ(rows(QStringLiteral("t")), 102);
     EXPECT_EQ(recorded(), QStringLiteral("7"));
@@ -248,6 +262,80 @@ TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FullDiskTable, ::testing::ValuesIn(kFullDiskCases), RowName{});
+
+// A script that grows the database past what the disk holds, tried at
+// several starts of the program.
+struct DiskFillCase
+{
+    std::string name;
+    qint64 left; // free room before the first start
+    int blobs;   // the script's rows of 10,000 random bytes
+    bool roomFreedAfterTheFirst;
+    std::vector<QStringList> files; // left in the folder after each start
+};
+
+void PrintTo(const DiskFillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QString kKept = QStringLiteral("sql_7.sql");
+const QString kFillCount = QStringLiteral("sql_7.sql.disco_cheio");
+
+const DiskFillCase kDiskFillCases[] = {
+    // The disk had room, and the script filled it: it will not fit.
+    {"FilledTwiceWithNoRoomFreedIsSetAside", 1536 * 1024, 400, false, {{kKept, kFillCount}, {kSetAside}}},
+    // Room freed in between counts again from one.
+    {"RoomFreedBetweenTheFillsCountsAgain",
+     1536 * 1024,
+     400,
+     true,
+     {{kKept, kFillCount}, {kKept, kFillCount}, {kSetAside}}},
+    // Room freed is what it waited for.
+    {"RunsOnceTheRoomFreedIsEnough", 1536 * 1024, 170, true, {{kKept, kFillCount}, {}}},
+    // It met a disk already full: it waits for room, however many starts.
+    {"ADiskAlreadyFullIsWaitedFor", 512 * 1024, 100, false, {{kKept}, {kKept}, {kKept}}},
+};
+
+using DiskFillTable = SmallDiskTable<DiskFillCase>;
+
+TEST_P(DiskFillTable, GivesTheRoomBackAndSetsAsideWhatFillsTheDiskTwiceInARow)
+{
+    const DiskFillCase& c = GetParam();
+    ASSERT_TRUE(fillLeaving(c.left));
+    storeScript(7,
+                {"insert into t values (1)",
+                 QStringLiteral("INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                                "WHERE x < %1) SELECT randomblob(10000) FROM c")
+                     .arg(c.blobs)
+                     .toStdString()});
+    for (size_t start = 0; start < c.files.size(); ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        if (start == 1 && c.roomFreedAfterTheFirst) {
+            ASSERT_TRUE(makeRoom());
+        }
+        // A new run of the program: what counts survives it.
+        db.close();
+        const qint64 before = freeBeforeTheScript();
+        scripts().ExecutarSqlAtualizacao();
+        EXPECT_EQ(filesIn(folder), c.files[start]);
+        // Unless it ran, the script took nothing from the disk.
+        if (!c.files[start].isEmpty()) {
+            EXPECT_NEAR(double(free()), double(before), kTwoPages);
+        }
+    }
+    const QStringList last = c.files.back();
+    if (last.contains(kSetAside)) {
+        EXPECT_TRUE(errors.all().back().message.contains(QStringLiteral("two starts in a row")))
+            << errors.all().back().message.toStdString();
+        EXPECT_EQ(recorded(), QStringLiteral("5"));
+    }
+    if (last.isEmpty()) {
+        EXPECT_EQ(recorded(), QStringLiteral("7"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DiskFillTable, ::testing::ValuesIn(kDiskFillCases), RowName{});
 
 // --- found started ------------------------------------------------------------------
 

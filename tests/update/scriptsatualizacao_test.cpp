@@ -191,6 +191,12 @@ TEST_F(Scripts, AScriptMetByABusyDatabaseIsKeptForTheNextStart)
     EXPECT_EQ(rows(QStringLiteral("t")), 0);
     ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
     EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
+    const auto toasts = screen.callsOf(QStringLiteral("ExibirMensagemAviso"));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_TRUE(toasts[0].args.value(0).endsWith(
+        QStringLiteral("\r\nA atualização do banco de dados da versão 7 aguarda o próximo início: o banco de "
+                       "dados está em uso por outro programa.")))
+        << toasts[0].args.value(0).toStdString();
 
     scripts().ExecutarSqlAtualizacao();
     EXPECT_EQ(rows(QStringLiteral("t")), 1);
@@ -293,7 +299,10 @@ TEST_F(Scripts, TheStartUpsRecordWaitsForAKeptScript)
     }
     s.RegistrarVersaoBd(QString::number(kPrograma));
     EXPECT_EQ(recorded(), QStringLiteral("5"));
-    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql")});
+    EXPECT_EQ(filesIn(folder),
+              (QStringList{QStringLiteral("atualizacao_130.concluida"), QStringLiteral("sql_7.sql")}));
+    // Nothing is left to fetch: the next start needs no Internet.
+    EXPECT_TRUE(scripts().AtualizacaoConcluida());
 
     // The next start: the script runs, then the start-up records the program.
     s.ExecutarSqlAtualizacao();
@@ -301,6 +310,21 @@ TEST_F(Scripts, TheStartUpsRecordWaitsForAKeptScript)
     EXPECT_EQ(rows(QStringLiteral("t")), 1);
     EXPECT_EQ(recorded(), QString::number(kPrograma));
     EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_FALSE(s.AtualizacaoConcluida());
+}
+
+TEST_F(Scripts, AnUpdateDoneByAnEarlierReleaseLeavesThisOnesToFetch)
+{
+    // Release 120 kept its script; 130 is installed before it could run.
+    setRecorded(QStringLiteral("5"));
+    storeScript(7, {"insert into t values (7)"});
+    ::chmod(folder.toLocal8Bit().constData(), 0777);
+    TScriptsAtualizacao anterior(db, {}, {folder, 120, limites});
+    anterior.ExecutarSqlAtualizacao();
+    anterior.RegistrarVersaoBd(QStringLiteral("120"));
+    ASSERT_TRUE(anterior.AtualizacaoConcluida());
+
+    EXPECT_FALSE(scripts().AtualizacaoConcluida());
 }
 
 TEST_F(Scripts, ADatabaseJustMadeRecordsTheProgramWhateverWaits)
@@ -335,6 +359,8 @@ const NulLineCase kNulLineCases[] = {
     {"AtTheStart", "\0insert into t values (9)"s},
     {"Inside", "insert into t values (9)\0x"s},
     {"AtTheEnd", "insert into t values (9)\0"s},
+    // SQLite ends the literal at the NUL and names only the text before it.
+    {"InsideAStringLiteral", "insert into t values ('a\0b')"s},
 };
 
 class NulLineTable : public ScriptsFixture, public ::testing::TestWithParam<NulLineCase>
@@ -367,7 +393,11 @@ TEST_F(Scripts, AFolderOthersCanWriteIsNotRunAndTheUserIsTold)
     const auto toasts = screen.callsOf(QStringLiteral("ExibirMensagemAviso"));
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].args,
-              (QStringList{QStringLiteral("Erro ao executar SQL na atualização do Zelkoria Impressão"),
+              (QStringList{QStringLiteral("Erro ao executar SQL na atualização do Zelkoria Impressão\r\n"
+                                          "A atualização do banco de dados da versão 7 aguarda o próximo "
+                                          "início: a pasta %1 pertence a outro usuário ou pode ser alterada "
+                                          "por outros usuários.")
+                               .arg(folder),
                            QStringLiteral("erro"), QStringLiteral("TopCentro"), QStringLiteral("5")}));
 }
 

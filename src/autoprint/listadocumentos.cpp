@@ -3,6 +3,7 @@
 #include "core/base/datefmt.h"
 #include "core/base/text.h"
 #include "core/store/query.h"
+#include "core/store/schema.h"
 #include "core/store/storeddates.h"
 
 #include <QLocale>
@@ -144,8 +145,9 @@ ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, cons
             sql << QStringLiteral("and doc_numero = :NUMERO");
             c.params.emplace_back(QStringLiteral(":NUMERO"), busca.toLongLong());
         } else {
-            sql << QStringLiteral("and (lower(%1) like :CLIENTE)")
-                       .arg(ExpressaoSemAcento(QStringLiteral("doc_cliente")));
+            // The index's own expression: the walk tests the text its
+            // entries hold and reads only the rows that match.
+            sql << QStringLiteral("and (%1 like :CLIENTE)").arg(QString::fromUtf8(kClienteFilaSemAcento));
             const QString texto =
                 QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(filtros.busca));
             c.params.emplace_back(QStringLiteral(":CLIENTE"),

@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -253,6 +254,10 @@ int main(int argc, char** argv)
                    .arg(memoriaMb("VmRSS:"), 0, 'f', 1)
                    .arg(memoriaMb("RssAnon:"), 0, 'f', 1)
                    .arg(memoriaMb("VmHWM:"), 0, 'f', 1);
+        // Each connection's page cache may hold 10,000 pages of 4 KB: what
+        // SQLite holds is that, the rest is the program's.
+        out << QStringLiteral("  of it SQLite's heap (page caches and statements): %1 MB\n")
+                   .arg(static_cast<double>(sqlite3_memory_used()) / 1e6, 0, 'f', 1);
         out.flush();
         zk::test::encerrarPrograma(programa);
         zk::test::limparAmbientePrograma();

@@ -8,6 +8,16 @@
 // restart's first refresh announces, and of taking ten rows that arrived.
 // Goals: the first page, page 16 and a refresh with nothing new each within
 // 20 ms, and nothing announced after a restart.
+//
+// Then the searches over queues of 0, 50,000 and 100,000 rows, with change
+// times rising with the keys, keys above older times (as above) and odd
+// change times: the first page of a customer text that matches no row, one
+// row and a third of the rows (accents and case differing from the stored
+// text), and of a number ("0123"-like, with a leading zero, and one larger
+// than any). Goals at 100,000 rows: a customer text's first page within 50
+// ms, a number's within 10 ms.
+//
+// `bench_documents_page --buscas` runs the searches alone.
 #include "autoprint/listadocumentos.h"
 #include "core/store/database.h"
 #include "core/store/schema.h"
@@ -27,15 +37,35 @@ constexpr int kRows = 100000;
 constexpr qint64 kEmpresa = 1;
 constexpr int kRuns = 15;
 constexpr double kMetaMs = 20;
+constexpr double kMetaClienteMs = 50;
+constexpr double kMetaNumeroMs = 10;
+// The one row whose customer the rare name is.
+constexpr int kLinhaRara = 25000;
 
 using Clock = std::chrono::steady_clock;
 
-const zk::bench::FilaDoMes kFila{QDateTime(QDate(2026, 1, 1), QTime(8, 0)), 25, kEmpresa, 2};
+// A shop's customers, but a third of the rows "MARIA DA CONCEIÇÃO" and one
+// row a rare name.
+QString clienteDaBusca(int i)
+{
+    if (i == kLinhaRara)
+        return QStringLiteral("Ubiratã Ímpar");
+    if (i % 3 == 0)
+        return QStringLiteral("MARIA DA CONCEIÇÃO");
+    return zk::bench::clienteDaLoja(i);
+}
 
-double medianMs(const std::function<void()>& run)
+zk::bench::FilaDoMes filaDoMes(zk::bench::OrdemDaFila ordem)
+{
+    return {QDateTime(QDate(2026, 1, 1), QTime(8, 0)), 25, kEmpresa, 2, ordem, &clienteDaBusca};
+}
+
+const zk::bench::FilaDoMes kFila = filaDoMes(zk::bench::OrdemDaFila::ChavesAcima);
+
+double medianMs(const std::function<void()>& run, int runs = kRuns)
 {
     std::vector<double> v;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto a = Clock::now();
         run();
         v.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
@@ -44,9 +74,59 @@ double medianMs(const std::function<void()>& run)
     return v[v.size() / 2];
 }
 
-QString meta(double ms)
+QString meta(double ms, double goal = kMetaMs)
 {
-    return ms <= kMetaMs ? QStringLiteral("(goal <= 20 ms: met)") : QStringLiteral("(goal <= 20 ms: MISSED)");
+    return QStringLiteral("(goal <= %1 ms: %2)").arg(goal).arg(ms <= goal ? "met" : "MISSED");
+}
+
+// The first page of each search over the queue as it is now; the goals are
+// checked at kRows rows.
+void medirBuscas(zk::Database& db, int linhas, QTextStream& out)
+{
+    const struct
+    {
+        const char* nome;
+        const char* texto;
+        double meta;
+    } buscas[] = {
+        {"customer matching none \"wanderléia\"", "wanderléia", kMetaClienteMs},
+        {"customer matching one \"UBIRATA impar\"", "UBIRATA impar", kMetaClienteMs},
+        {"customer matching a third \"Conceiçao\"", "Conceiçao", kMetaClienteMs},
+        {"number with a leading zero \"051234\"", "051234", kMetaNumeroMs},
+        {"number larger than any \"9223372036854775807\"", "9223372036854775807", kMetaNumeroMs},
+    };
+    zk::autoprint::ListaDocumentos lista(db, [] { return kEmpresa; });
+    for (const auto& b : buscas) {
+        const zk::autoprint::FiltrosLista filtros{QString::fromUtf8(b.texto)};
+        const double ms = medianMs([&] { lista.BuscarDocumentos(filtros); }, 5);
+        out << "    " << b.nome << ": " << ms << " ms, " << lista.linhas().size() << " rows";
+        if (linhas == kRows)
+            out << " " << meta(ms, b.meta);
+        out << "\n";
+    }
+}
+
+// The searches over queues of 0, half and all kRows rows of one order.
+void medirBuscasDaOrdem(zk::bench::OrdemDaFila ordem, const char* nome, QTextStream& out)
+{
+    QTemporaryDir dir;
+    zk::Database db(dir.path() + QStringLiteral("/buscas.db"));
+    zk::CriarTabelasFaltantes(db);
+    int linhas = 0;
+    for (const int ate : {0, kRows / 2, kRows}) {
+        zk::bench::inserirFilaDoMes(db, filaDoMes(ordem), linhas, ate - linhas);
+        linhas = ate;
+        out << "  " << linhas << " queue rows, " << nome << " (median of 5 runs):\n";
+        medirBuscas(db, linhas, out);
+    }
+}
+
+void medirTodasAsBuscas(QTextStream& out)
+{
+    out << "first page of a search\n";
+    medirBuscasDaOrdem(zk::bench::OrdemDaFila::Limpa, "change times rising with the keys", out);
+    medirBuscasDaOrdem(zk::bench::OrdemDaFila::ChavesAcima, "keys above older change times", out);
+    medirBuscasDaOrdem(zk::bench::OrdemDaFila::Estranha, "odd change times", out);
 }
 
 } // namespace
@@ -55,6 +135,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    if (app.arguments().contains(QStringLiteral("--buscas"))) {
+        medirTodasAsBuscas(out);
+        return 0;
+    }
     QTemporaryDir dir;
     zk::Database db(dir.path() + QStringLiteral("/bench.db"));
     zk::CriarTabelasFaltantes(db);
@@ -127,5 +211,7 @@ int main(int argc, char** argv)
         novos += 10;
         lista.CarregarNovosDocumentos();
     }) << " ms (insert included)\n";
+    out.flush();
+    medirTodasAsBuscas(out);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "core/base/datefmt.h"
 #include "core/base/text.h"
 #include "core/store/query.h"
+#include "core/store/schema.h"
+#include "core/store/statement.h"
 #include "core/store/storeddates.h"
 
 #include <QLocale>
@@ -144,8 +146,9 @@ ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, cons
             sql << QStringLiteral("and doc_numero = :NUMERO");
             c.params.emplace_back(QStringLiteral(":NUMERO"), busca.toLongLong());
         } else {
-            sql << QStringLiteral("and (lower(%1) like :CLIENTE)")
-                       .arg(ExpressaoSemAcento(QStringLiteral("doc_cliente")));
+            // The index's own expression: the walk tests the text its
+            // entries hold and reads only the rows that match.
+            sql << QStringLiteral("and (%1 like :CLIENTE)").arg(QString::fromUtf8(kClienteFilaSemAcento));
             const QString texto =
                 QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(filtros.busca));
             c.params.emplace_back(QStringLiteral(":CLIENTE"),
@@ -382,34 +385,32 @@ std::vector<qint64> ListaDocumentos::chegadas(qint64& novoMaior) const
     };
     std::vector<qint64> ids;
     QSet<qint64> vistos;
-    const auto tomar = [&](const Query& q) {
-        for (int r = 0; r < q.recordCount(); ++r) {
-            const ChavePagina k{q.rowValue(r, 1), q.rowValue(r, 0).toLongLong()};
-            novoMaior = std::max(novoMaior, k.idpk);
-            if (jaLida(k) && !listados_.contains(k.idpk) && !vistos.contains(k.idpk)) {
-                vistos.insert(k.idpk);
-                ids.push_back(k.idpk);
-            }
+    // Each refresh reads every key of the part read while more pages exist
+    // (thousands after a long scroll): the rows are taken as they are
+    // stepped, not held in a result first, and only a row not listed yet has
+    // its place compared.
+    const auto tomar = [&](const QString& sql, const Params& params) {
+        Database::Lock lock = db_.lock();
+        Statement st(db_, sql);
+        bindParams(st, params);
+        while (st.step()) {
+            const qint64 idpk = st.columnInt64(0);
+            novoMaior = std::max(novoMaior, idpk);
+            if (listados_.contains(idpk) || vistos.contains(idpk) || !jaLida(ChavePagina{st.value(1), idpk}))
+                continue;
+            vistos.insert(idpk);
+            ids.push_back(idpk);
         }
     };
-    {
-        // Read by key from the largest one known, whatever the filters. The
-        // unary plus keeps the planner off the company's index, which would
-        // walk every row of the company.
-        Query q(db_, QStringLiteral("SELECT idpk, doc_ultima_alteracao FROM fila_impressao "
-                                    "WHERE idpk > :MAIOR AND +empresa_idpk = :EMPRESA"));
-        q.setParams({{QStringLiteral(":MAIOR"), maiorChave_}, {QStringLiteral(":EMPRESA"), empresa_()}});
-        q.open();
-        tomar(q);
-    }
-    if (lida) {
-        for (const ConsultaDocumentos& c : montarConsultaJaLidos(empresa_(), filtros_, *lida)) {
-            Query q(db_, c.sql);
-            q.setParams(c.params);
-            q.open();
-            tomar(q);
-        }
-    }
+    // Read by key from the largest one known, whatever the filters. The
+    // unary plus keeps the planner off the company's index, which would walk
+    // every row of the company.
+    tomar(QStringLiteral("SELECT idpk, doc_ultima_alteracao FROM fila_impressao "
+                         "WHERE idpk > :MAIOR AND +empresa_idpk = :EMPRESA"),
+          {{QStringLiteral(":MAIOR"), maiorChave_}, {QStringLiteral(":EMPRESA"), empresa_()}});
+    if (lida)
+        for (const ConsultaDocumentos& c : montarConsultaJaLidos(empresa_(), filtros_, *lida))
+            tomar(c.sql, c.params);
     return ids;
 }
 

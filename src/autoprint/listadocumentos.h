@@ -15,11 +15,14 @@
 //   before (its doc_ultima_alteracao and idpk, in the list's order, rows
 //   with no change time last), so reading page 16 costs what page 1 does
 //   and rows that change between two reads are neither lost nor doubled.
-// - Every statement reads the queue through its index on (empresa_idpk,
-//   doc_ultima_alteracao, idpk) or by key, never the whole table: a page
-//   after a row runs as up to three statements, one for each stretch of the
-//   order the index holds in one piece (the row's change time with smaller
-//   keys, older change times, no change time).
+// - Every statement reads the queue through an index in the list's order
+//   (empresa_idpk, doc_ultima_alteracao, idpk) or by key, never the whole
+//   table: a page after a row runs as up to three statements, one for each
+//   stretch of the order the index holds in one piece (the row's change time
+//   with smaller keys, older change times, no change time). A customer
+//   search tests the normalized customer text an index entry holds
+//   (kClienteFilaSemAcento), reading only the rows that match; a number
+//   search seeks its number in (empresa_idpk, doc_numero, ...).
 // - The rows that arrived are those added to the queue since the list was
 //   read: each new search, reload and refresh keeps the largest key of the
 //   whole queue (keys come from one sequence for every company, and the

@@ -1,8 +1,8 @@
 // The rows a refresh of the documents list takes: only those added since the
 // list was read, each where its change time puts it, over queues with clean
 // change times, keys above older change times (a service that sends newest
-// first), odd change times and one change time shared by every row. A new
-// list over a queue (a restart) announces nothing.
+// first), odd change times (real numbers among them) and one change time
+// shared by every row. A new list over a queue (a restart) announces nothing.
 #include "autoprint/listadocumentos.h"
 #include "core/store/query.h"
 #include "core/store/statement.h"
@@ -172,6 +172,8 @@ enum class Mudanca
     NovaSemAlteracao,       // a new row without a change time
     RedatadaParaOTopo,      // a row ten past the part read changed in place to the first row's time
     RedatadaParaAParteLida, // the same row changed to the 31st row's time
+    NovaNaLinhaAtual,       // a new row with the current row's change time: it takes the current number
+    NovaComTempoReal,       // a new row whose change time is a real number, below every text
 };
 
 struct AtualizacaoCase
@@ -224,6 +226,12 @@ TEST_P(AtualizacaoTable, ARefreshListsWhatArrivedWhereItsChangeTimePutsIt)
         case Mudanca::NovaSemAlteracao:
             novaLinha(QVariant());
             break;
+        case Mudanca::NovaNaLinhaAtual:
+            novaLinha(alteracaoDe(atual));
+            break;
+        case Mudanca::NovaComTempoReal:
+            novaLinha(20240515.5);
+            break;
         case Mudanca::RedatadaParaOTopo:
         case Mudanca::RedatadaParaAParteLida:
             if (alem)
@@ -259,6 +267,9 @@ const AtualizacaoCase kAtualizacoes[] = {
     {"CleanTimesANewRowWithNoChangeTime", Forma::Limpa, Mudanca::NovaSemAlteracao, 0, 1},
     {"CleanTimesARowRedatedToTheTopsTime", Forma::Limpa, Mudanca::RedatadaParaOTopo, 1, 0},
     {"CleanTimesARowRedatedIntoThePartRead", Forma::Limpa, Mudanca::RedatadaParaAParteLida, 1, 0},
+    // The row the user is on moves down one: it stays the current one.
+    {"CleanTimesANewRowAtTheCurrentRowsNumber", Forma::Limpa, Mudanca::NovaNaLinhaAtual, 1, 1},
+    {"CleanTimesANewRowWithARealTime", Forma::Limpa, Mudanca::NovaComTempoReal, 0, 1},
     {"KeysAboveOlderTimesNothingNew", Forma::ChavesAcima, Mudanca::Nada, 0, 0},
     {"KeysAboveOlderTimesANewRowInThePartRead", Forma::ChavesAcima, Mudanca::NovaNaParteLida, 1, 1},
     {"KeysAboveOlderTimesANewRowPastThePartRead", Forma::ChavesAcima, Mudanca::NovaAlemDaParteLida, 0, 1},
@@ -270,6 +281,8 @@ const AtualizacaoCase kAtualizacoes[] = {
     {"OddTimesANewRowWithAnEmptyTimePastThePartRead", Forma::Estranha, Mudanca::NovaAlemDaParteLida, 0, 1},
     {"OddTimesANewRowWithNoChangeTime", Forma::Estranha, Mudanca::NovaSemAlteracao, 0, 1},
     {"OddTimesARowRedatedToTheTopsTime", Forma::Estranha, Mudanca::RedatadaParaOTopo, 1, 0},
+    // Among the integers, below every text.
+    {"OddTimesANewRowWithARealTime", Forma::Estranha, Mudanca::NovaComTempoReal, 0, 1},
     {"OneSharedTimeNothingNew", Forma::UmaSo, Mudanca::Nada, 0, 0},
     // A later key at the same time is above every row.
     {"OneSharedTimeANewRowGoesOnTop", Forma::UmaSo, Mudanca::NovaAlemDaParteLida, 1, 1},

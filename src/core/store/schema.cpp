@@ -3,9 +3,22 @@
 #include "core/store/statement.h"
 
 #include <QSet>
-#include <algorithm>
+#include <sqlite3.h>
 
 namespace zk {
+
+// ExpressaoSemAcento's text for doc_cliente, in lower case, written out once
+// and for good: a file keeps each index as it was made, so the search must
+// go on naming this very expression even if the helper changes one day.
+const char* const kClienteFilaSemAcento =
+    "lower("
+    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+    "doc_cliente"
+    ", 'Á', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I')"
+    ", 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'á', 'a')"
+    ", 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o')"
+    ", 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'))";
 
 namespace {
 
@@ -588,10 +601,20 @@ struct IndexSchema
 
 // The documents list reads the open company's queue newest change first and
 // pages by (change time, key); the timer's print pass picks the company's rows
-// changed after its mark. Without this index each of them read the whole
-// queue, a month of a busy shop's documents.
+// changed after its mark. Without the first index each of them read the
+// whole queue, a month of a busy shop's documents.
+// A customer search walks the company's rows in the list's order testing the
+// normalized customer text: the second index holds that text beside the
+// order, so the walk reads index entries, not the 2 KB rows. A number search
+// seeks its number in the third, in the list's order too.
 const std::vector<IndexSchema> kIndices = {
     {"fila_impressao_empresa_alteracao", "fila_impressao", {"empresa_idpk", "doc_ultima_alteracao", "idpk"}},
+    {"fila_impressao_empresa_cliente",
+     "fila_impressao",
+     {"empresa_idpk", "doc_ultima_alteracao", "idpk", kClienteFilaSemAcento}},
+    {"fila_impressao_empresa_numero",
+     "fila_impressao",
+     {"empresa_idpk", "doc_numero", "doc_ultima_alteracao", "idpk"}},
 };
 
 // The names a statement of one parameter gives, in lower case.
@@ -605,14 +628,35 @@ QSet<QString> nomes(Database& db, const QString& sql, const char* valor)
     return lidos;
 }
 
-QString criarIndice(const IndexSchema& indice)
+QString colunasDoIndice(const IndexSchema& indice)
 {
     QStringList colunas;
     for (const char* c : indice.columns)
-        colunas << QString::fromLatin1(c);
+        colunas << QString::fromUtf8(c);
+    return colunas.join(QStringLiteral(", "));
+}
+
+QString criarIndice(const IndexSchema& indice)
+{
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(QString::fromLatin1(indice.name), QString::fromLatin1(indice.table),
-             colunas.join(QStringLiteral(", ")));
+        .arg(QString::fromLatin1(indice.name), QString::fromLatin1(indice.table), colunasDoIndice(indice));
+}
+
+// Whether the table exists with every column the index reads, those of its
+// expressions included: only then does SQLite prepare a read of them (a
+// missing table or column is a plain SQLITE_ERROR; anything else, a busy
+// file, goes on).
+bool cabe(Database& db, const IndexSchema& indice)
+{
+    try {
+        Statement st(db, QStringLiteral("select %1 from %2")
+                             .arg(colunasDoIndice(indice), QString::fromLatin1(indice.table)));
+        return true;
+    } catch (const DatabaseError& e) {
+        if (e.primaryCode() != SQLITE_ERROR)
+            throw;
+        return false;
+    }
 }
 
 } // namespace
@@ -632,12 +676,7 @@ QStringList indicesFaltantes(Database& db)
         const QString nome = QString::fromLatin1(indice.name);
         if (existentes.contains(nome))
             continue;
-        const QSet<QString> colunas =
-            nomes(db, QStringLiteral("select name from pragma_table_info(:tabela)"), indice.table);
-        const bool cabe = std::all_of(indice.columns.begin(), indice.columns.end(), [&](const char* c) {
-            return colunas.contains(QString::fromLatin1(c));
-        });
-        if (cabe)
+        if (cabe(db, indice))
             faltantes << nome;
     }
     return faltantes;

@@ -4,7 +4,8 @@
 // is created, in order, then every index missing from a table that has its
 // columns; a table that exists keeps its columns (update scripts change
 // tables), and gains only a missing index of a local table (an index changes
-// no row and nothing that travels).
+// no row and nothing that travels). An index may hold an expression of its
+// table's columns; it is made only where the table has those columns.
 #include "core/store/database.h"
 
 #include <vector>
@@ -16,6 +17,12 @@ struct TableSchema
     const char* name;
     const char* createSql;
 };
+
+// The print queue's customer text as the documents search compares it:
+// doc_cliente without the accented letters of Portuguese, in lower case. An
+// index holds it, so a statement that names it exactly so (SQLite matches
+// the expression, not its value) reads it from the index instead of the row.
+extern const char* const kClienteFilaSemAcento;
 
 // The tables in creation order, config first and versao_app last.
 const std::vector<TableSchema>& tabelasDoBanco();

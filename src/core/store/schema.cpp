@@ -1,9 +1,12 @@
 #include "core/store/schema.h"
 
+#include "core/store/sqltext.h"
 #include "core/store/statement.h"
 
 #include <QSet>
 #include <algorithm>
+#include <map>
+#include <sqlite3.h>
 
 namespace zk {
 
@@ -605,13 +608,76 @@ QSet<QString> nomes(Database& db, const QString& sql, const char* valor)
     return lidos;
 }
 
-QString criarIndice(const IndexSchema& indice)
+// One key column of an index as the comparison below reads it.
+QString colunaDeIndice(const QString& coluna, bool decrescente, const QString& colacao)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(coluna.toLower(), decrescente ? QStringLiteral("desc") : QStringLiteral("asc"),
+             colacao.toLower());
+}
+
+// The collation a column compares with, the one an index on it takes unless
+// told otherwise.
+QString colacaoDaColuna(Database& db, const char* tabela, const char* coluna)
+{
+    const char* colacao = nullptr;
+    if (sqlite3_table_column_metadata(db.handle(), "main", tabela, coluna, nullptr, &colacao, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK ||
+        !colacao)
+        return QStringLiteral("binary");
+    return QString::fromUtf8(colacao);
+}
+
+// True when the table has an index that the program's queries use as they
+// would its own: over every row (not partial), on the same columns in the
+// same order, ascending, each compared as its column is. The name does not
+// count: an update script may have made the same index under another name,
+// or left one under the program's name on other columns.
+bool temIndiceEquivalente(Database& db, const IndexSchema& indice)
+{
+    QStringList procurado;
+    for (const char* c : indice.columns)
+        procurado << colunaDeIndice(QString::fromLatin1(c), false, colacaoDaColuna(db, indice.table, c));
+    Statement st(
+        db, QStringLiteral("select l.name, x.name, x.desc, x.coll "
+                           "from pragma_index_list(:tabela, 'main') l, pragma_index_xinfo(l.name, 'main') x "
+                           "where not l.partial and x.key order by l.name, x.seqno"));
+    st.bind(QStringLiteral(":tabela"), QString::fromLatin1(indice.table));
+    std::map<QString, QStringList> existentes;
+    while (st.step()) {
+        // An expression has no column name: it matches no column.
+        existentes[st.columnText(0)] << (st.isNull(1)
+                                             ? QString()
+                                             : colunaDeIndice(st.columnText(1), st.columnInt64(2) != 0,
+                                                              st.columnText(3)));
+    }
+    return std::any_of(existentes.begin(), existentes.end(),
+                       [&](const auto& existente) { return existente.second == procurado; });
+}
+
+// The program's name for its index or, when an object an older release's
+// update script left holds that name, the first of name_2, name_3... that
+// is free: what holds the name is not the program's to drop.
+QString nomeLivre(Database& db, const QString& nome)
+{
+    QSet<QString> ocupados;
+    Statement st(db, QStringLiteral("select name from main.sqlite_master"));
+    while (st.step())
+        ocupados.insert(st.columnText(0).toLower());
+    QString livre = nome;
+    for (int n = 2; ocupados.contains(livre.toLower()); ++n)
+        livre = QStringLiteral("%1_%2").arg(nome).arg(n);
+    return livre;
+}
+
+QString criarIndice(const IndexSchema& indice, const QString& nome)
 {
     QStringList colunas;
     for (const char* c : indice.columns)
-        colunas << QString::fromLatin1(c);
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(QString::fromLatin1(indice.name), QString::fromLatin1(indice.table),
+        colunas << quoteIdentifier(QString::fromLatin1(c));
+    // In main: a temporary table of the same name must not take it.
+    return QStringLiteral("CREATE INDEX main.%1 ON %2 (%3)")
+        .arg(quoteIdentifier(nome), quoteIdentifier(QString::fromLatin1(indice.table)),
              colunas.join(QStringLiteral(", ")));
 }
 
@@ -622,23 +688,28 @@ const std::vector<TableSchema>& tabelasDoBanco()
     return kTables;
 }
 
+QStringList nomesDoBanco()
+{
+    QStringList todos;
+    for (const TableSchema& t : kTables)
+        todos << QString::fromLatin1(t.name);
+    for (const IndexSchema& indice : kIndices)
+        todos << QString::fromLatin1(indice.name);
+    return todos;
+}
+
 QStringList indicesFaltantes(Database& db)
 {
     Database::Lock lock = db.lock();
-    const QSet<QString> existentes =
-        nomes(db, QStringLiteral("select name from sqlite_master where type = :tipo"), "index");
     QStringList faltantes;
     for (const IndexSchema& indice : kIndices) {
-        const QString nome = QString::fromLatin1(indice.name);
-        if (existentes.contains(nome))
-            continue;
         const QSet<QString> colunas =
-            nomes(db, QStringLiteral("select name from pragma_table_info(:tabela)"), indice.table);
+            nomes(db, QStringLiteral("select name from pragma_table_info(:tabela, 'main')"), indice.table);
         const bool cabe = std::all_of(indice.columns.begin(), indice.columns.end(), [&](const char* c) {
             return colunas.contains(QString::fromLatin1(c));
         });
-        if (cabe)
-            faltantes << nome;
+        if (cabe && !temIndiceEquivalente(db, indice))
+            faltantes << QString::fromLatin1(indice.name);
     }
     return faltantes;
 }
@@ -662,9 +733,10 @@ QStringList CriarTabelasFaltantes(Database& db)
     }
     const QStringList faltantes = indicesFaltantes(db);
     for (const IndexSchema& indice : kIndices) {
-        if (!faltantes.contains(QString::fromLatin1(indice.name)))
+        const QString nome = QString::fromLatin1(indice.name);
+        if (!faltantes.contains(nome))
             continue;
-        Statement st(db, criarIndice(indice));
+        Statement st(db, criarIndice(indice, nomeLivre(db, nome)));
         st.execute();
     }
     return created;

@@ -6,7 +6,7 @@
 // plainly, quoted, and with "main." and capitals: SQLite takes them alike.
 #include "core/base/clock.h"
 #include "core/store/schema.h"
-#include "scripts_fixture.h"
+#include "esquema_fixture.h"
 #include "support/named_rows.h"
 #include "update/versaoapp.h"
 
@@ -190,7 +190,7 @@ const ProgramaCase kProgramaCases[] = {
      {}},
 };
 
-class ProgramaTable : public ScriptsFixture, public ::testing::TestWithParam<ProgramaCase>
+class ProgramaTable : public EsquemaFixture, public ::testing::TestWithParam<ProgramaCase>
 {
 protected:
     ProgramaTable() { CriarTabelasFaltantes(db); }
@@ -201,28 +201,7 @@ TEST_P(ProgramaTable, WhatBreaksTheProgramLaterSetsTheScriptAside)
     const ProgramaCase& c = GetParam();
     for (const std::string& statement : c.before)
         db.execute(QString::fromStdString(statement));
-    setRecorded(QStringLiteral("5"));
-    const QString before = schema();
-    std::vector<std::string> statements = c.statements;
-    statements.push_back("insert into t values (1)");
-    storeScript(7, statements);
-    scripts().ExecutarSqlAtualizacao();
-
-    if (c.reason.isEmpty()) {
-        for (const LoggedError& e : errors.all())
-            ADD_FAILURE() << e.message.toStdString();
-        EXPECT_EQ(rows(QStringLiteral("t")), 1);
-        EXPECT_EQ(recorded(), QStringLiteral("7"));
-        EXPECT_TRUE(filesIn(folder).isEmpty());
-    } else {
-        EXPECT_EQ(schema(), before);
-        EXPECT_EQ(rows(QStringLiteral("t")), 0);
-        EXPECT_EQ(recorded(), QStringLiteral("5"));
-        ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
-        EXPECT_TRUE(errors.all()[0].message.contains(c.reason, Qt::CaseInsensitive))
-            << errors.all()[0].message.toStdString();
-        EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql.recusado")});
-    }
+    expectScript(c.statements, c.reason);
     // The next release's start records its version.
     EXPECT_NO_THROW(update::GravarVersaoBd(db, QString::number(kPrograma), Clock::now()));
 }

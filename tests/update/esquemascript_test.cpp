@@ -1,7 +1,7 @@
 // What a script leaves in the schema is judged before its commit: what the
 // program would evaluate later, outside the fence, sets the whole script
 // aside; the tables, columns and indexes a migration makes stay.
-#include "scripts_fixture.h"
+#include "esquema_fixture.h"
 #include "support/named_rows.h"
 
 #include <QSet>
@@ -76,36 +76,15 @@ const SchemaCase kSchemaCases[] = {
     {"ExpressionIndexDroppedBeforeTheEnd", {"create index i on dados (lower(nome))", "drop index i"}, {}},
 };
 
-class SchemaTable : public ScriptsFixture, public ::testing::TestWithParam<SchemaCase>
+class SchemaTable : public EsquemaFixture, public ::testing::TestWithParam<SchemaCase>
 {
 };
 
 TEST_P(SchemaTable, WhatTheProgramWouldEvaluateLaterSetsTheScriptAside)
 {
-    const SchemaCase& c = GetParam();
     db.execute(QStringLiteral("create table dados (id integer primary key, nome text)"));
     db.execute(QStringLiteral("insert into dados values (1, 'a')"));
-    setRecorded(QStringLiteral("5"));
-    const QString before = schema();
-    std::vector<std::string> statements = c.statements;
-    statements.push_back("insert into t values (1)");
-    storeScript(7, statements);
-    scripts().ExecutarSqlAtualizacao();
-
-    if (c.reason.isEmpty()) {
-        for (const LoggedError& e : errors.all())
-            ADD_FAILURE() << e.message.toStdString();
-        EXPECT_EQ(rows(QStringLiteral("t")), 1);
-        EXPECT_EQ(recorded(), QStringLiteral("7"));
-        EXPECT_TRUE(filesIn(folder).isEmpty());
-        return;
-    }
-    EXPECT_EQ(schema(), before);
-    EXPECT_EQ(rows(QStringLiteral("t")), 0);
-    EXPECT_EQ(recorded(), QStringLiteral("5"));
-    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
-    EXPECT_TRUE(errors.all()[0].message.contains(c.reason)) << errors.all()[0].message.toStdString();
-    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql.recusado")});
+    expectScript(GetParam().statements, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SchemaTable, ::testing::ValuesIn(kSchemaCases), RowName{});

@@ -97,18 +97,19 @@ INSTANTIATE_TEST_SUITE_P(Indices, AberturaTable, ::testing::ValuesIn(kAberturas)
 // An index an update script left on the queue, or under the queue index's
 // name: the program finds its index by the table and its columns, and makes
 // its own when what is there does not serve.
-struct BuscaCase
+struct IndiceExistenteCase
 {
     const char* name;
     std::vector<const char*> left; // by an earlier release's update script
     const char* made;              // the index the program makes, or none
 };
-void PrintTo(const BuscaCase& c, std::ostream* os)
+void PrintTo(const IndiceExistenteCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class BuscaTable : public SchemaIndicesTest, public ::testing::WithParamInterface<BuscaCase>
+class IndiceExistenteTable : public SchemaIndicesTest,
+                             public ::testing::WithParamInterface<IndiceExistenteCase>
 {
 protected:
     static QStringList colunasDe(Database& db, const QString& indice)
@@ -132,9 +133,9 @@ protected:
     }
 };
 
-TEST_P(BuscaTable, TheQueueIndexIsFoundByItsColumnsAndMadeWhenNoneServes)
+TEST_P(IndiceExistenteTable, TheQueueIndexIsFoundByItsColumnsAndMadeWhenNoneServes)
 {
-    const BuscaCase& c = GetParam();
+    const IndiceExistenteCase& c = GetParam();
     arquivoAntigo();
     Database db(dbFile());
     db.execute(QStringLiteral("create table t (a integer)"));
@@ -157,7 +158,7 @@ TEST_P(BuscaTable, TheQueueIndexIsFoundByItsColumnsAndMadeWhenNoneServes)
     EXPECT_TRUE(indicesFaltantes(db).isEmpty());
 }
 
-const BuscaCase kBuscas[] = {
+const IndiceExistenteCase kIndicesExistentes[] = {
     {"NoneYet", {}, kIndice},
     {"AnotherNameOnTheSameColumns",
      {"create index fila_por_empresa on fila_impressao (empresa_idpk, doc_ultima_alteracao, idpk)"},
@@ -194,7 +195,7 @@ const BuscaCase kBuscas[] = {
      {"create index e on fila_impressao (empresa_idpk, substr(doc_ultima_alteracao, 1, 19), idpk)"},
      kIndice},
 };
-INSTANTIATE_TEST_SUITE_P(Indices, BuscaTable, ::testing::ValuesIn(kBuscas), RowName{});
+INSTANTIATE_TEST_SUITE_P(Indices, IndiceExistenteTable, ::testing::ValuesIn(kIndicesExistentes), RowName{});
 
 TEST_F(SchemaIndicesTest, AQueueTableKeptWithOtherColumnsOpensWithoutTheIndex)
 {

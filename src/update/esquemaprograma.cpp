@@ -8,6 +8,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string>
 
 namespace zk::update {
 namespace {
@@ -27,9 +28,10 @@ std::map<QString, QSet<QString>> colunasDoPrograma()
             throw std::runtime_error(std::string("the program's table cannot be made in memory: ") + t.name);
         sqlite3_stmt* st = nullptr;
         const std::string sql = std::string("select lower(name) from pragma_table_info('") + t.name + "')";
-        sqlite3_prepare_v2(memoria.get(), sql.c_str(), -1, &st, nullptr);
+        if (sqlite3_prepare_v2(memoria.get(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("the program's columns cannot be read: ") + t.name);
         QSet<QString>& daTabela = colunas[QString::fromLatin1(t.name)];
-        while (st && sqlite3_step(st) == SQLITE_ROW)
+        while (sqlite3_step(st) == SQLITE_ROW)
             daTabela.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
     }

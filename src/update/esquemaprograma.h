@@ -12,10 +12,12 @@
 // mismatch" at every start). So a script may add tables of its own, with
 // their keys and foreign keys among themselves, columns with plain defaults
 // and plain indexes; a program table or column dropped or renamed, a foreign
-// key, UNIQUE index or key, or NOT NULL added to a program table, a foreign
-// key naming a program table, and an object under a name the program gives
-// its own (nomesDoBanco()) are reasons to set the script aside. A CHECK added
-// to a program table is read from the table's text (esquemascript.h).
+// key, UNIQUE index or key, or NOT NULL added to a program table (or a column
+// there that takes no NULL and has no default, which the program's inserts
+// leave out), a foreign key naming a program table, and an object under a
+// name the program gives its own (nomesDoBanco()) are reasons to set the
+// script aside. A CHECK added to a program table is read from the table's
+// text (esquemascript.h).
 //
 // Everything is read from SQLite's own description of the schema
 // (pragma_table_info, pragma_index_list, pragma_index_xinfo,

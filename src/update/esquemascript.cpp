@@ -4,7 +4,10 @@
 #include "core/store/statement.h"
 
 #include <QByteArray>
+#include <QStringList>
+#include <set>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 namespace zk::update {
@@ -129,10 +132,10 @@ bool chamaFuncao(const QString& expressao)
     return chamaFuncao(tokens, 0, tokens.size());
 }
 
-// True when a CHECK of the CREATE TABLE text calls a function.
-bool checkChamaFuncao(const QString& sql)
+// The tokens of each CHECK of a CREATE TABLE text, between its parentheses.
+std::vector<std::pair<size_t, size_t>> corposCheck(const std::vector<TokenSql>& tokens)
 {
-    const std::vector<TokenSql> tokens = tokensSql(sql);
+    std::vector<std::pair<size_t, size_t>> corpos;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].tipo != TokenSql::Tipo::Palavra || tokens[i].texto != QLatin1String("check") ||
             !simbolo(tokens, i + 1, "("))
@@ -144,10 +147,53 @@ bool checkChamaFuncao(const QString& sql)
             else if (simbolo(tokens, fim, ")"))
                 --nivel;
         }
-        if (chamaFuncao(tokens, i + 2, fim))
-            return true;
+        corpos.emplace_back(i + 2, fim);
     }
+    return corpos;
+}
+
+// True when a CHECK of the CREATE TABLE text calls a function.
+bool checkChamaFuncao(const QString& sql)
+{
+    const std::vector<TokenSql> tokens = tokensSql(sql);
+    for (const auto& [inicio, fim] : corposCheck(tokens))
+        if (chamaFuncao(tokens, inicio, fim))
+            return true;
     return false;
+}
+
+// Each CHECK of a CREATE TABLE text, its tokens joined: the same constraint
+// written with other blanks or comments reads the same.
+std::multiset<QString> checksDaTabela(const QString& sql)
+{
+    const std::vector<TokenSql> tokens = tokensSql(sql);
+    std::multiset<QString> checks;
+    for (const auto& [inicio, fim] : corposCheck(tokens)) {
+        QStringList texto;
+        for (size_t i = inicio; i < fim; ++i)
+            texto << tokens[i].texto;
+        checks.insert(texto.join(QLatin1Char(' ')));
+    }
+    return checks;
+}
+
+// A CHECK the script added to a program table refuses the program's writes.
+QString motivoCheckDoPrograma(const QString& nome, const QString& sql, const EsquemaBanco& antes)
+{
+    const QString tabela = nomeSqlite(nome);
+    if (!antes.programa.tabelas.count(tabela))
+        return {};
+    std::multiset<QString> anteriores;
+    for (const auto& [chave, sqlAntes] : antes.objetos)
+        if (chave.first == QLatin1String("table") && nomeSqlite(chave.second) == tabela)
+            anteriores = checksDaTabela(sqlAntes);
+    for (const QString& check : checksDaTabela(sql)) {
+        const auto igual = anteriores.find(check);
+        if (igual == anteriores.end())
+            return QStringLiteral("it added a CHECK to the program's table %1").arg(tabela);
+        anteriores.erase(igual);
+    }
+    return {};
 }
 
 QString motivoIndice(Database& db, const QString& nome)
@@ -185,6 +231,22 @@ QString motivoTabela(Database& db, const QString& nome, const QString& sql)
     return {};
 }
 
+// Why an object the script made or changed cannot stay (empty when it can).
+QString motivoObjeto(Database& db, const QString& tipo, const QString& nome, const QString& sql,
+                     const EsquemaBanco& antes)
+{
+    if (QString motivo = motivoNomeDoPrograma(tipo, nome, antes.programa); !motivo.isEmpty())
+        return motivo;
+    QString deixado;
+    if (tipo == QLatin1String("index"))
+        deixado = motivoIndice(db, nome);
+    else if (tipo == QLatin1String("table"))
+        deixado = motivoTabela(db, nome, sql);
+    if (!deixado.isEmpty())
+        return QStringLiteral("it left %1 in the schema").arg(deixado);
+    return tipo == QLatin1String("table") ? motivoCheckDoPrograma(nome, sql, antes) : QString();
+}
+
 } // namespace
 
 EsquemaBanco lerEsquema(Database& db)
@@ -192,24 +254,21 @@ EsquemaBanco lerEsquema(Database& db)
     EsquemaBanco esquema;
     Statement st(db, QStringLiteral("select type, name, coalesce(sql, '') from main.sqlite_master"));
     while (st.step())
-        esquema[{st.columnText(0), st.columnText(1)}] = st.columnText(2);
+        esquema.objetos[{st.columnText(0), st.columnText(1)}] = st.columnText(2);
+    esquema.programa = lerEsquemaPrograma(db);
     return esquema;
 }
 
 QString motivoEsquemaRecusado(Database& db, const EsquemaBanco& antes)
 {
-    for (const auto& [chave, sql] : lerEsquema(db)) {
-        const auto anterior = antes.find(chave);
-        if (anterior != antes.end() && anterior->second == sql)
+    if (QString motivo = motivoEsquemaPrograma(db, antes.programa); !motivo.isEmpty())
+        return motivo;
+    for (const auto& [chave, sql] : lerEsquema(db).objetos) {
+        const auto anterior = antes.objetos.find(chave);
+        if (anterior != antes.objetos.end() && anterior->second == sql)
             continue;
-        const auto& [tipo, nome] = chave;
-        QString motivo;
-        if (tipo == QLatin1String("index"))
-            motivo = motivoIndice(db, nome);
-        else if (tipo == QLatin1String("table"))
-            motivo = motivoTabela(db, nome, sql);
-        if (!motivo.isEmpty())
-            return QStringLiteral("it left %1 in the schema").arg(motivo);
+        if (QString motivo = motivoObjeto(db, chave.first, chave.second, sql, antes); !motivo.isEmpty())
+            return motivo;
     }
     return {};
 }

@@ -38,6 +38,41 @@ bool tabelaDoPrograma(const char* nome)
     return nome && naLista(QString::fromUtf8(nome), {"versao_app"});
 }
 
+// SQLite's own tables other than the schema (which SQLite keeps read-only
+// itself): the AUTOINCREMENT counters of sqlite_sequence (one at its end and
+// no row enters the print queue again; one emptied and a deleted key is
+// given out again) and the planner's statistics of sqlite_stat1 to 4.
+bool tabelaDoSqlite(const char* nome)
+{
+    if (!nome)
+        return false;
+    const QString tabela = QString::fromUtf8(nome);
+    return tabela.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) &&
+           !naLista(tabela, {"sqlite_master", "sqlite_temp_master", "sqlite_schema", "sqlite_temp_schema"});
+}
+
+// The authorizer's actions that change the schema: SQLite's own bookkeeping
+// for them (a dropped table's counter and statistics, a renamed table's
+// counter, ANALYZE's tables) comes after them in the same statement.
+bool acaoDeEsquema(int action)
+{
+    switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_ANALYZE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One number a pragma answers, or fallback when it cannot be read.
 qint64 lerPragma(sqlite3* db, const char* pragma, qint64 fallback)
 {
@@ -299,6 +334,11 @@ int SandboxSql::autorizar(void* self, int action, const char* a, const char* b, 
     auto* sandbox = static_cast<SandboxSql*>(self);
     if (!sandbox->scriptAtivo_)
         return SQLITE_OK;
+    // A statement's own write reaches the authorizer before anything else of
+    // it that changes the schema; SQLite's writes for such a change, after.
+    const bool escritaDoSqlite = sandbox->mudaEsquema_;
+    if (acaoDeEsquema(action))
+        sandbox->mudaEsquema_ = true;
     QString recusa;
     switch (action) {
     case SQLITE_ATTACH:
@@ -328,11 +368,19 @@ int SandboxSql::autorizar(void* self, int action, const char* a, const char* b, 
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+        if (tabelaDoPrograma(a) || (tabelaDoSqlite(a) && !escritaDoSqlite))
+            recusa = QStringLiteral("writing %1").arg(QString::fromUtf8(a));
+        break;
+    // SQLite refuses a statement's own sqlite_ name to a new table, and makes
+    // its own (sqlite_sequence, sqlite_stat1) through here.
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_TEMP_TABLE:
+        if (tabelaDoPrograma(a))
+            recusa = QStringLiteral("writing %1").arg(QString::fromUtf8(a));
+        break;
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE:
-        if (tabelaDoPrograma(a))
+        if (tabelaDoPrograma(a) || tabelaDoSqlite(a))
             recusa = QStringLiteral("writing %1").arg(QString::fromUtf8(a));
         break;
     case SQLITE_ALTER_TABLE:

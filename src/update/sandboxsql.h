@@ -12,9 +12,16 @@
 // user_version, every function outside an allow-list of pure ones (so
 // load_extension(), fts3_tokenizer() and whatever a later SQLite adds stay
 // out), creating triggers and views (they would run later in the program's
-// own statements, outside the fence), and writing versao_app, the program's
+// own statements, outside the fence), writing versao_app, the program's
 // record of which scripts ran, or indexing it (an index is evaluated by the
-// program's own version write).
+// program's own version write), and writing or dropping SQLite's own tables
+// (sqlite_sequence, sqlite_stat1...; the schema itself SQLite keeps
+// read-only). What SQLite writes there itself for a statement that changes
+// the schema (a dropped table's counter, ANALYZE's statistics) stays allowed:
+// the authorizer is asked about it after the change itself, where a
+// statement's own write comes first. ANALYZE of one table or index, once
+// statistics exist, clears its old ones before it says what it analyzes and
+// is refused with the writes; ANALYZE of the whole file is not.
 //
 // For the SandboxSql's whole life the connection is also switched to the
 // script's settings: defensive mode on, trusted_schema, writable_schema,
@@ -75,6 +82,7 @@ public:
         explicit Janela(SandboxSql& sandbox) : sandbox_(sandbox)
         {
             sandbox_.recusa_.clear();
+            sandbox_.mudaEsquema_ = false;
             sandbox_.scriptAtivo_ = true;
         }
         ~Janela() { sandbox_.scriptAtivo_ = false; }
@@ -113,6 +121,8 @@ private:
     sqlite3* db_;
     std::chrono::steady_clock::time_point prazo_;
     bool scriptAtivo_ = false;
+    // The statement of the Janela has changed the schema (see autorizar).
+    bool mudaEsquema_ = false;
     bool tempoEsgotado_ = false;
     QString recusa_;
     Ajuste ajustes_[5];

@@ -1,8 +1,11 @@
 // What a script leaves in the schema is judged before its commit: what the
 // program would evaluate later, outside the fence, sets the whole script
 // aside; the tables, columns and indexes a migration makes stay.
-#include "scripts_fixture.h"
+#include "esquema_fixture.h"
 #include "support/named_rows.h"
+
+#include <QSet>
+#include <sqlite3.h>
 
 namespace zk::test {
 namespace {
@@ -73,43 +76,116 @@ const SchemaCase kSchemaCases[] = {
     {"ExpressionIndexDroppedBeforeTheEnd", {"create index i on dados (lower(nome))", "drop index i"}, {}},
 };
 
-class SchemaTable : public ScriptsFixture, public ::testing::TestWithParam<SchemaCase>
+class SchemaTable : public EsquemaFixture, public ::testing::TestWithParam<SchemaCase>
 {
 };
 
 TEST_P(SchemaTable, WhatTheProgramWouldEvaluateLaterSetsTheScriptAside)
 {
-    const SchemaCase& c = GetParam();
     db.execute(QStringLiteral("create table dados (id integer primary key, nome text)"));
     db.execute(QStringLiteral("insert into dados values (1, 'a')"));
-    setRecorded(QStringLiteral("5"));
-    const QString before = schema();
-    std::vector<std::string> statements = c.statements;
-    statements.push_back("insert into t values (1)");
-    storeScript(7, statements);
-    scripts().ExecutarSqlAtualizacao();
-
-    if (c.reason.isEmpty()) {
-        for (const LoggedError& e : errors.all())
-            ADD_FAILURE() << e.message.toStdString();
-        EXPECT_EQ(rows(QStringLiteral("t")), 1);
-        EXPECT_EQ(recorded(), QStringLiteral("7"));
-        EXPECT_TRUE(filesIn(folder).isEmpty());
-        return;
-    }
-    EXPECT_EQ(schema(), before);
-    EXPECT_EQ(rows(QStringLiteral("t")), 0);
-    EXPECT_EQ(recorded(), QStringLiteral("5"));
-    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao2")});
-    EXPECT_TRUE(errors.all()[0].message.contains(c.reason)) << errors.all()[0].message.toStdString();
-    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("sql_7.sql.recusado")});
+    expectScript(GetParam().statements, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SchemaTable, ::testing::ValuesIn(kSchemaCases), RowName{});
 
+// SQLite's built-in functions whose names are also keywords: a call of one
+// reads like syntax (REPLACE as in INSERT OR REPLACE) and must still count.
+struct PalavraChaveCase
+{
+    std::string name;
+    QString function;
+    std::string statement;
+    QString reason;
+    // The script set aside whole; or its statement refused by the fence,
+    // which sees the calls of a CHECK (not of a DEFAULT) as they are made.
+    bool aside;
+};
+
+void PrintTo(const PalavraChaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PalavraChaveCase kPalavraChaveCases[] = {
+    {"ReplaceInADefault", QStringLiteral("replace"),
+     "create table k (a text default (replace('ab', 'a', 'b')))",
+     QStringLiteral("a DEFAULT that calls a function (k.a)"), true},
+    {"ReplaceInACheck", QStringLiteral("replace"),
+     "CREATE TABLE k (a TEXT CHECK (REPLACE(a, 'x', 'y') <> ''))",
+     QStringLiteral("a CHECK that calls a function (k)"), true},
+    {"LikeInADefault", QStringLiteral("like"), "create table k (a integer default (like('a%', 'abc')))",
+     QStringLiteral("a DEFAULT that calls a function (k.a)"), true},
+    {"LikeInACheck", QStringLiteral("like"), "create table k (a text check (like('x%', a)))",
+     QStringLiteral("a CHECK that calls a function (k)"), true},
+    {"GlobInADefault", QStringLiteral("glob"), "create table k (a integer default (glob('a*', 'abc')))",
+     QStringLiteral("a DEFAULT that calls a function (k.a)"), true},
+    {"GlobInACheck", QStringLiteral("glob"), "create table k (a text, check (Glob('x*', a)))",
+     QStringLiteral("a CHECK that calls a function (k)"), true},
+    {"MatchInADefault", QStringLiteral("match"), "create table k (a integer default (match('a', 'b')))",
+     QStringLiteral("a DEFAULT that calls a function (k.a)"), true},
+    {"MatchInACheck", QStringLiteral("match"), "create table k (a text check (match(a, 'x') is null))",
+     QStringLiteral("(refused: function match)"), false},
+};
+
+class PalavraChaveTable : public ScriptsFixture, public ::testing::TestWithParam<PalavraChaveCase>
+{
+};
+
+TEST_P(PalavraChaveTable, ACallOfAFunctionNamedAsAKeywordIsNotLeftInTheSchema)
+{
+    const PalavraChaveCase& c = GetParam();
+    setRecorded(QStringLiteral("5"));
+    const QString before = schema();
+    storeScript(7, {c.statement, "insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(schema(), before);
+    EXPECT_EQ(rows(QStringLiteral("t")), c.aside ? 0 : 1);
+    ASSERT_EQ(errors.labels(), QStringList{c.aside ? QStringLiteral("ExecutarSqlAtualizacao2")
+                                                   : QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(errors.all()[0].message.contains(c.reason)) << errors.all()[0].message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PalavraChaveTable, ::testing::ValuesIn(kPalavraChaveCases), RowName{});
+
 class ScriptSchema : public ScriptsFixture, public ::testing::Test
 {
 };
+
+TEST_F(ScriptSchema, TheKeywordTableNamesEveryFunctionThisSqliteLetsACallTo)
+{
+    QSet<QString> keywords;
+    for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+        const char* name = nullptr;
+        int size = 0;
+        sqlite3_keyword_name(i, &name, &size);
+        keywords.insert(QString::fromUtf8(name, size).toLower());
+    }
+    QSet<QString> callable;
+    Statement functions(db, QStringLiteral("select distinct lower(name) from pragma_function_list"));
+    while (functions.step()) {
+        const QString name = functions.columnText(0);
+        if (!keywords.contains(name))
+            continue;
+        // CURRENT_DATE and its kin are functions only SQLite itself calls.
+        sqlite3_stmt* call = nullptr;
+        const QByteArray sql = "select " + name.toUtf8() + "('a', 'b')";
+        sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &call, nullptr);
+        sqlite3_finalize(call);
+        if (!QString::fromUtf8(sqlite3_errmsg(db.handle())).contains(QStringLiteral("syntax error")))
+            callable.insert(name);
+    }
+    QSet<QString> listed;
+    for (const PalavraChaveCase& c : kPalavraChaveCases)
+        listed.insert(c.function);
+    QStringList listedSorted(listed.begin(), listed.end());
+    QStringList callableSorted(callable.begin(), callable.end());
+    listedSorted.sort();
+    callableSorted.sort();
+    EXPECT_EQ(listedSorted, callableSorted);
+    EXPECT_TRUE(callable.contains(QStringLiteral("replace")));
+}
 
 TEST_F(ScriptSchema, TheProgramsOwnObjectsAreNotTheScriptsToAnswerFor)
 {

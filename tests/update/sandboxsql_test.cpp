@@ -356,6 +356,113 @@ TEST_P(VersionIndexTable, IsRefusedAndTheStartUpRecordsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, VersionIndexTable, ::testing::ValuesIn(kVersionIndexCases), RowName{});
 
+// --- SQLite's own tables ---------------------------------------------------------------
+
+struct SqliteTableCase
+{
+    std::string name;
+    std::string statement;
+    QString table; // named in the refusal
+};
+
+void PrintTo(const SqliteTableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SqliteTableCase kSqliteTableCases[] = {
+    // Emptied, a deleted key is given out again; at its end, no row enters
+    // the table again.
+    {"SequenceEmptied", "delete from sqlite_sequence", QStringLiteral("sqlite_sequence")},
+    {"SequenceAtItsEndInCapitals",
+     "UPDATE main.SQLITE_SEQUENCE SET SEQ = 9223372036854775807 WHERE NAME = 'fila'",
+     QStringLiteral("sqlite_sequence")},
+    {"SequenceRowAddedQuoted",
+     "insert into \"Sqlite_Sequence\" (name, seq) values ('fila', 9223372036854775807)",
+     QStringLiteral("sqlite_sequence")},
+    {"SequenceReplacedQualified",
+     "replace into main.sqlite_sequence (rowid, name, seq) values (1, 'fila', 0)",
+     QStringLiteral("sqlite_sequence")},
+    // The planner's statistics: forged ones turn the program's queries away
+    // from their indexes.
+    {"StatisticsForged", "insert into sqlite_stat1 values ('fila', 'ix_fila', '1000000 1000000')",
+     QStringLiteral("sqlite_stat1")},
+    {"StatisticsCleared", "DELETE FROM main.Sqlite_Stat1", QStringLiteral("sqlite_stat1")},
+    {"StatisticsDropped", "drop table \"sqlite_stat1\"", QStringLiteral("sqlite_stat1")},
+    // SQLite clears the table's old statistics before it says what it analyzes.
+    {"OneTableAnalyzedAgain", "analyze fila", QStringLiteral("sqlite_stat1")},
+};
+
+class SqliteTableTable : public ScriptsFixture, public ::testing::TestWithParam<SqliteTableCase>
+{
+protected:
+    SqliteTableTable()
+    {
+        db.execute(QStringLiteral("create table fila (idpk integer primary key autoincrement, a integer)"));
+        db.execute(QStringLiteral("create index ix_fila on fila (a)"));
+        db.execute(QStringLiteral("insert into fila (a) values (1), (2), (3)"));
+        db.execute(QStringLiteral("delete from fila where idpk = 3"));
+        db.execute(QStringLiteral("analyze"));
+    }
+    QString snapshot()
+    {
+        return schema() +
+               db.scalar(QStringLiteral("select group_concat(name || '=' || seq) from sqlite_sequence"))
+                   .toString() +
+               QLatin1Char('\n') +
+               db.scalar(QStringLiteral(
+                             "select group_concat(tbl || ':' || idx || ':' || stat) from sqlite_stat1"))
+                   .toString();
+    }
+};
+
+TEST_P(SqliteTableTable, IsRefusedAndTheNextKeyIsStillANewOne)
+{
+    const SqliteTableCase& c = GetParam();
+    const QString before = snapshot();
+    storeScript(7, {c.statement, "insert into t values (1)"});
+    scripts().ExecutarSqlAtualizacao();
+
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(rows(QStringLiteral("t")), 1);
+    ASSERT_EQ(errors.labels(), QStringList{QStringLiteral("ExecutarSqlAtualizacao1")});
+    EXPECT_TRUE(
+        errors.all()[0].message.contains(QStringLiteral("(refused: writing ") + c.table, Qt::CaseInsensitive))
+        << errors.all()[0].message.toStdString();
+    db.execute(QStringLiteral("insert into fila (a) values (4)"));
+    EXPECT_EQ(db.lastInsertRowId(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SqliteTableTable, ::testing::ValuesIn(kSqliteTableCases), RowName{});
+
+TEST_F(ScriptFence, WhatSqliteWritesInItsTablesForTheScriptsOwnTablesStaysAllowed)
+{
+    storeScript(7, {
+                       "create table a (id integer primary key autoincrement, v integer)",
+                       "insert into a (v) values (1)",
+                       "create table c (id integer primary key autoincrement)",
+                       "insert into c default values",
+                       "drop table c",
+                       "ALTER TABLE main.A RENAME TO \"B\"",
+                       "create index ib on b (v)",
+                       "create index ib2 on b (id, v)",
+                       "analyze",
+                       "drop index ib",
+                       "analyze main",
+                       "insert into b (v) values (2)",
+                   });
+    scripts().ExecutarSqlAtualizacao();
+
+    for (const LoggedError& e : errors.all())
+        ADD_FAILURE() << e.message.toStdString();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("select group_concat(name || '=' || seq) from sqlite_sequence")).toString(),
+        QStringLiteral("B=2"));
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(idx) from sqlite_stat1")).toString(),
+              QStringLiteral("ib2"));
+}
+
 // --- a failing statement ------------------------------------------------------------
 
 struct FailingCase
@@ -441,29 +548,29 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
     storeScript(
         7,
         {
-            "create table produto (id integer primary key, nome text, preco real, criado datetime)",
-            "create table produto_log (id integer, nota text)",
-            "create index ix_produto_nome on produto (lower(nome))",
-            "insert into produto (id, nome, preco, criado) values (1, ' Caneta ', 2.55, datetime('now'))",
-            "insert into produto (id, nome, preco, criado) select 2, 'Lápis', 1.0, date('now') "
-            "where not exists (select 1 from produto where id = 2)",
-            "insert into produto_log select id, upper(substr(nome, 1, 3)) from produto order by id",
-            "insert into produto (id, nome) values (1, 'Caneta azul') on conflict (id) do update set nome = "
+            "create table artigo (id integer primary key, nome text, preco real, criado datetime)",
+            "create table artigo_log (id integer, nota text)",
+            "create index ix_artigo_nome on artigo (lower(nome))",
+            "insert into artigo (id, nome, preco, criado) values (1, ' Caneta ', 2.55, datetime('now'))",
+            "insert into artigo (id, nome, preco, criado) select 2, 'Lápis', 1.0, date('now') "
+            "where not exists (select 1 from artigo where id = 2)",
+            "insert into artigo_log select id, upper(substr(nome, 1, 3)) from artigo order by id",
+            "insert into artigo (id, nome) values (1, 'Caneta azul') on conflict (id) do update set nome = "
             "excluded.nome",
-            "update produto set nome = trim(replace(nome, 'azul', 'preta')), preco = ifnull(preco, 0) + "
+            "update artigo set nome = trim(replace(nome, 'azul', 'preta')), preco = ifnull(preco, 0) + "
             "abs(-1)",
-            "alter table produto add column dados text",
-            "update produto set dados = json_object('n', nome, 'tam', length(nome), 'id', printf('%05d', "
+            "alter table artigo add column dados text",
+            "update artigo set dados = json_object('n', nome, 'tam', length(nome), 'id', printf('%05d', "
             "id))",
-            "alter table produto rename column preco to valor",
-            "alter table produto_log rename to produto_historico",
-            "alter table produto drop column criado",
+            "alter table artigo rename column preco to valor",
+            "alter table artigo_log rename to artigo_historico",
+            "alter table artigo drop column criado",
             "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3) "
             "insert into t select x from c",
             "delete from t where a = (select max(a) from t)",
-            "insert into t select count(*) over () from produto",
+            "insert into t select count(*) over () from artigo",
             "pragma user_version = 7",
-            "drop index ix_produto_nome",
+            "drop index ix_artigo_nome",
         });
     scripts().ExecutarSqlAtualizacao();
 
@@ -471,12 +578,12 @@ TEST_F(ScriptFence, ARealMigrationRunsWholeAndTheConnectionIsItsOwnAgain)
         ADD_FAILURE() << e.message.toStdString();
     EXPECT_TRUE(filesIn(folder).isEmpty());
     EXPECT_EQ(
-        db.scalar(QStringLiteral("select group_concat(nome || '=' || valor, ',') from produto")).toString(),
+        db.scalar(QStringLiteral("select group_concat(nome || '=' || valor, ',') from artigo")).toString(),
         QStringLiteral("Caneta preta=3.55,Lápis=2.0"));
     EXPECT_EQ(
-        db.scalar(QStringLiteral("select json_extract(dados, '$.id') from produto where id = 1")).toString(),
+        db.scalar(QStringLiteral("select json_extract(dados, '$.id') from artigo where id = 1")).toString(),
         QStringLiteral("00001"));
-    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(nota, ',') from produto_historico")).toString(),
+    EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(nota, ',') from artigo_historico")).toString(),
               QStringLiteral(" CA,LáP"));
     EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(a, ',') from t")).toString(),
               QStringLiteral("1,2,2,2"));

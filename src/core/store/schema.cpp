@@ -1,8 +1,12 @@
 #include "core/store/schema.h"
 
+#include "core/store/sqltext.h"
 #include "core/store/statement.h"
 
 #include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <sqlite3.h>
 
 namespace zk {
@@ -617,29 +621,89 @@ const std::vector<IndexSchema> kIndices = {
      {"empresa_idpk", "doc_numero", "doc_ultima_alteracao", "idpk"}},
 };
 
-// The names a statement of one parameter gives, in lower case.
-QSet<QString> nomes(Database& db, const QString& sql, const char* valor)
+// An entry of an index that is an expression of the table's columns, not a
+// column: SQLite knows it only by its text.
+bool ehExpressao(const char* entrada)
 {
-    QSet<QString> lidos;
-    Statement st(db, sql);
-    st.bind(1, QString::fromLatin1(valor));
-    while (st.step())
-        lidos.insert(st.columnText(0).toLower());
-    return lidos;
+    return std::strchr(entrada, '(') != nullptr;
 }
 
+// The index's entries as its CREATE INDEX writes them: columns quoted,
+// expressions as they stand.
 QString colunasDoIndice(const IndexSchema& indice)
 {
     QStringList colunas;
     for (const char* c : indice.columns)
-        colunas << QString::fromUtf8(c);
+        colunas << (ehExpressao(c) ? QString::fromUtf8(c) : quoteIdentifier(QString::fromLatin1(c)));
     return colunas.join(QStringLiteral(", "));
 }
 
-QString criarIndice(const IndexSchema& indice)
+// What the program's CREATE INDEX writes after the index's name; SQLite
+// keeps the statement's text from the name on.
+QString definicaoDoIndice(const IndexSchema& indice)
 {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(QString::fromLatin1(indice.name), QString::fromLatin1(indice.table), colunasDoIndice(indice));
+    return QStringLiteral(" ON %1 (%2)")
+        .arg(quoteIdentifier(QString::fromLatin1(indice.table)), colunasDoIndice(indice));
+}
+
+// One key column of an index as the comparison below reads it.
+QString colunaDeIndice(const QString& coluna, bool decrescente, const QString& colacao)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(coluna.toLower(), decrescente ? QStringLiteral("desc") : QStringLiteral("asc"),
+             colacao.toLower());
+}
+
+// The collation a column compares with, the one an index on it takes unless
+// told otherwise.
+QString colacaoDaColuna(Database& db, const char* tabela, const char* coluna)
+{
+    const char* colacao = nullptr;
+    if (sqlite3_table_column_metadata(db.handle(), "main", tabela, coluna, nullptr, &colacao, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK ||
+        !colacao)
+        return QStringLiteral("binary");
+    return QString::fromUtf8(colacao);
+}
+
+// True when the table has an index that the program's queries use as they
+// would its own: over every row (not partial), on the same columns in the
+// same order, ascending, each compared as its column is. The name does not
+// count: an update script may have made the same index under another name,
+// or left one under the program's name on other columns. An index with an
+// expression serves only when its text is the program's to the letter:
+// SQLite uses such an index only for the very expression it holds.
+bool temIndiceEquivalente(Database& db, const IndexSchema& indice)
+{
+    QStringList procurado;
+    bool comExpressao = false;
+    for (const char* c : indice.columns) {
+        comExpressao = comExpressao || ehExpressao(c);
+        procurado << (ehExpressao(c) ? QString()
+                                     : colunaDeIndice(QString::fromLatin1(c), false,
+                                                      colacaoDaColuna(db, indice.table, c)));
+    }
+    Statement st(
+        db, QStringLiteral("select l.name, x.name, x.desc, x.coll, m.sql "
+                           "from pragma_index_list(:tabela, 'main') l, pragma_index_xinfo(l.name, 'main') x "
+                           "left join main.sqlite_master m on m.type = 'index' and m.name = l.name "
+                           "where not l.partial and x.key order by l.name, x.seqno"));
+    st.bind(QStringLiteral(":tabela"), QString::fromLatin1(indice.table));
+    std::map<QString, QStringList> existentes;
+    QSet<QString> comDefinicao;
+    const QString definicao = definicaoDoIndice(indice);
+    while (st.step()) {
+        // An expression has no column name: it matches no column.
+        existentes[st.columnText(0)] << (st.isNull(1)
+                                             ? QString()
+                                             : colunaDeIndice(st.columnText(1), st.columnInt64(2) != 0,
+                                                              st.columnText(3)));
+        if (st.columnText(4).endsWith(definicao))
+            comDefinicao.insert(st.columnText(0));
+    }
+    return std::any_of(existentes.begin(), existentes.end(), [&](const auto& existente) {
+        return existente.second == procurado && (!comExpressao || comDefinicao.contains(existente.first));
+    });
 }
 
 // Whether the table exists with every column the index reads, those of its
@@ -649,14 +713,36 @@ QString criarIndice(const IndexSchema& indice)
 bool cabe(Database& db, const IndexSchema& indice)
 {
     try {
-        Statement st(db, QStringLiteral("select %1 from %2")
-                             .arg(colunasDoIndice(indice), QString::fromLatin1(indice.table)));
+        Statement st(db,
+                     QStringLiteral("select %1 from main.%2")
+                         .arg(colunasDoIndice(indice), quoteIdentifier(QString::fromLatin1(indice.table))));
         return true;
     } catch (const DatabaseError& e) {
         if (e.primaryCode() != SQLITE_ERROR)
             throw;
         return false;
     }
+}
+
+// The program's name for its index or, when an object an older release's
+// update script left holds that name, the first of name_2, name_3... that
+// is free: what holds the name is not the program's to drop.
+QString nomeLivre(Database& db, const QString& nome)
+{
+    QSet<QString> ocupados;
+    Statement st(db, QStringLiteral("select name from main.sqlite_master"));
+    while (st.step())
+        ocupados.insert(st.columnText(0).toLower());
+    QString livre = nome;
+    for (int n = 2; ocupados.contains(livre.toLower()); ++n)
+        livre = QStringLiteral("%1_%2").arg(nome).arg(n);
+    return livre;
+}
+
+// In main: a temporary table of the same name must not take it.
+QString criarIndice(const IndexSchema& indice, const QString& nome)
+{
+    return QStringLiteral("CREATE INDEX main.%1%2").arg(quoteIdentifier(nome), definicaoDoIndice(indice));
 }
 
 } // namespace
@@ -666,18 +752,23 @@ const std::vector<TableSchema>& tabelasDoBanco()
     return kTables;
 }
 
+QStringList nomesDoBanco()
+{
+    QStringList todos;
+    for (const TableSchema& t : kTables)
+        todos << QString::fromLatin1(t.name);
+    for (const IndexSchema& indice : kIndices)
+        todos << QString::fromLatin1(indice.name);
+    return todos;
+}
+
 QStringList indicesFaltantes(Database& db)
 {
     Database::Lock lock = db.lock();
-    const QSet<QString> existentes =
-        nomes(db, QStringLiteral("select name from sqlite_master where type = :tipo"), "index");
     QStringList faltantes;
     for (const IndexSchema& indice : kIndices) {
-        const QString nome = QString::fromLatin1(indice.name);
-        if (existentes.contains(nome))
-            continue;
-        if (cabe(db, indice))
-            faltantes << nome;
+        if (cabe(db, indice) && !temIndiceEquivalente(db, indice))
+            faltantes << QString::fromLatin1(indice.name);
     }
     return faltantes;
 }
@@ -701,9 +792,10 @@ QStringList CriarTabelasFaltantes(Database& db)
     }
     const QStringList faltantes = indicesFaltantes(db);
     for (const IndexSchema& indice : kIndices) {
-        if (!faltantes.contains(QString::fromLatin1(indice.name)))
+        const QString nome = QString::fromLatin1(indice.name);
+        if (!faltantes.contains(nome))
             continue;
-        Statement st(db, criarIndice(indice));
+        Statement st(db, criarIndice(indice, nomeLivre(db, nome)));
         st.execute();
     }
     return created;

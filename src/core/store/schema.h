@@ -4,8 +4,15 @@
 // is created, in order, then every index missing from a table that has its
 // columns; a table that exists keeps its columns (update scripts change
 // tables), and gains only a missing index of a local table (an index changes
-// no row and nothing that travels). An index may hold an expression of its
-// table's columns; it is made only where the table has those columns.
+// no row and nothing that travels). An index is found by what it covers, not
+// by its name: any index of the table over every row, on the same columns in
+// the same order, ascending, with their own collations, is the program's. An
+// index may hold an expression of its table's columns; one with an
+// expression is the program's only when written as the program writes it.
+// It is made only where the table has those columns. A missing one is made
+// under the program's name or, when an update script's object holds that
+// name, under the first free name_2, name_3...; the object holding it is
+// left alone.
 #include "core/store/database.h"
 
 #include <vector>
@@ -26,13 +33,17 @@ extern const char* const kClienteFilaSemAcento;
 
 // The tables in creation order, config first and versao_app last.
 const std::vector<TableSchema>& tabelasDoBanco();
+// Every name the program gives an object of the file: its tables', then its
+// indexes' (the names update scripts must leave to it).
+QStringList nomesDoBanco();
 
 // Creates the tables the database lacks (names compared ignoring case, as
 // SQLite does), then the indexes it lacks, and returns the tables' names. A
 // failing CREATE propagates and what comes after it is not created.
 QStringList CriarTabelasFaltantes(Database& db);
 // The indexes the database lacks whose table exists with every column they
-// cover (a table kept with other columns gets none); its names.
+// cover (a table kept with other columns gets none); the program's names
+// for them.
 QStringList indicesFaltantes(Database& db);
 
 } // namespace zk

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace zk::test {
 namespace {
@@ -92,6 +93,109 @@ const AberturaCase kAberturas[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Indices, AberturaTable, ::testing::ValuesIn(kAberturas), RowName{});
+
+// An index an update script left on the queue, or under the queue index's
+// name: the program finds its index by the table and its columns, and makes
+// its own when what is there does not serve.
+struct IndiceExistenteCase
+{
+    const char* name;
+    std::vector<const char*> left; // by an earlier release's update script
+    const char* made;              // the index the program makes, or none
+};
+void PrintTo(const IndiceExistenteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IndiceExistenteTable : public SchemaIndicesTest,
+                             public ::testing::WithParamInterface<IndiceExistenteCase>
+{
+protected:
+    static QStringList colunasDe(Database& db, const QString& indice)
+    {
+        Statement st(db, QStringLiteral("select name from pragma_index_info(:i) order by seqno"));
+        st.bind(QStringLiteral("i"), indice);
+        QStringList colunas;
+        while (st.step())
+            colunas << st.columnText(0);
+        return colunas;
+    }
+    // Every object of the file: type, name and the columns of an index.
+    static QStringList objetos(Database& db)
+    {
+        QStringList lista;
+        Statement st(db, QStringLiteral("select type, name from sqlite_master order by name"));
+        while (st.step())
+            lista << st.columnText(0) + QLatin1Char(' ') + st.columnText(1) + QLatin1Char(' ') +
+                         colunasDe(db, st.columnText(1)).join(QLatin1Char(','));
+        return lista;
+    }
+};
+
+TEST_P(IndiceExistenteTable, TheQueueIndexIsFoundByItsColumnsAndMadeWhenNoneServes)
+{
+    const IndiceExistenteCase& c = GetParam();
+    arquivoAntigo();
+    Database db(dbFile());
+    db.execute(QStringLiteral("create table t (a integer)"));
+    for (const char* sql : c.left)
+        db.execute(QString::fromLatin1(sql));
+    QStringList esperado = objetos(db);
+
+    EXPECT_EQ(indicesFaltantes(db).isEmpty(), !c.made);
+    CriarTabelasFaltantes(db);
+
+    if (c.made) {
+        const QString made = QString::fromLatin1(c.made);
+        EXPECT_EQ(colunasDe(db, made), (QStringList{"empresa_idpk", "doc_ultima_alteracao", "idpk"}));
+        esperado << QStringLiteral("index %1 empresa_idpk,doc_ultima_alteracao,idpk").arg(made);
+    }
+    QStringList depois = objetos(db);
+    esperado.sort();
+    depois.sort();
+    EXPECT_EQ(depois, esperado);
+    EXPECT_TRUE(indicesFaltantes(db).isEmpty());
+}
+
+const IndiceExistenteCase kIndicesExistentes[] = {
+    {"NoneYet", {}, kIndice},
+    {"AnotherNameOnTheSameColumns",
+     {"create index fila_por_empresa on fila_impressao (empresa_idpk, doc_ultima_alteracao, idpk)"},
+     nullptr},
+    {"QuotedInCapitals",
+     {"CREATE INDEX \"Fila_Por_Empresa\" ON \"FILA_IMPRESSAO\" (\"EMPRESA_IDPK\", Doc_Ultima_Alteracao, "
+      "IDPK COLLATE BINARY ASC)"},
+     nullptr},
+    {"TheNameOnAnotherTable",
+     {"create index fila_impressao_empresa_alteracao on t (a)"},
+     "fila_impressao_empresa_alteracao_2"},
+    {"TheNameOnTheQueuesOtherColumns",
+     {"create index fila_impressao_empresa_alteracao on fila_impressao (empresa_idpk, idpk)"},
+     "fila_impressao_empresa_alteracao_2"},
+    {"TheNameTakenByATable",
+     {"create table Fila_Impressao_Empresa_Alteracao (a)"},
+     "fila_impressao_empresa_alteracao_2"},
+    {"TheNameAndTheNextTaken",
+     {"create index fila_impressao_empresa_alteracao on t (a)",
+      "create table fila_impressao_empresa_alteracao_2 (a)"},
+     "fila_impressao_empresa_alteracao_3"},
+    {"PartialOnTheSameColumns",
+     {"create index p on fila_impressao (empresa_idpk, doc_ultima_alteracao, idpk) where empresa_idpk > 0"},
+     kIndice},
+    {"OtherOrder", {"create index o on fila_impressao (doc_ultima_alteracao, empresa_idpk, idpk)"}, kIndice},
+    {"FewerColumns", {"create index f on fila_impressao (empresa_idpk, doc_ultima_alteracao)"}, kIndice},
+    {"Descending",
+     {"create index d on fila_impressao (empresa_idpk, doc_ultima_alteracao desc, idpk)"},
+     kIndice},
+    {"OtherCollation",
+     {"create index n on fila_impressao (empresa_idpk, doc_ultima_alteracao collate nocase, idpk)"},
+     kIndice},
+    {"AnExpressionAmongTheColumns",
+     {"create index e on fila_impressao (empresa_idpk, substr(doc_ultima_alteracao, 1, 19), idpk)"},
+     kIndice},
+};
+INSTANTIATE_TEST_SUITE_P(Indices, IndiceExistenteTable, ::testing::ValuesIn(kIndicesExistentes), RowName{});
 
 TEST_F(SchemaIndicesTest, AQueueTableKeptWithOtherColumnsOpensWithoutTheIndex)
 {

@@ -707,21 +707,36 @@ bool temIndiceEquivalente(Database& db, const IndexSchema& indice)
 }
 
 // Whether the table exists with every column the index reads, those of its
-// expressions included: only then does SQLite prepare a read of them (a
-// missing table or column is a plain SQLITE_ERROR; anything else, a busy
-// file, goes on).
+// expressions included. Columns are looked up by name: a quoted name SQLite
+// does not know would be read as a string and pass. An expression is
+// prepared: a missing table or column is a plain SQLITE_ERROR; anything
+// else, a busy file, goes on.
 bool cabe(Database& db, const IndexSchema& indice)
 {
-    try {
-        Statement st(db,
-                     QStringLiteral("select %1 from main.%2")
-                         .arg(colunasDoIndice(indice), quoteIdentifier(QString::fromLatin1(indice.table))));
-        return true;
-    } catch (const DatabaseError& e) {
-        if (e.primaryCode() != SQLITE_ERROR)
-            throw;
-        return false;
+    QSet<QString> colunas;
+    {
+        Statement st(db, QStringLiteral("select name from pragma_table_info(:tabela, 'main')"));
+        st.bind(QStringLiteral(":tabela"), QString::fromLatin1(indice.table));
+        while (st.step())
+            colunas.insert(st.columnText(0).toLower());
     }
+    for (const char* c : indice.columns) {
+        if (!ehExpressao(c)) {
+            if (!colunas.contains(QString::fromLatin1(c)))
+                return false;
+            continue;
+        }
+        try {
+            Statement st(db,
+                         QStringLiteral("select %1 from main.%2")
+                             .arg(QString::fromUtf8(c), quoteIdentifier(QString::fromLatin1(indice.table))));
+        } catch (const DatabaseError& e) {
+            if (e.primaryCode() != SQLITE_ERROR)
+                throw;
+            return false;
+        }
+    }
+    return true;
 }
 
 // The program's name for its index or, when an object an older release's

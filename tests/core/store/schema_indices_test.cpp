@@ -143,7 +143,7 @@ TEST_P(IndiceExistenteTable, TheQueueIndexIsFoundByItsColumnsAndMadeWhenNoneServ
         db.execute(QString::fromLatin1(sql));
     QStringList esperado = objetos(db);
 
-    EXPECT_EQ(indicesFaltantes(db).isEmpty(), !c.made);
+    EXPECT_EQ(indicesFaltantes(db).contains(QString::fromLatin1(kIndice)), c.made != nullptr);
     CriarTabelasFaltantes(db);
 
     if (c.made) {
@@ -151,7 +151,12 @@ TEST_P(IndiceExistenteTable, TheQueueIndexIsFoundByItsColumnsAndMadeWhenNoneServ
         EXPECT_EQ(colunasDe(db, made), (QStringList{"empresa_idpk", "doc_ultima_alteracao", "idpk"}));
         esperado << QStringLiteral("index %1 empresa_idpk,doc_ultima_alteracao,idpk").arg(made);
     }
+    // The search's indexes are made beside it: this table is about the one.
     QStringList depois = objetos(db);
+    depois.removeIf([](const QString& o) {
+        return o.startsWith(QStringLiteral("index fila_impressao_empresa_cliente ")) ||
+               o.startsWith(QStringLiteral("index fila_impressao_empresa_numero "));
+    });
     esperado.sort();
     depois.sort();
     EXPECT_EQ(depois, esperado);
@@ -196,6 +201,54 @@ const IndiceExistenteCase kIndicesExistentes[] = {
      kIndice},
 };
 INSTANTIATE_TEST_SUITE_P(Indices, IndiceExistenteTable, ::testing::ValuesIn(kIndicesExistentes), RowName{});
+
+// The customer search's index holds an expression: SQLite uses it only for
+// that very expression, so another index serves only when it is written as
+// the program writes it.
+struct IndiceBuscaCase
+{
+    const char* name;
+    const char* left; // by an earlier release's update script
+    bool made;        // the program makes its own beside it
+};
+void PrintTo(const IndiceBuscaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IndiceBuscaTable : public SchemaIndicesTest, public ::testing::WithParamInterface<IndiceBuscaCase>
+{
+};
+
+TEST_P(IndiceBuscaTable, TheSearchIndexServesOnlyAsTheProgramWritesIt)
+{
+    const IndiceBuscaCase& c = GetParam();
+    arquivoAntigo();
+    Database db(dbFile());
+    db.execute(QString::fromUtf8(c.left).arg(QString::fromUtf8(kClienteFilaSemAcento)));
+    EXPECT_EQ(indicesFaltantes(db).contains(QStringLiteral("fila_impressao_empresa_cliente")), c.made);
+    CriarTabelasFaltantes(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from sqlite_master where name = "
+                                       "'fila_impressao_empresa_cliente'"))
+                  .toInt(),
+              c.made ? 1 : 0);
+    EXPECT_TRUE(indicesFaltantes(db).isEmpty());
+}
+
+const IndiceBuscaCase kIndicesBusca[] = {
+    {"TheProgramsTextUnderAnotherName",
+     R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", %1))", false},
+    {"AnotherExpression",
+     R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", lower(doc_cliente)))",
+     true},
+    {"TheProgramsTextOverPartOfTheRows",
+     R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", %1) )"
+     R"(WHERE empresa_idpk > 0)",
+     true},
+    {"TheExpressionAmongOtherColumns",
+     R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "idpk", "doc_ultima_alteracao", %1))", true},
+};
+INSTANTIATE_TEST_SUITE_P(Indices, IndiceBuscaTable, ::testing::ValuesIn(kIndicesBusca), RowName{});
 
 TEST_F(SchemaIndicesTest, AQueueTableKeptWithOtherColumnsOpensWithoutTheIndex)
 {

@@ -311,6 +311,17 @@ const RedirectCase kRedirectCases[] = {
     {"File_FullWidthHost307", kind(Envio::Arquivo), 307, D::FullWidthHost, false, ""},
 };
 
+// The service's own address as the Location of a redirect spells it.
+std::string serviceSpelled(RedirectCase::Destino destino, int port)
+{
+    const std::string suffix = ":" + std::to_string(port);
+    if (destino == D::FullWidthHost)
+        return "http://\uFF11\uFF12\uFF17\uFF0E\uFF10\uFF0E\uFF10\uFF0E\uFF11" + suffix;
+    if (destino == D::Credentials)
+        return "http://user:password@127.0.0.1" + suffix;
+    return "http://127.0.0.1" + suffix;
+}
+
 // A second service on another loopback port that takes any upload and says
 // "sucesso": only the service's own word may mark an upload sent.
 class UploadRedirectTable : public EnvioFixture, public ::testing::WithParamInterface<RedirectCase>
@@ -343,20 +354,14 @@ TEST_P(UploadRedirectTable, AWriteFollowsARedirectOnlyWithinTheService)
         redirect = redirect.at("//127.0.0.1:" + std::to_string(outro.port()));
         break;
     case D::SameOrigin:
-        redirect = fake::Fault::redirect(c.status, kDesvio, kSucesso).at(cloud.baseUrl());
+    case D::FullWidthHost:
+    case D::Credentials:
+        redirect =
+            fake::Fault::redirect(c.status, kDesvio, kSucesso).at(serviceSpelled(c.destino, cloud.port()));
         cloud.addFault(kDesvio, fake::Fault::answer(kSucesso).always());
         break;
     case D::Loop:
         redirect = redirect.always();
-        break;
-    case D::FullWidthHost:
-    case D::Credentials:
-        redirect = fake::Fault::redirect(c.status, kDesvio, kSucesso)
-                       .at(c.destino == D::Credentials
-                               ? "http://user:password@127.0.0.1:" + std::to_string(cloud.port())
-                               : "http://\uFF11\uFF12\uFF17\uFF0E\uFF10\uFF0E\uFF10\uFF0E\uFF11:" +
-                                     std::to_string(cloud.port()));
-        cloud.addFault(kDesvio, fake::Fault::answer(kSucesso).always());
         break;
     }
     cloud.addFault(c.upload.route, redirect);

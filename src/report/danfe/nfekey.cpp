@@ -14,7 +14,7 @@ bool asciiDigits(QStringView text)
 }
 
 // The field as the key writes it; empty when no key can carry it.
-QString padded(const QString& value, qsizetype width)
+QString keyDigits(const QString& value, qsizetype width)
 {
     if (value.isEmpty() || value.size() > width || !asciiDigits(value))
         return {};
@@ -50,7 +50,7 @@ QString asTheKeyWritesIt(const NfeKeyFields& fields, const KeyPart& part)
         return yearAndMonth(value);
     if (part.field == &NfeKeyFields::tipoEmissao && value.isEmpty())
         return QStringLiteral("1");
-    return padded(value, part.width);
+    return keyDigits(value, part.width);
 }
 
 } // namespace

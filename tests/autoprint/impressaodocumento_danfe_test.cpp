@@ -1,5 +1,6 @@
 // An invoice the NF-e reader refuses (its use denied, its protocol of no
-// key or of another environment) on the automatic printing path: nothing of
+// key or of another environment or namespace, a field its key does not
+// carry or one written twice) on the automatic printing path: nothing of
 // it reaches the print queue, its row is failed with the reader's reason, and
 // the next invoice prints.
 #include "autoprint/executorimpressao.h"
@@ -112,6 +113,22 @@ const NotaRecusada kNotasRecusadas[] = {
      "<tpAmb>1</tpAmb>\n      <chNFe>",
      "<tpAmb>2</tpAmb>\n      <chNFe>",
      {QStringLiteral("é do ambiente 2 (homologação) e a nota, do ambiente 1 (produção)")}},
+    {"NumberOtherThanTheKeys",
+     "<nNF>1</nNF>",
+     "<nNF>9999</nNF>",
+     {QStringLiteral("não confere com o campo infNFe/ide/nNF"), QStringLiteral("a chave traz 000000001")}},
+    {"IssuerOtherThanTheKeys",
+     "<CNPJ>12345678000199</CNPJ>",
+     "<CNPJ>55666777000188</CNPJ>",
+     {QStringLiteral("não confere com o campo infNFe/emit/CNPJ")}},
+    {"NumberWrittenTwice",
+     "<nNF>1</nNF>",
+     "<nNF>1</nNF><nNF>9999</nNF>",
+     {QStringLiteral("traz 2 elementos infNFe/ide/nNF")}},
+    {"ProtocolOfAnotherNamespace",
+     "<protNFe versao=\"4.00\">",
+     "<protNFe versao=\"4.00\" xmlns=\"http://example.com/outro\">",
+     {QStringLiteral("não traz o protocolo de autorização")}},
 };
 INSTANTIATE_TEST_SUITE_P(Danfe, DanfeRecusadaTest, ::testing::ValuesIn(kNotasRecusadas), RowName{});
 

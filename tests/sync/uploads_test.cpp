@@ -255,6 +255,8 @@ struct RedirectCase
         SchemeRelative, // "//host:port/...": another service, the request's scheme
         SameOrigin,     // a full address of the service itself
         Loop,           // the service's own route, for ever
+        FullWidthHost,  // the service's address with its host in full-width digits
+        Credentials,    // the service's address with "user:password@"
     };
     const char* name;
     UploadKind upload;
@@ -298,7 +300,27 @@ const RedirectCase kRedirectCases[] = {
     {"Settings_SchemeRelative307", kind(Envio::Parametros), 307, D::SchemeRelative, false, "another origin"},
     {"File_OtherOrigin307", kind(Envio::Arquivo), 307, D::OtherOrigin, false, ""},
     {"File_Loop308", kind(Envio::Arquivo), 308, D::Loop, false, ""},
+    // A redirect that cannot be followed is a refusal, not a lost connection.
+    {"ErrorLog_FullWidthHost307", kind(Envio::RegistroDeErro), 307, D::FullWidthHost, false,
+     "unusable Location"},
+    {"TemplateCreated_FullWidthHost308", kind(Envio::ModeloCriado), 308, D::FullWidthHost, false,
+     "unusable Location"},
+    {"ErrorLog_Credentials307", kind(Envio::RegistroDeErro), 307, D::Credentials, false, "credentials"},
+    {"Settings_Credentials308", kind(Envio::Parametros), 308, D::Credentials, false, "credentials"},
+    {"File_Credentials307", kind(Envio::Arquivo), 307, D::Credentials, false, ""},
+    {"File_FullWidthHost307", kind(Envio::Arquivo), 307, D::FullWidthHost, false, ""},
 };
+
+// The service's own address as the Location of a redirect spells it.
+std::string serviceSpelled(RedirectCase::Destino destino, int port)
+{
+    const std::string suffix = ":" + std::to_string(port);
+    if (destino == D::FullWidthHost)
+        return "http://\uFF11\uFF12\uFF17\uFF0E\uFF10\uFF0E\uFF10\uFF0E\uFF11" + suffix;
+    if (destino == D::Credentials)
+        return "http://user:password@127.0.0.1" + suffix;
+    return "http://127.0.0.1" + suffix;
+}
 
 // A second service on another loopback port that takes any upload and says
 // "sucesso": only the service's own word may mark an upload sent.
@@ -332,7 +354,10 @@ TEST_P(UploadRedirectTable, AWriteFollowsARedirectOnlyWithinTheService)
         redirect = redirect.at("//127.0.0.1:" + std::to_string(outro.port()));
         break;
     case D::SameOrigin:
-        redirect = fake::Fault::redirect(c.status, kDesvio, kSucesso).at(cloud.baseUrl());
+    case D::FullWidthHost:
+    case D::Credentials:
+        redirect =
+            fake::Fault::redirect(c.status, kDesvio, kSucesso).at(serviceSpelled(c.destino, cloud.port()));
         cloud.addFault(kDesvio, fake::Fault::answer(kSucesso).always());
         break;
     case D::Loop:
@@ -347,6 +372,7 @@ TEST_P(UploadRedirectTable, AWriteFollowsARedirectOnlyWithinTheService)
 
     EXPECT_EQ(static_cast<bool>(result), c.taken) << result.reason.toStdString();
     EXPECT_TRUE(result.reason.contains(QLatin1String(c.reason))) << result.reason.toStdString();
+    EXPECT_FALSE(result.reason.contains(QLatin1String("password"))) << result.reason.toStdString();
     EXPECT_EQ(pending(c.upload.envio), !c.taken);
     // Nothing reached the other service, and a refused redirect is no
     // reason to sign in again.

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -145,22 +145,94 @@ bool resendsMethodAndBody(int status)
     return status == 307 || status == 308;
 }
 
-// Same scheme, host and port. A write goes on only to the origin it was
-// sent to: whatever answers elsewhere is not the service, and its success
-// would stand for an upload the service never got. The address compared is
-// libcurl's, a relative or scheme-relative Location already resolved
-// against the request's own.
-bool sameOrigin(const QString& a, const QString& b)
+struct CurlUrlDeleter
 {
-    const QUrl x(a), y(b);
-    if (!x.isValid() || !y.isValid() || x.host().isEmpty())
-        return false;
-    const auto defaultPort = [](const QUrl& u) {
-        return u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-    };
-    return x.scheme().compare(y.scheme(), Qt::CaseInsensitive) == 0 &&
-           x.host().compare(y.host(), Qt::CaseInsensitive) == 0 &&
-           x.port(defaultPort(x)) == y.port(defaultPort(y));
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// An address as libcurl's own URL parser reads it: the parser the request
+// would be sent through, so that what is checked here is what would be
+// used (a relative or scheme-relative Location already resolved by libcurl
+// against the request's own address).
+class ParsedUrl
+{
+public:
+    explicit ParsedUrl(const QString& url) : handle_(curl_url())
+    {
+        ok_ = handle_ && curl_url_set(handle_.get(), CURLUPART_URL, url.toUtf8().constData(), 0) == CURLUE_OK;
+    }
+    bool ok() const { return ok_; }
+    // Empty when the address has no such part.
+    QByteArray part(CURLUPart which, unsigned flags = 0) const
+    {
+        char* value = nullptr;
+        if (!ok_ || curl_url_get(handle_.get(), which, &value, flags) != CURLUE_OK)
+            return {};
+        QByteArray out(value);
+        curl_free(value);
+        return out;
+    }
+    bool has(CURLUPart which) const
+    {
+        char* value = nullptr;
+        const bool present = ok_ && curl_url_get(handle_.get(), which, &value, 0) == CURLUE_OK;
+        curl_free(value);
+        return present;
+    }
+    // Whether the address names a user or a password ("user:password@",
+    // "user@", or even "@"), which libcurl would send as Basic credentials.
+    bool hasCredentials() const { return has(CURLUPART_USER) || has(CURLUPART_PASSWORD); }
+    // The address with any credentials left out, fit for a log.
+    QString shown() const
+    {
+        if (!ok_)
+            return QStringLiteral("(unreadable address)");
+        std::unique_ptr<CURLU, CurlUrlDeleter> copy(curl_url_dup(handle_.get()));
+        curl_url_set(copy.get(), CURLUPART_USER, nullptr, 0);
+        curl_url_set(copy.get(), CURLUPART_PASSWORD, nullptr, 0);
+        char* value = nullptr;
+        curl_url_get(copy.get(), CURLUPART_URL, &value, 0);
+        const QString out = QString::fromUtf8(value);
+        curl_free(value);
+        return out;
+    }
+
+private:
+    std::unique_ptr<CURLU, CurlUrlDeleter> handle_;
+    bool ok_ = false;
+};
+
+bool asciiOnly(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Why a write's 307 or 308 from `from` to `next` is not followed; empty when
+// it is. A write goes on only to the origin it was sent to (same scheme,
+// host and port): whatever answers elsewhere is not the service, and its
+// success would stand for an upload the service never got. The host is
+// compared as written: one that libcurl would first have to convert (a
+// full-width "１２７.０.０.１", an international name) is no address the
+// request was sent to, and its conversion depends on the machine's locale.
+// Credentials in a Location would go out as an Authorization the caller
+// never gave, so a Location that carries any is not followed either.
+QString refusedWriteRedirect(const QString& from, const QString& next)
+{
+    const ParsedUrl origin(from), target(next);
+    const QByteArray host = target.part(CURLUPART_HOST);
+    if (!target.ok() || host.isEmpty() || !asciiOnly(host))
+        return QStringLiteral("Redirect to an unusable Location not followed (from %1)").arg(origin.shown());
+    const bool sameOrigin =
+        target.part(CURLUPART_SCHEME) == origin.part(CURLUPART_SCHEME) &&
+        host.compare(origin.part(CURLUPART_HOST), Qt::CaseInsensitive) == 0 &&
+        target.part(CURLUPART_PORT, CURLU_DEFAULT_PORT) == origin.part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!sameOrigin)
+        return QStringLiteral("Redirect to another origin refused: %1 (from %2)")
+            .arg(target.shown(), origin.shown());
+    if (target.hasCredentials())
+        return QStringLiteral("Redirect carrying credentials not followed: %1 (from %2)")
+            .arg(target.shown(), origin.shown());
+    return {};
 }
 
 // One request, its steps in the order they run. Every buffer libcurl points
@@ -186,12 +258,16 @@ public:
         if (const QString why = setBody(); !why.isEmpty())
             return failed(why);
         const CURLcode result = transfer();
-        if (stop_ != Stop::None || !finished_ || result != CURLE_OK)
+        const bool credentialsRefused = refusedCredentials(result);
+        if (!credentialsRefused && (stop_ != Stop::None || !finished_ || result != CURLE_OK))
             return failed(failureText(result));
         long code = 0;
         curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
         response_->status = static_cast<int>(code);
-        if (!followedByLibcurl(request_) && resendsMethodAndBody(response_->status)) {
+        if (credentialsRefused) {
+            response_->error = QStringLiteral("Redirect carrying credentials not followed (%1)")
+                                   .arg(ParsedUrl(request_.url).shown());
+        } else if (!followedByLibcurl(request_) && resendsMethodAndBody(response_->status)) {
             char* next = nullptr;
             curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &next);
             if (next)
@@ -206,6 +282,16 @@ public:
     // Where a 307 or 308 sends a request that libcurl does not follow;
     // empty for any other answer.
     const QString& redirectTarget() const { return redirectTarget_; }
+
+    // A redirect libcurl was following that named credentials: the answer
+    // is the redirect itself, which came, and not a missing one.
+    bool refusedCredentials(CURLcode result) const
+    {
+        long redirects = 0;
+        curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+        return stop_ == Stop::None && finished_ && result == CURLE_LOGIN_DENIED &&
+               credentialsRefusedOnRedirect_ && redirects > 0;
+    }
 
 private:
     enum class Stop
@@ -255,6 +341,12 @@ private:
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followedByLibcurl(request_) ? 1L : 0L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+        // libcurl would send the credentials of a Location it follows
+        // ("user:password@", even on the same host) as Basic authorization
+        // the caller never gave. An address the caller gave keeps its own.
+        credentialsRefusedOnRedirect_ =
+            followedByLibcurl(request_) && !ParsedUrl(request_.url).hasCredentials();
+        curl_easy_setopt(h, CURLOPT_DISALLOW_USERNAME_IN_URL, credentialsRefusedOnRedirect_ ? 1L : 0L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
@@ -443,8 +535,12 @@ private:
         partFile_->close();
         if (!response_->ok()) {
             QFile::remove(partPath_);
-            response_->error =
+            // A redirect not followed keeps saying why.
+            const QString nothingSaved =
                 QStringLiteral("HTTP %1: nothing saved to %2").arg(response_->status).arg(request_.saveFile);
+            response_->error = response_->error.isEmpty()
+                                   ? nothingSaved
+                                   : nothingSaved + QStringLiteral("; ") + response_->error;
             return {response_, false};
         }
         if (std::rename(QFile::encodeName(partPath_).constData(),
@@ -489,6 +585,7 @@ private:
     int stalledMs_ = 0;
     bool sending_ = false;
     bool finished_ = false;
+    bool credentialsRefusedOnRedirect_ = false;
     QString redirectTarget_;
 };
 
@@ -515,10 +612,8 @@ Outcome perform(const Settings& settings, const Request& request)
         const QString next = run.redirectTarget();
         if (next.isEmpty())
             return outcome;
-        if (!sameOrigin(hop.url, next))
-            return notFollowed(
-                std::move(outcome),
-                QStringLiteral("Redirect to another origin refused: %1 (from %2)").arg(next, hop.url));
+        if (const QString why = refusedWriteRedirect(hop.url, next); !why.isEmpty())
+            return notFollowed(std::move(outcome), why);
         if (redirects == kMaxRedirects)
             return notFollowed(std::move(outcome), QStringLiteral("More than %1 redirects, not followed (%2)")
                                                        .arg(kMaxRedirects)

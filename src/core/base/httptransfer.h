@@ -13,11 +13,15 @@
 //
 // GET and HEAD follow redirects (at most five). Every other verb follows only
 // a 307 or 308 that stays within the request's origin (scheme, host and
-// port), sent again with its method, body and headers, at most five times;
-// any other redirect is the answer itself, status and all. A 307 or 308 that
-// is not followed (another origin, one hop too many, no usable Location) is
-// an answer too: its status and body stay, and `error` says why it went no
-// further.
+// port, as libcurl's URL parser reads them, the host as written), sent again
+// with its method, body and headers, at most five times; any other redirect
+// is the answer itself, status and all. A 307 or 308 that is not followed
+// (another origin, one hop too many, no Location or one that cannot be used)
+// is an answer too: its status and body stay, and `error` says why it went no
+// further. No verb follows a Location that names credentials
+// ("user:password@"), which would go out as an authorization the caller
+// never gave: that redirect is the answer, status and headers, and `error`
+// says so. Error texts never show the credentials of an address.
 #include "core/base/api.h"
 
 #include <QByteArray>

@@ -1,205 +1,163 @@
 #include "report/danfe/nfereader.h"
 
+#include "report/danfe/nfekey.h"
+#include "report/danfe/nfexml.h"
+
 #include <QFile>
 #include <algorithm>
-#include <cstring>
 #include <pugixml.hpp>
 
 namespace zk::report {
 namespace {
 
-using pugi::xml_node;
-
-const char* localName(xml_node n)
-{
-    const char* name = n.name();
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-xml_node child(xml_node parent, const char* name)
-{
-    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element && std::strcmp(localName(c), name) == 0)
-            return c;
-    }
-    return {};
-}
-
-template <typename Visit> void eachChild(xml_node parent, const char* name, Visit visit)
-{
-    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element && std::strcmp(localName(c), name) == 0)
-            visit(c);
-    }
-}
-
-xml_node firstElement(xml_node parent)
-{
-    for (xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element)
-            return c;
-    }
-    return {};
-}
-
-QString text(xml_node parent, const char* name)
-{
-    return QString::fromUtf8(child(parent, name).child_value()).trimmed();
-}
-
-NfeAddress readAddress(xml_node n)
+NfeAddress readAddress(const NfeElement& n)
 {
     NfeAddress a;
-    a.logradouro = text(n, "xLgr");
-    a.numero = text(n, "nro");
-    a.complemento = text(n, "xCpl");
-    a.bairro = text(n, "xBairro");
-    a.municipio = text(n, "xMun");
-    a.uf = text(n, "UF");
-    a.cep = text(n, "CEP");
-    a.fone = text(n, "fone");
+    a.logradouro = n.text("xLgr");
+    a.numero = n.text("nro");
+    a.complemento = n.text("xCpl");
+    a.bairro = n.text("xBairro");
+    a.municipio = n.text("xMun");
+    a.uf = n.text("UF");
+    a.cep = n.text("CEP");
+    a.fone = n.text("fone");
     return a;
 }
 
-NfeParty readParty(xml_node n, const char* addressName)
+NfeParty readParty(const NfeElement& n, const char* addressName)
 {
     NfeParty p;
-    p.cnpj = text(n, "CNPJ");
-    p.cpf = text(n, "CPF");
-    p.idEstrangeiro = text(n, "idEstrangeiro");
-    p.nome = text(n, "xNome");
-    p.fantasia = text(n, "xFant");
-    p.endereco = readAddress(child(n, addressName));
-    p.ie = text(n, "IE");
-    p.iest = text(n, "IEST");
-    p.im = text(n, "IM");
-    p.crt = text(n, "CRT");
-    p.email = text(n, "email");
+    p.cnpj = n.text("CNPJ");
+    p.cpf = n.text("CPF");
+    p.idEstrangeiro = n.text("idEstrangeiro");
+    p.nome = n.text("xNome");
+    p.fantasia = n.text("xFant");
+    p.endereco = readAddress(n.one(addressName));
+    p.ie = n.text("IE");
+    p.iest = n.text("IEST");
+    p.im = n.text("IM");
+    p.crt = n.text("CRT");
+    p.email = n.text("email");
     return p;
 }
 
-NfeItem readItem(xml_node det)
+NfeItem readItem(const NfeElement& det)
 {
     NfeItem item;
-    const xml_node prod = child(det, "prod");
-    item.codigo = text(prod, "cProd");
-    item.descricao = text(prod, "xProd");
-    item.ncm = text(prod, "NCM");
-    item.cfop = text(prod, "CFOP");
-    item.unidade = text(prod, "uCom");
-    item.quantidade = text(prod, "qCom");
-    item.valorUnitario = text(prod, "vUnCom");
-    item.valorTotal = text(prod, "vProd");
-    item.desconto = text(prod, "vDesc");
-    const xml_node imposto = child(det, "imposto");
+    const NfeElement prod = det.one("prod");
+    item.codigo = prod.text("cProd");
+    item.descricao = prod.text("xProd");
+    item.ncm = prod.text("NCM");
+    item.cfop = prod.text("CFOP");
+    item.unidade = prod.text("uCom");
+    item.quantidade = prod.text("qCom");
+    item.valorUnitario = prod.text("vUnCom");
+    item.valorTotal = prod.text("vProd");
+    item.desconto = prod.text("vDesc");
+    const NfeElement imposto = det.one("imposto");
     // The ICMS group is one element named after the tax situation (ICMS00,
     // ICMSSN102...); its fields are the same in all of them.
-    const xml_node icms = firstElement(child(imposto, "ICMS"));
-    item.origem = text(icms, "orig");
-    item.cst = text(icms, "CST");
+    const NfeElement icms = imposto.one("ICMS").onlyChild();
+    item.origem = icms.text("orig");
+    item.cst = icms.text("CST");
     if (item.cst.isEmpty())
-        item.cst = text(icms, "CSOSN");
-    item.baseIcms = text(icms, "vBC");
-    item.aliquotaIcms = text(icms, "pICMS");
-    item.valorIcms = text(icms, "vICMS");
-    const xml_node ipi = child(child(imposto, "IPI"), "IPITrib");
-    item.valorIpi = text(ipi, "vIPI");
-    item.aliquotaIpi = text(ipi, "pIPI");
-    item.informacoes = text(det, "infAdProd");
+        item.cst = icms.text("CSOSN");
+    item.baseIcms = icms.text("vBC");
+    item.aliquotaIcms = icms.text("pICMS");
+    item.valorIcms = icms.text("vICMS");
+    const NfeElement ipi = imposto.one("IPI").one("IPITrib");
+    item.valorIpi = ipi.text("vIPI");
+    item.aliquotaIpi = ipi.text("pIPI");
+    item.informacoes = det.text("infAdProd");
     return item;
 }
 
-NfeTotals readTotals(xml_node tot)
+NfeTotals readTotals(const NfeElement& tot)
 {
     NfeTotals t;
-    t.baseIcms = text(tot, "vBC");
-    t.valorIcms = text(tot, "vICMS");
-    t.baseIcmsSt = text(tot, "vBCST");
-    t.valorIcmsSt = text(tot, "vST");
-    t.valorProdutos = text(tot, "vProd");
-    t.frete = text(tot, "vFrete");
-    t.seguro = text(tot, "vSeg");
-    t.desconto = text(tot, "vDesc");
-    t.impostoImportacao = text(tot, "vII");
-    t.valorIpi = text(tot, "vIPI");
-    t.outras = text(tot, "vOutro");
-    t.valorNota = text(tot, "vNF");
-    t.tributos = text(tot, "vTotTrib");
+    t.baseIcms = tot.text("vBC");
+    t.valorIcms = tot.text("vICMS");
+    t.baseIcmsSt = tot.text("vBCST");
+    t.valorIcmsSt = tot.text("vST");
+    t.valorProdutos = tot.text("vProd");
+    t.frete = tot.text("vFrete");
+    t.seguro = tot.text("vSeg");
+    t.desconto = tot.text("vDesc");
+    t.impostoImportacao = tot.text("vII");
+    t.valorIpi = tot.text("vIPI");
+    t.outras = tot.text("vOutro");
+    t.valorNota = tot.text("vNF");
+    t.tributos = tot.text("vTotTrib");
     return t;
 }
 
-NfeTransport readTransport(xml_node transp)
+NfeTransport readTransport(const NfeElement& transp)
 {
     NfeTransport t;
-    t.modalidade = text(transp, "modFrete");
-    const xml_node carrier = child(transp, "transporta");
-    t.cnpj = text(carrier, "CNPJ");
-    t.cpf = text(carrier, "CPF");
-    t.nome = text(carrier, "xNome");
-    t.ie = text(carrier, "IE");
-    t.endereco = text(carrier, "xEnder");
-    t.municipio = text(carrier, "xMun");
-    t.uf = text(carrier, "UF");
-    const xml_node vehicle = child(transp, "veicTransp");
-    t.placa = text(vehicle, "placa");
-    t.placaUf = text(vehicle, "UF");
-    t.rntc = text(vehicle, "RNTC");
-    eachChild(transp, "vol", [&](xml_node vol) {
-        t.volumes.push_back({text(vol, "qVol"), text(vol, "esp"), text(vol, "marca"), text(vol, "nVol"),
-                             text(vol, "pesoL"), text(vol, "pesoB")});
+    t.modalidade = transp.text("modFrete");
+    const NfeElement carrier = transp.one("transporta");
+    t.cnpj = carrier.text("CNPJ");
+    t.cpf = carrier.text("CPF");
+    t.nome = carrier.text("xNome");
+    t.ie = carrier.text("IE");
+    t.endereco = carrier.text("xEnder");
+    t.municipio = carrier.text("xMun");
+    t.uf = carrier.text("UF");
+    const NfeElement vehicle = transp.one("veicTransp");
+    t.placa = vehicle.text("placa");
+    t.placaUf = vehicle.text("UF");
+    t.rntc = vehicle.text("RNTC");
+    transp.each("vol", [&](const NfeElement& vol) {
+        t.volumes.push_back({vol.text("qVol"), vol.text("esp"), vol.text("marca"), vol.text("nVol"),
+                             vol.text("pesoL"), vol.text("pesoB")});
     });
     return t;
 }
 
-NfeBilling readBilling(xml_node cobr)
+NfeBilling readBilling(const NfeElement& cobr)
 {
     NfeBilling b;
-    const xml_node fat = child(cobr, "fat");
-    b.numero = text(fat, "nFat");
-    b.valorOriginal = text(fat, "vOrig");
-    b.desconto = text(fat, "vDesc");
-    b.valorLiquido = text(fat, "vLiq");
-    eachChild(cobr, "dup", [&](xml_node dup) {
-        b.duplicatas.push_back({text(dup, "nDup"), text(dup, "dVenc"), text(dup, "vDup")});
+    const NfeElement fat = cobr.one("fat");
+    b.numero = fat.text("nFat");
+    b.valorOriginal = fat.text("vOrig");
+    b.desconto = fat.text("vDesc");
+    b.valorLiquido = fat.text("vLiq");
+    cobr.each("dup", [&](const NfeElement& dup) {
+        b.duplicatas.push_back({dup.text("nDup"), dup.text("dVenc"), dup.text("vDup")});
     });
     return b;
 }
 
-void readIdentification(xml_node ide, NfeDocument& nfe)
+void readIdentification(const NfeElement& ide, NfeDocument& nfe)
 {
-    nfe.naturezaOperacao = text(ide, "natOp");
-    nfe.modelo = text(ide, "mod");
-    nfe.serie = text(ide, "serie");
-    nfe.numero = text(ide, "nNF");
-    nfe.emissao = text(ide, "dhEmi");
+    nfe.naturezaOperacao = ide.text("natOp");
+    nfe.modelo = ide.text("mod");
+    nfe.serie = ide.text("serie");
+    nfe.numero = ide.text("nNF");
+    nfe.emissao = ide.text("dhEmi");
     if (nfe.emissao.isEmpty())
-        nfe.emissao = text(ide, "dEmi");
-    nfe.saidaEntrada = text(ide, "dhSaiEnt");
-    if (nfe.saidaEntrada.isEmpty() && !text(ide, "dSaiEnt").isEmpty())
-        nfe.saidaEntrada = (text(ide, "dSaiEnt") + QLatin1Char('T') + text(ide, "hSaiEnt"));
-    nfe.tipo = text(ide, "tpNF");
-    nfe.tipoImpressao = text(ide, "tpImp");
-    nfe.tipoEmissao = text(ide, "tpEmis");
-    nfe.ambiente = text(ide, "tpAmb");
+        nfe.emissao = ide.text("dEmi");
+    nfe.saidaEntrada = ide.text("dhSaiEnt");
+    if (nfe.saidaEntrada.isEmpty() && !ide.text("dSaiEnt").isEmpty())
+        nfe.saidaEntrada = (ide.text("dSaiEnt") + QLatin1Char('T') + ide.text("hSaiEnt"));
+    nfe.tipo = ide.text("tpNF");
+    nfe.tipoImpressao = ide.text("tpImp");
+    nfe.tipoEmissao = ide.text("tpEmis");
+    nfe.ambiente = ide.text("tpAmb");
 }
 
-QString checkedKey(const QString& id, const QString& fromProtocol)
+// The fields the access key repeats, as the page prints them: the issuer's
+// CNPJ before its CPF, the emission of dhEmi before that of dEmi.
+NfeKeyFields keyFields(const NfeElement& ide, const NfeElement& emitente)
 {
-    QString key = id.startsWith(QLatin1String("NFe")) ? id.mid(3) : id;
-    if (key.isEmpty())
-        key = fromProtocol;
-    const bool digits =
-        std::all_of(key.begin(), key.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
-    if (key.size() != 44 || !digits)
-        throw NfeError(QStringLiteral("Chave de acesso inválida (%1 caracteres; são 44 dígitos): %2")
-                           .arg(key.size())
-                           .arg(key.left(60))
-                           .toStdString());
-    if (nfeKeyCheckDigit(key.left(43)) != key.at(43).digitValue())
-        throw NfeError(
-            QStringLiteral("Chave de acesso com dígito verificador errado: %1").arg(key).toStdString());
-    return key;
+    const auto field = [](const NfeElement& parent, const char* name) {
+        return NfeKeyField{parent.path() + QLatin1Char('/') + QLatin1String(name), parent.text(name)};
+    };
+    const char* emission = ide.text("dhEmi").isEmpty() && !ide.text("dEmi").isEmpty() ? "dEmi" : "dhEmi";
+    const char* issuer = emitente.text("CNPJ").isEmpty() && !emitente.text("CPF").isEmpty() ? "CPF" : "CNPJ";
+    return {field(ide, "cUF"),    field(ide, emission), field(emitente, issuer),
+            field(ide, "mod"),    field(ide, "serie"),  field(ide, "nNF"),
+            field(ide, "tpEmis"), field(ide, "cNF"),    field(ide, "cDV")};
 }
 
 // The schema's lengths count characters; a character outside the Basic
@@ -216,9 +174,9 @@ qsizetype characterCount(const QString& value)
 
 // The additional data print whole, over as many pages as they take; a text
 // longer than an NF-e may carry would print hundreds of pages.
-QString boundedText(xml_node parent, const char* name, qsizetype maxChars)
+QString boundedText(const NfeElement& parent, const char* name, qsizetype maxChars)
 {
-    const QString value = text(parent, name);
+    const QString value = parent.text(name);
     const qsizetype chars = characterCount(value);
     if (chars > maxChars)
         throw NfeError(QStringLiteral("O campo %1 da NF-e tem %2 caracteres; o limite é %3.")
@@ -229,75 +187,29 @@ QString boundedText(xml_node parent, const char* name, qsizetype maxChars)
     return value;
 }
 
-qsizetype countChildren(xml_node parent, const char* name)
-{
-    qsizetype count = 0;
-    eachChild(parent, name, [&](xml_node) { ++count; });
-    return count;
-}
-
 // The groups every DANFE shows; without them the page would print blank
 // boxes and pass for a finished invoice.
-void requireGroups(xml_node inf)
+void requireGroups(const NfeElement& inf)
 {
-    const xml_node ide = child(inf, "ide");
-    const bool consumerInvoice = text(ide, "mod") == QLatin1String("65");
+    const bool consumerInvoice = inf.one("ide").text("mod") == QLatin1String("65");
     struct Group
     {
-        xml_node node;
+        NfeElement element;
         const char* path;
         bool required;
     };
     const Group groups[] = {
-        {child(inf, "emit"), "emit", true},
+        {inf.one("emit"), "emit", true},
         // The consumer invoice (model 65) may leave out its buyer.
-        {child(inf, "dest"), "dest", !consumerInvoice},
-        {child(child(inf, "total"), "ICMSTot"), "total/ICMSTot", true},
+        {inf.one("dest"), "dest", !consumerInvoice},
+        {inf.one("total").one("ICMSTot"), "total/ICMSTot", true},
     };
     for (const Group& g : groups) {
-        if (g.required && !g.node)
+        if (g.required && !g.element)
             throw NfeError(QStringLiteral("O XML não traz o grupo obrigatório da NF-e infNFe/%1.")
                                .arg(QLatin1String(g.path))
                                .toStdString());
     }
-}
-
-// An element the layout allows once, written twice, would be read as its
-// first copy while a reader of the file could take the other: a status 100
-// followed by a 302 is not an authorized invoice.
-void requireAtMostOne(xml_node parent, const char* name, const char* path)
-{
-    const qsizetype count = countChildren(parent, name);
-    if (count > 1)
-        throw NfeError(
-            QStringLiteral("O XML traz %1 elementos %2, onde a NF-e tem um só; não se sabe qual vale.")
-                .arg(count)
-                .arg(QLatin1String(path))
-                .toStdString());
-}
-
-// The invoice's environment, the protocol and each field of it the page
-// relies on appear once at most; proc is the nfeProc element, or none for a
-// bare NFe.
-void requireSingleProtocol(xml_node proc, xml_node ide)
-{
-    requireAtMostOne(ide, "tpAmb", "infNFe/ide/tpAmb");
-    requireAtMostOne(proc, "protNFe", "nfeProc/protNFe");
-    const xml_node group = child(proc, "protNFe");
-    requireAtMostOne(group, "infProt", "protNFe/infProt");
-    const xml_node protocol = child(group, "infProt");
-    struct Field
-    {
-        const char* name;
-        const char* path;
-    };
-    const Field fields[] = {
-        {"tpAmb", "protNFe/infProt/tpAmb"}, {"chNFe", "protNFe/infProt/chNFe"},
-        {"nProt", "protNFe/infProt/nProt"}, {"dhRecbto", "protNFe/infProt/dhRecbto"},
-        {"cStat", "protNFe/infProt/cStat"}, {"xMotivo", "protNFe/infProt/xMotivo"},
-    };
-    for (const Field& f : fields)
-        requireAtMostOne(protocol, f.name, f.path);
 }
 
 QString environmentName(const QString& tpAmb)
@@ -389,18 +301,6 @@ void refuseOversized(qint64 size)
 
 } // namespace
 
-int nfeKeyCheckDigit(const QString& first43)
-{
-    int sum = 0;
-    int weight = 2;
-    for (qsizetype i = first43.size() - 1; i >= 0; --i) {
-        sum += first43.at(i).digitValue() * weight;
-        weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int rest = sum % 11;
-    return rest < 2 ? 0 : 11 - rest;
-}
-
 NfeDocument readNfe(const QByteArray& xml)
 {
     refuseOversized(xml.size());
@@ -414,46 +314,46 @@ NfeDocument readNfe(const QByteArray& xml)
                            .arg(QString::fromUtf8(parsed.description()))
                            .arg(parsed.offset)
                            .toStdString());
-    for (xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
         if (n.type() == pugi::node_doctype)
             throw NfeError("O XML da nota fiscal traz uma declaração de tipo (DOCTYPE), que não é aceita.");
     }
-    const xml_node root = doc.document_element();
-    const QString rootName = QString::fromUtf8(localName(root));
-    xml_node nfeNode;
-    xml_node proc;
-    xml_node protocolGroup;
-    xml_node protocol;
-    if (rootName == QLatin1String("nfeProc")) {
-        proc = root;
-        nfeNode = child(root, "NFe");
-        protocolGroup = child(root, "protNFe");
-        protocol = child(protocolGroup, "infProt");
-    } else if (rootName == QLatin1String("NFe")) {
-        nfeNode = root;
+    const NfeElement root = NfeElement::root(doc);
+    const QString rootName = root.localName();
+    NfeElement nfeElement;
+    NfeElement protocolGroup;
+    if (root.inNfeNamespace() && rootName == QLatin1String("nfeProc")) {
+        nfeElement = root.one("NFe");
+        protocolGroup = root.group("protNFe");
+    } else if (root.inNfeNamespace() && rootName == QLatin1String("NFe")) {
+        nfeElement = root;
     } else {
-        throw NfeError(
-            QStringLiteral("O XML não é de uma NF-e (elemento raiz \"%1\").").arg(rootName).toStdString());
+        const QString outside =
+            root.inNfeNamespace() ? QString()
+                                  : QStringLiteral(" fora do namespace %1").arg(QLatin1String(kNfeNamespace));
+        throw NfeError(QStringLiteral("O XML não é de uma NF-e (elemento raiz \"%1\"%2).")
+                           .arg(rootName.left(60), outside)
+                           .toStdString());
     }
-    const xml_node inf = child(nfeNode, "infNFe");
-    if (!inf || !child(inf, "ide"))
+    const NfeElement inf = nfeElement.group("infNFe");
+    const NfeElement ide = inf.one("ide");
+    if (!ide)
         throw NfeError("O XML não traz os dados da NF-e (infNFe/ide).");
     requireGroups(inf);
 
-    const xml_node ide = child(inf, "ide");
-    requireSingleProtocol(proc, ide);
-
     NfeDocument nfe;
-    nfe.protocolo = {text(protocol, "tpAmb"),    text(protocol, "chNFe"), text(protocol, "nProt"),
-                     text(protocol, "dhRecbto"), text(protocol, "cStat"), text(protocol, "xMotivo")};
-    const QString id = QString::fromUtf8(inf.attribute("Id").value()).trimmed();
-    nfe.chave = checkedKey(id, nfe.protocolo.chave);
+    const NfeElement protocol = protocolGroup.one("infProt");
+    nfe.protocolo = {protocol.text("tpAmb"),    protocol.text("chNFe"), protocol.text("nProt"),
+                     protocol.text("dhRecbto"), protocol.text("cStat"), protocol.text("xMotivo")};
+    nfe.chave = checkedNfeKey(inf.attribute("Id"), nfe.protocolo.chave);
     readIdentification(ide, nfe);
     if (protocolGroup)
         requireAuthorizingProtocol(nfe.protocolo, nfe);
     if (nfe.numero.isEmpty())
         throw NfeError("O XML não traz o número da NF-e (ide/nNF).");
     requireKnownEmissionType(nfe.tipoEmissao);
+    const NfeElement emitente = inf.one("emit");
+    requireKeyMatchesFields(nfe.chave, keyFields(ide, emitente));
     // A normal emission is valid only once authorized, so without its
     // protocol the page would pass for an invoice that is not one. The test
     // environment's invoices print marked as having no fiscal value instead.
@@ -462,9 +362,9 @@ NfeDocument readNfe(const QByteArray& xml)
     // Printed on the page of an invoice issued in contingency.
     nfe.entradaContingencia = boundedText(ide, "dhCont", kMaxNfeContingencyTimeChars);
     nfe.justificativaContingencia = boundedText(ide, "xJust", kMaxNfeContingencyReasonChars);
-    nfe.emitente = readParty(child(inf, "emit"), "enderEmit");
-    nfe.destinatario = readParty(child(inf, "dest"), "enderDest");
-    const qsizetype items = countChildren(inf, "det");
+    nfe.emitente = readParty(emitente, "enderEmit");
+    nfe.destinatario = readParty(inf.one("dest"), "enderDest");
+    const qsizetype items = inf.count("det");
     if (items == 0)
         throw NfeError("A NF-e não traz nenhum item (infNFe/det).");
     if (items > kMaxNfeItems)
@@ -473,21 +373,21 @@ NfeDocument readNfe(const QByteArray& xml)
                            .arg(kMaxNfeItems)
                            .toStdString());
     nfe.itens.reserve(static_cast<size_t>(items));
-    eachChild(inf, "det", [&](xml_node det) { nfe.itens.push_back(readItem(det)); });
-    nfe.totais = readTotals(child(child(inf, "total"), "ICMSTot"));
+    inf.each("det", [&](const NfeElement& det) { nfe.itens.push_back(readItem(det)); });
+    nfe.totais = readTotals(inf.one("total").one("ICMSTot"));
     if (!isDecimalNumber(nfe.totais.valorNota))
         throw NfeError(QStringLiteral("O valor total da NF-e (total/ICMSTot/vNF) não é um número: \"%1\".")
                            .arg(nfe.totais.valorNota.left(40))
                            .toStdString());
-    if (const xml_node transp = child(inf, "transp")) {
+    if (const NfeElement transp = inf.one("transp")) {
         nfe.temTransporte = true;
         nfe.transporte = readTransport(transp);
     }
-    if (const xml_node cobr = child(inf, "cobr")) {
+    if (const NfeElement cobr = inf.one("cobr")) {
         nfe.temCobranca = true;
         nfe.cobranca = readBilling(cobr);
     }
-    const xml_node adic = child(inf, "infAdic");
+    const NfeElement adic = inf.one("infAdic");
     nfe.informacoesComplementares = boundedText(adic, "infCpl", kMaxNfeComplementaryChars);
     nfe.informacoesFisco = boundedText(adic, "infAdFisco", kMaxNfeFiscalInfoChars);
     return nfe;

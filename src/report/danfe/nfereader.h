@@ -4,11 +4,17 @@
 //
 // The file comes from outside: it is read only up to a size cap, a document
 // type declaration is refused outright (so no entity is ever expanded and no
-// external reference followed), and elements are matched by their local name,
-// so "nfe:ide" and "ide" are the same element. The access key must have its
-// 44 digits and a right check digit (module 11 over the first 43, weights 2 to
-// 9 from the right: "3524 0512 3456 7800 0199 5500 1000 0000 0110 0000 0010"
-// ends in 0).
+// external reference followed), and only elements of the NF-e's namespace
+// are read, each element the layout allows once from its one copy: a file
+// that writes one twice is refused rather than read by its first copy, and
+// an element of another namespace is not the NF-e's, whatever its name
+// (nfexml.h). "nfe:ide" and "ide" are the same element when both prefixes
+// stand for the NF-e's namespace.
+//
+// The access key must have its 44 digits and a right check digit, and carry
+// the fields the page prints beside it: cUF, the year and month of emission,
+// the issuer's CNPJ or CPF, model, série, number, tpEmis, cNF and cDV
+// (nfekey.h); a key that disagrees with one is refused naming the field.
 //
 // The groups the page shows must be there: emitter, recipient (a consumer
 // invoice, model 65, may leave it out), totals (total/ICMSTot) with a total
@@ -20,12 +26,11 @@
 // name this invoice's key, be of its environment (its tpAmb, which it must
 // carry, equal to the invoice's) and authorize its use (status 100 or 150):
 // a denied or rejected invoice is refused, naming the status and its reason.
-// A file with more than one protocol (protNFe or infProt), or with a field
-// of the protocol or the invoice's environment written twice, is refused
-// rather than read by its first copy. More items than an NF-e may hold are
-// refused before any is read, and so are additional data longer than an NF-e
-// may carry (counted in characters, not UTF-16 units).
+// More items than an NF-e may hold are refused before any is read, and so
+// are additional data longer than an NF-e may carry (counted in characters,
+// not UTF-16 units).
 #include "report/danfe/nfedocument.h"
+#include "report/danfe/nfekey.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,8 +58,5 @@ constexpr qsizetype kMaxNfeContingencyReasonChars = 256;
 // Throws NfeError with a message that says what is wrong with the file.
 NfeDocument readNfe(const QByteArray& xml);
 NfeDocument readNfeFile(const QString& path);
-
-// The check digit of the first 43 digits of an access key.
-int nfeKeyCheckDigit(const QString& first43);
 
 } // namespace zk::report

@@ -476,7 +476,29 @@ const WriteRedirectRow kWriteRedirectRows[] = {
      "another origin"},
     {"AnotherProtocol", "POST", 307, "ftp://127.0.0.1:{ftp}/to", false, "another origin"},
     {"NoLocation", "POST", 308, nullptr, false, "Location"},
+    // The origin as libcurl's URL parser reads it: a scheme's capitals are
+    // no other scheme, but a host spelled in full-width digits is no host
+    // the request went to, and credentials in the Location are never sent.
+    {"SchemeInCapitalsOfTheSameOrigin", "POST", 307, "HTTP://127.0.0.1:{self}/to?y=2", true, ""},
+    {"FullWidthHostOfTheSameOrigin", "POST", 307,
+     "http://\uFF11\uFF12\uFF17\uFF0E\uFF10\uFF0E\uFF10\uFF0E\uFF11:{self}/to?y=2", false,
+     "unusable Location"},
+    {"CredentialsOnTheSameOrigin", "PUT", 307, "http://user:password@127.0.0.1:{self}/to?y=2", false,
+     "credentials"},
+    {"UserNameOnTheSameOrigin", "POST", 308, "http://user@127.0.0.1:{self}/to?y=2", false, "credentials"},
+    {"EmptyUserInfoOnTheSameOrigin", "PATCH", 307, "http://:@127.0.0.1:{self}/to?y=2", false, "credentials"},
 };
+
+// location with {self}, {other} and {ftp} replaced by those ports.
+std::string withPorts(std::string location, int self, int other, int ftp)
+{
+    for (const auto& [mark, port] :
+         {std::pair<std::string, int>{"{self}", self}, {"{other}", other}, {"{ftp}", ftp}}) {
+        for (auto at = location.find(mark); at != std::string::npos; at = location.find(mark))
+            location.replace(at, mark.size(), std::to_string(port));
+    }
+    return location;
+}
 
 class WriteRedirectTable : public ::testing::TestWithParam<WriteRedirectRow>
 {
@@ -489,14 +511,9 @@ TEST_P(WriteRedirectTable, AWriteGoesOnOnlyWithinItsOrigin)
     LoopbackServer elsewhere;
     FtpLikeListener ftp;
     if (row.location) {
-        std::string location = row.location;
-        for (const auto& [mark, port] : {std::pair<std::string, int>{"{self}", server.port()},
-                                         {"{other}", elsewhere.port()},
-                                         {"{ftp}", ftp.port()}}) {
-            for (auto at = location.find(mark); at != std::string::npos; at = location.find(mark))
-                location.replace(at, mark.size(), std::to_string(port));
-        }
-        server.on("*", "/from", Route::redirect(row.status, location));
+        server.on("*", "/from",
+                  Route::redirect(row.status,
+                                  withPorts(row.location, server.port(), elsewhere.port(), ftp.port())));
     } else {
         server.on("*", "/from", Route::withStatus(row.status, R"({"status":"sucesso"})"));
     }
@@ -513,6 +530,7 @@ TEST_P(WriteRedirectTable, AWriteGoesOnOnlyWithinItsOrigin)
         // went no further.
         EXPECT_EQ(r->statusCode(), row.status) << r->errorText().toStdString();
         EXPECT_TRUE(r->errorText().contains(row.reason)) << r->errorText().toStdString();
+        EXPECT_FALSE(r->errorText().contains("password")) << r->errorText().toStdString();
         EXPECT_FALSE(r->ok());
         EXPECT_EQ(server.requestCount(), 1u);
         return;
@@ -528,6 +546,75 @@ TEST_P(WriteRedirectTable, AWriteGoesOnOnlyWithinItsOrigin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Verbs, WriteRedirectTable, ::testing::ValuesIn(kWriteRedirectRows),
+                         zk::test::RowName{});
+
+// A reading verb follows its redirects as libcurl does, wherever they lead,
+// but never sends credentials a Location names: that redirect is the answer.
+// `verb` is GET, HEAD or DOWNLOAD (a GET saved to a file).
+struct ReadRedirectRow
+{
+    const char* name;
+    const char* verb;
+    const char* location; // {self} and {other} as in WriteRedirectRow
+    bool followed;
+};
+void PrintTo(const ReadRedirectRow& r, std::ostream* os)
+{
+    *os << r.verb << " redirected to " << r.location;
+}
+
+const ReadRedirectRow kReadRedirectRows[] = {
+    {"GetToTheSameOrigin", "GET", "http://127.0.0.1:{self}/to", true},
+    {"GetToAnotherOrigin", "GET", "http://localhost:{other}/to", true},
+    {"GetWithCredentials", "GET", "http://user:password@127.0.0.1:{self}/to", false},
+    {"GetWithCredentialsElsewhere", "GET", "http://user:password@localhost:{other}/to", false},
+    {"HeadWithCredentials", "HEAD", "http://user:password@127.0.0.1:{self}/to", false},
+    {"DownloadToTheSameOrigin", "DOWNLOAD", "http://127.0.0.1:{self}/to", true},
+    {"DownloadWithAUserName", "DOWNLOAD", "http://user@127.0.0.1:{self}/to", false},
+};
+
+class ReadRedirectTable : public ::testing::TestWithParam<ReadRedirectRow>
+{
+};
+
+TEST_P(ReadRedirectTable, NeverSendsCredentialsFromALocation)
+{
+    const ReadRedirectRow& row = GetParam();
+    LoopbackServer server;
+    LoopbackServer elsewhere;
+    server.on("*", "/from",
+              Route::redirect(302, withPorts(row.location, server.port(), elsewhere.port(), 0)));
+    server.on("*", "/to", Route::ok("arrived"));
+    elsewhere.on("*", "/to", Route::ok("arrived"));
+    QTemporaryDir dir;
+    const QString target = dir.filePath("arquivo.xml");
+    const std::string verb = row.verb;
+
+    const zk::ResponsePtr r = verb == "HEAD"       ? client()->Head(server.url("/from"))
+                              : verb == "DOWNLOAD" ? client()->DownloadFile(server.url("/from"), target)
+                                                   : client()->Get(server.url("/from"));
+
+    std::vector<zk::test::RecordedRequest> sent = server.requests();
+    for (const auto& req : elsewhere.requests())
+        sent.push_back(req);
+    for (const auto& req : sent)
+        EXPECT_FALSE(req.hasHeader("Authorization")) << req.path << ": " << req.header("Authorization");
+    EXPECT_EQ(QFile::exists(target), verb == "DOWNLOAD" && row.followed);
+    if (row.followed) {
+        EXPECT_EQ(r->statusCode(), 200) << r->errorText().toStdString();
+        EXPECT_EQ(sent.size(), 2u);
+        return;
+    }
+    // The redirect itself is the answer, with its status, and never a
+    // missing one.
+    EXPECT_EQ(r->statusCode(), 302) << r->errorText().toStdString();
+    EXPECT_TRUE(r->errorText().contains("credentials")) << r->errorText().toStdString();
+    EXPECT_FALSE(r->errorText().contains("password")) << r->errorText().toStdString();
+    EXPECT_FALSE(r->header("Location").isEmpty());
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verbs, ReadRedirectTable, ::testing::ValuesIn(kReadRedirectRows),
                          zk::test::RowName{});
 
 class ApiFileTest : public zk::test::TempDataRoot

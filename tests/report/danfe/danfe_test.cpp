@@ -195,6 +195,20 @@ QByteArray keyed(const char* id)
         .replace("<chNFe>35240512345678000199550010000000011000000010</chNFe>", "");
 }
 
+// The invoice with digits written over its access key from position at (its
+// check digit and ide/cDV worked out again), in infNFe's Id and in the
+// protocol's chNFe: a key that carries the fields as they were changed.
+QByteArray rekeyed(QByteArray xml, qsizetype at = 0, const QByteArray& digits = {})
+{
+    const QByteArray key = xml.mid(xml.indexOf("Id=\"NFe") + 7, 44);
+    QByteArray changed = key;
+    changed.replace(at, digits.size(), digits);
+    changed[43] = char('0' + nfeKeyCheckDigit(QString::fromLatin1(changed.left(43))));
+    const qsizetype cdv = xml.indexOf("cDV>") + 4;
+    xml.replace(cdv, xml.indexOf('<', cdv) - cdv, changed.right(1));
+    return xml.replace(key, changed);
+}
+
 // The one-item invoice without the element that starts with open and ends
 // with close.
 QByteArray without(const char* open, const char* close)
@@ -242,16 +256,24 @@ QByteArray outsideProtocol(const QByteArray& from, const QByteArray& to)
 }
 
 // The one-item invoice with the element from open to close written again
-// after itself, the copy's use denied: read by its first copy, the file
-// would print as authorized.
-QByteArray withADeniedCopy(const char* open, const char* close)
+// after itself, from replaced by to in the copy.
+QByteArray withACopy(const char* open, const char* close, const QByteArray& from, const QByteArray& to)
 {
     QByteArray xml = oneItem();
     const qsizetype start = xml.indexOf(open);
     const qsizetype end = xml.indexOf(close, start) + qsizetype(std::strlen(close));
     QByteArray copy = xml.mid(start, end - start);
-    return xml.insert(end, copy.replace("<cStat>100</cStat>", "<cStat>302</cStat>"));
+    return xml.insert(end, copy.replace(from, to));
 }
+
+// The copy's use denied: read by its first copy, the file would print as
+// authorized.
+QByteArray withADeniedCopy(const char* open, const char* close)
+{
+    return withACopy(open, close, "<cStat>100</cStat>", "<cStat>302</cStat>");
+}
+
+const QByteArray kOtherNamespace = "http://example.com/outro";
 
 const QByteArray kProductionEnvironment = "<tpAmb>1</tpAmb>";
 const QByteArray kTestEnvironment = "<tpAmb>2</tpAmb>";
@@ -273,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"KeyOf43Digits", keyed("NFe3524051234567800019955001000000001100000001"), "44 dígitos"},
         BadInput{"KeyWithAWrongCheckDigit", keyed("NFe35240512345678000199550010000000011000000011"),
                  "dígito verificador"},
-        BadInput{"NoInvoiceData", "<nfeProc><NFe/></nfeProc>", "infNFe"},
+        BadInput{"NoInvoiceData", "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe/></nfeProc>",
+                 "infNFe"},
         BadInput{"KeyOf45Digits", keyed("NFe352405123456780001995500100000000110000000100"), "44 dígitos"},
         BadInput{"NoEmitter", without("<emit>", "</emit>"), "infNFe/emit"},
         BadInput{"NoRecipient", without("<dest>", "</dest>"), "infNFe/dest"},
@@ -341,7 +364,62 @@ INSTANTIATE_TEST_SUITE_P(
                  "traz 2 elementos protNFe/infProt/tpAmb"},
         BadInput{"TwoEnvironmentsInTheInvoice",
                  outsideProtocol(kProductionEnvironment, kProductionEnvironment + kTestEnvironment),
-                 "traz 2 elementos infNFe/ide/tpAmb"}),
+                 "traz 2 elementos infNFe/ide/tpAmb"},
+        // Every element the page prints from is read from its one copy; the
+        // second copies here say otherwise than the first.
+        BadInput{"TwoInvoices", withACopy("<NFe>", "</NFe>", "<nNF>1</nNF>", "<nNF>9999</nNF>"),
+                 "traz 2 elementos nfeProc/NFe,"},
+        BadInput{"TwoInvoiceData", withACopy("<infNFe", "</infNFe>", "<nNF>1</nNF>", "<nNF>9999</nNF>"),
+                 "traz 2 elementos nfeProc/NFe/infNFe,"},
+        BadInput{"TwoIdentifications", withACopy("<ide>", "</ide>", "<nNF>1</nNF>", "<nNF>9999</nNF>"),
+                 "traz 2 elementos infNFe/ide,"},
+        BadInput{"TwoNumbers", withACopy("<nNF>", "</nNF>", ">1<", ">9999<"),
+                 "traz 2 elementos infNFe/ide/nNF,"},
+        BadInput{"TwoTotals", withACopy("<vNF>", "</vNF>", "1234.56", "1.00"),
+                 "traz 2 elementos infNFe/total/ICMSTot/vNF,"},
+        BadInput{"TwoIssuerCnpjs",
+                 withACopy("<CNPJ>12345678000199", "</CNPJ>", "12345678000199", "55666777000188"),
+                 "traz 2 elementos infNFe/emit/CNPJ,"},
+        BadInput{"EmissionTypeNineThenOne",
+                 oneItem().replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis><tpEmis>1</tpEmis>"),
+                 "traz 2 elementos infNFe/ide/tpEmis,"},
+        BadInput{"TwoItemDescriptions", withACopy("<xProd>", "</xProd>", "IPA", "Lager"),
+                 "traz 2 elementos infNFe/det[1]/prod/xProd,"},
+        BadInput{"TwoTaxSituations", withACopy("<ICMS00>", "</ICMS00>", "ICMS00>", "ICMS20>"),
+                 "traz 2 grupos em infNFe/det[1]/imposto/ICMS,"},
+        BadInput{"TwoKeysInTheId",
+                 oneItem().replace("Id=\"NFe35240512345678000199550010000000011000000010\"",
+                                   "Id=\"NFe35240512345678000199550010000000011000000010\" "
+                                   "Id=\"NFe35240512345678000199550010000000021000000026\""),
+                 "traz 2 atributos infNFe/@Id,"},
+        BadInput{"TwoDocuments", oneItem() + oneItem().mid(oneItem().indexOf("<nfeProc")),
+                 "traz 2 elementos na raiz"},
+        // Only the NF-e's namespace is read: an element of another, whatever
+        // its name, is not the invoice's.
+        BadInput{"ProtocolOfAnotherNamespace",
+                 inProtocol("<protNFe versao=\"4.00\">",
+                            "<protNFe versao=\"4.00\" xmlns=\"" + kOtherNamespace + "\">"),
+                 "não traz o protocolo de autorização"},
+        BadInput{"ProtocolEnvironmentOfAnotherNamespace",
+                 inProtocol(kProductionEnvironment, "<tpAmb xmlns=\"" + kOtherNamespace + "\">1</tpAmb>"),
+                 "não traz o seu ambiente (protNFe/infProt/tpAmb)"},
+        BadInput{"ProtocolEnvironmentUnderAnUndeclaredPrefix",
+                 inProtocol(kProductionEnvironment, "<x:tpAmb>1</x:tpAmb>"),
+                 "não traz o seu ambiente (protNFe/infProt/tpAmb)"},
+        BadInput{
+            "ProtocolStatusUnderAnotherPrefix",
+            inProtocol("<cStat>100</cStat>", "<o:cStat xmlns:o=\"" + kOtherNamespace + "\">100</o:cStat>"),
+            "o protocolo traz o status vazio"},
+        BadInput{
+            "InvoiceEnvironmentOfAnotherNamespace",
+            outsideProtocol(kProductionEnvironment, "<tpAmb xmlns=\"" + kOtherNamespace + "\">1</tpAmb>"),
+            "e a nota, do ambiente não informado"},
+        BadInput{"DocumentOfAnotherNamespace",
+                 oneItem().replace("http://www.portalfiscal.inf.br/nfe", kOtherNamespace),
+                 "elemento raiz \"nfeProc\" fora do namespace http://www.portalfiscal.inf.br/nfe"},
+        BadInput{"DocumentWithoutNamespace",
+                 oneItem().replace(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"", ""),
+                 "fora do namespace"}),
     RowName{});
 
 // Invoices the reader takes although a group or the protocol is missing.
@@ -377,10 +455,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AcceptedInput{"TestEnvironmentWithoutProtocol",
                       withoutProtocol(oneItem()).replace("<tpAmb>1</tpAmb>", "<tpAmb>2</tpAmb>")},
-        AcceptedInput{"ContingencyEmissionWithoutProtocol",
-                      withoutProtocol(oneItem()).replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>")},
-        AcceptedInput{"ConsumerInvoiceWithoutBuyer",
-                      without("<dest>", "</dest>").replace("<mod>55</mod>", "<mod>65</mod>")},
+        AcceptedInput{
+            "ContingencyEmissionWithoutProtocol",
+            rekeyed(withoutProtocol(oneItem()).replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>"), 34, "9")},
+        AcceptedInput{
+            "ConsumerInvoiceWithoutBuyer",
+            rekeyed(without("<dest>", "</dest>").replace("<mod>55</mod>", "<mod>65</mod>"), 20, "65")},
         AcceptedInput{"NineHundredNinetyItems", withItems(990)},
         AcceptedInput{"TheLongestAdditionalDataInEmoji", withAdditionalData(kEmoji.repeated(5000))},
         AcceptedInput{"TheLongestFiscalData", withFiscalData(QByteArray(2000, 'x'))},
@@ -488,6 +568,9 @@ TEST_P(DanfeEmissionType, SaysHowTheInvoiceWasAuthorizedOrIsRefused)
                 (c.tpEmis ? QByteArray("<tpEmis>") + c.tpEmis + "</tpEmis>" : QByteArray()) + c.contingency);
     if (c.testEnvironment)
         xml.replace("<tpAmb>1</tpAmb>", "<tpAmb>2</tpAmb>");
+    // The key carries the emission type; one it cannot carry is refused as unknown.
+    if (c.tpEmis && std::strlen(c.tpEmis) == 1 && c.tpEmis[0] >= '0' && c.tpEmis[0] <= '9')
+        xml = rekeyed(xml, 34, c.tpEmis);
     if (c.refusal) {
         try {
             readNfe(xml);
@@ -571,7 +654,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DanfePages, EveryPageOfAContingencySaysSo)
 {
-    QByteArray xml = withoutProtocol(withItems(60)).replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>");
+    QByteArray xml =
+        rekeyed(withoutProtocol(withItems(60)).replace("<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>"), 34, "9");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
     const DanfeLayout layout(readNfe(xml));
@@ -686,6 +770,163 @@ INSTANTIATE_TEST_SUITE_P(
                       LongInfo{"TheLongestTextAnInvoiceMayCarry", markWords(5000, QStringLiteral(" ")), 2},
                       LongInfo{"LinesOfTheTextKeepTheirBreaks", markWords(5000, QStringLiteral("\n")), 8},
                       LongInfo{"AWordWiderThanTheBox", markWords(5000, QString()), 2}),
+    RowName{});
+
+// The file printed to a PDF and read back: its page's text, after checking
+// that every page's barcode is the key.
+QString printedText(const QByteArray& xml, const QByteArray& key)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    writePdf(DanfeLayout(readNfe(xml)).pages(), pdf);
+    for (int page = 1; page <= pdfPageCount(pdf); ++page)
+        EXPECT_EQ(decodeBarcodes(pdf, page),
+                  QStringList{QStringLiteral("CODE-128:") + QString::fromLatin1(key)})
+            << "page " << page;
+    return pdfText(pdf);
+}
+
+QString refusal(const QByteArray& xml)
+{
+    try {
+        readNfe(xml);
+    } catch (const NfeError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+QByteArray keyOf(const QByteArray& xml)
+{
+    return xml.mid(xml.indexOf("Id=\"NFe") + 7, 44);
+}
+
+// The key as the page writes it, in groups of four digits.
+QString spaced(const QByteArray& key)
+{
+    QStringList groups;
+    for (qsizetype i = 0; i < key.size(); i += 4)
+        groups << QString::fromLatin1(key.mid(i, 4));
+    return groups.join(QLatin1Char(' '));
+}
+
+// A field of the authorized one-item invoice changed (from -> to) while its
+// key, in the Id and the protocol, still says what it was: refused, naming
+// the field. With the key's digits from at changed to agree, the same
+// invoice prints.
+struct KeyFieldCase
+{
+    const char* name;
+    QByteArray from;
+    QByteArray to;
+    qsizetype at;
+    QByteArray digits;
+    const char* field; // named by the refusal
+    QString shown;     // on the page that prints
+};
+
+void PrintTo(const KeyFieldCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.field << ": " << c.to.toStdString() << ")";
+}
+
+class DanfeAccessKey : public ::testing::TestWithParam<KeyFieldCase>
+{
+};
+
+TEST_P(DanfeAccessKey, PrintsOnlyWhenTheKeyCarriesTheField)
+{
+    const KeyFieldCase& c = GetParam();
+    const QByteArray changed = oneItem().replace(c.from, c.to);
+    ASSERT_NE(changed, oneItem());
+    const QString why = refusal(changed);
+    EXPECT_TRUE(why.contains(QStringLiteral("não confere com o campo ") + QString::fromUtf8(c.field) +
+                             QStringLiteral(" da NF-e")))
+        << why.toStdString();
+
+    const QByteArray agreeing = rekeyed(changed, c.at, c.digits);
+    const QString text = printedText(agreeing, keyOf(agreeing));
+    for (const QString& shown : {c.shown, spaced(keyOf(agreeing)), kProtocolShown})
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nfe, DanfeAccessKey,
+    ::testing::Values(
+        KeyFieldCase{"State", "<cUF>35</cUF>", "<cUF>41</cUF>", 0, "41", "infNFe/ide/cUF", QString()},
+        KeyFieldCase{"Month", "<dhEmi>2024-05-10", "<dhEmi>2024-06-10", 2, "2406", "infNFe/ide/dhEmi",
+                     QStringLiteral("10/06/2024")},
+        KeyFieldCase{"Year", "<dhEmi>2024-05-10", "<dhEmi>2025-05-10", 2, "2505", "infNFe/ide/dhEmi",
+                     QStringLiteral("10/05/2025")},
+        KeyFieldCase{"EmissionDateOfAnOlderLayout", "<dhEmi>2024-05-10T09:15:00-03:00</dhEmi>",
+                     "<dEmi>2024-06-10</dEmi>", 2, "2406", "infNFe/ide/dEmi", QStringLiteral("10/06/2024")},
+        KeyFieldCase{"IssuerCnpj", "<CNPJ>12345678000199</CNPJ>", "<CNPJ>55666777000188</CNPJ>", 6,
+                     "55666777000188", "infNFe/emit/CNPJ", QStringLiteral("55.666.777/0001-88")},
+        KeyFieldCase{"IssuerCpf", "<CNPJ>12345678000199</CNPJ>", "<CPF>12345678909</CPF>", 6,
+                     "00012345678909", "infNFe/emit/CPF", QStringLiteral("123.456.789-09")},
+        KeyFieldCase{"Model", "<mod>55</mod>", "<mod>65</mod>", 20, "65", "infNFe/ide/mod", QString()},
+        KeyFieldCase{"Series", "<serie>1</serie>", "<serie>7</serie>", 22, "007", "infNFe/ide/serie",
+                     QStringLiteral("SÉRIE 7")},
+        KeyFieldCase{"Number", "<nNF>1</nNF>", "<nNF>9999</nNF>", 25, "000009999", "infNFe/ide/nNF",
+                     QStringLiteral("Nº 000.009.999")},
+        KeyFieldCase{"EmissionType", "<tpEmis>1</tpEmis>", "<tpEmis>9</tpEmis>", 34, "9", "infNFe/ide/tpEmis",
+                     QString()},
+        KeyFieldCase{"NumericCode", "<cNF>00000001</cNF>", "<cNF>87654321</cNF>", 35, "87654321",
+                     "infNFe/ide/cNF", QString()},
+        // The key's own check digit is right; the one the invoice states is not.
+        KeyFieldCase{"CheckDigit", "<cDV>0</cDV>", "<cDV>7</cDV>", 0, "", "infNFe/ide/cDV", QString()}),
+    RowName{});
+
+// Elements of another namespace beside the invoice's own are not the
+// invoice's: the page prints from its own.
+struct ForeignElementCase
+{
+    const char* name;
+    QByteArray xml;
+    QStringList shown;
+    QStringList notShown;
+};
+
+void PrintTo(const ForeignElementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DanfeForeignElements : public ::testing::TestWithParam<ForeignElementCase>
+{
+};
+
+TEST_P(DanfeForeignElements, AreNotReadAsTheInvoices)
+{
+    const ForeignElementCase& c = GetParam();
+    const QString text = printedText(c.xml, keyOf(c.xml));
+    for (const auto& t : c.shown)
+        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    for (const auto& t : c.notShown)
+        EXPECT_FALSE(text.contains(t)) << t.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nfe, DanfeForeignElements,
+    ::testing::Values(
+        ForeignElementCase{
+            "EnvironmentBesideTheInvoices",
+            outsideProtocol(kProductionEnvironment,
+                            kProductionEnvironment + "<tpAmb xmlns=\"" + kOtherNamespace + "\">2</tpAmb>"),
+            {kProtocolShown},
+            {QStringLiteral("SEM VALOR FISCAL")}},
+        ForeignElementCase{"NumberBeforeTheInvoices",
+                           oneItem().replace("<nNF>1</nNF>", "<o:nNF xmlns:o=\"" + kOtherNamespace +
+                                                                 "\">9999</o:nNF><nNF>1</nNF>"),
+                           {QStringLiteral("Nº 000.000.001")},
+                           {QStringLiteral("9.999")}},
+        ForeignElementCase{
+            "DeniedProtocolBesideTheInvoices",
+            oneItem().replace("</nfeProc>", "<protNFe xmlns=\"" + kOtherNamespace +
+                                                "\"><infProt><cStat>302</cStat><xMotivo>Uso "
+                                                "Denegado</xMotivo></infProt></protNFe></nfeProc>"),
+            {kProtocolShown},
+            {}}),
     RowName{});
 
 TEST(NfeReader, AFileAboveTheCapIsRefusedBeforeItIsRead)

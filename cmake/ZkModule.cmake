@@ -149,12 +149,16 @@ function(zk_write_batches target)
     math(EXPR batches "(${count} + ${ZK_UNITY_BATCH_SIZE} - 1) / ${ZK_UNITY_BATCH_SIZE}")
     math(EXPR per_batch "(${count} + ${batches} - 1) / ${batches}")
     math(EXPR last "${count} - 1")
+    zk_moc_output(${target} moc_output)
     set(batch 0)
     set(content)
     foreach(index RANGE ${last})
         list(GET members ${index} path)
         file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
         string(APPEND content "#include \"${relative}\"\n")
+        if(moc_output AND index EQUAL last)
+            string(APPEND content "#include \"${moc_output}\"\n")
+        endif()
         math(EXPR position "(${index} + 1) % ${per_batch}")
         if(position EQUAL 0 OR index EQUAL last)
             set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch${batch}.cpp)
@@ -170,6 +174,33 @@ function(zk_write_batches target)
     if(NOT ZK_SANITIZE)
         zk_check_alone(${target} ${members})
     endif()
+endfunction()
+
+# zk_moc_output(<target> <out-var>)
+# AUTOMOC's file of <target>'s moc output (mocs_compilation.cpp), named
+# relative to the target's batch folder, which the last batch includes: as a
+# file of its own it loaded the precompiled header, for a few seconds of
+# compiling, only to compile the moc output of a few headers or, for most
+# targets, nothing at all; at the end of a batch it reuses the headers the
+# batch has read. The batch's dependency file lists it and the moc files, so
+# a changed moc output rebuilds that batch. Empty when <target> has no moc
+# step (or a build tool with several configurations names the file per
+# configuration).
+function(zk_moc_output target out_var)
+    set(${out_var} "" PARENT_SCOPE)
+    get_target_property(automoc ${target} AUTOMOC)
+    get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(NOT automoc OR multi_config)
+        return()
+    endif()
+    get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+    if(NOT autogen_dir)
+        set(autogen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen)
+    endif()
+    set_source_files_properties(${autogen_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                                PROPERTIES HEADER_FILE_ONLY ON)
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches ${autogen_dir}/mocs_compilation.cpp)
+    set(${out_var} ${relative} PARENT_SCOPE)
 endfunction()
 
 # zk_check_alone(<target> <files...>)

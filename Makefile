@@ -28,7 +28,7 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZK_WARNINGS_AS_ERRORS=ON \
-		-DZK_TEST_SHARDS=ON -DZK_UNITY_BUILD=ON $(CMAKE_FLAGS)
+		-DZK_TEST_SHARDS=ON $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -38,10 +38,7 @@ run: build
 
 test: format-check test-release test-sanitized
 
-# files_alone: each file of a batch compiled alone as well, for its errors
-# only, as a tree configured by hand compiles it (cmake/ZkModule.cmake).
 test-release: build
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target files_alone
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Programs the build runs (test discovery, when the tests are not sharded)
@@ -49,7 +46,7 @@ test-release: build
 # as to the run.
 test-sanitized: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WARNINGS_AS_ERRORS=ON \
-		-DZK_SANITIZE=ON -DZK_TEST_SHARDS=ON -DZK_UNITY_BUILD=ON -DZK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+		-DZK_SANITIZE=ON -DZK_TEST_SHARDS=ON -DZK_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	@$(SANITIZER_ENV) cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE long
 

@@ -102,18 +102,20 @@ function(zk_test_paths target)
 endfunction()
 
 # zk_compile_together(<target>)
-# With ZK_UNITY_BUILD on (what `make test` uses) a target's .cpp files are
-# compiled up to sixteen to a file: each test file alone spent most of its time
-# parsing and instantiating the same GoogleTest, JSON and Qt templates, and a
-# batch of them compiles in about a third of the time. The batch files are
-# written into the build folder and name their members relative to the
-# clone's root, so a fresh clone's batches are the same text and still come
-# from the compiler cache (CMake's own unity build writes absolute paths).
-# File-local names (anonymous namespaces, statics) must therefore differ
-# between the files of one target. A file with compile definitions of its
-# own (a path, see zk_test_paths) still compiles alone: its definition would
-# otherwise reach the whole batch. The batches are made once the calling
-# folder is read, after any zk_test_paths of its own.
+# A target's .cpp files are compiled up to sixteen to a file (ZK_UNITY_BUILD,
+# on in every tree unless turned off): each test file alone spent most of its
+# time parsing and instantiating the same GoogleTest, JSON and Qt templates,
+# and a batch of them compiles in about a third of the time. Being the
+# default, the batches are what any tree builds, `make test`'s or one
+# configured by hand, so a file that builds in its batch builds everywhere.
+# The batch files are written into the build folder and name their members
+# relative to the clone's root, so a fresh clone's batches are the same text
+# and still come from the compiler cache (CMake's own unity build writes
+# absolute paths). File-local names (anonymous namespaces, statics) must
+# therefore differ between the files of one target. A file with compile
+# definitions of its own (a path, see zk_test_paths) still compiles alone:
+# its definition would otherwise reach the whole batch. The batches are made
+# once the calling folder is read, after any zk_test_paths of its own.
 function(zk_compile_together target)
     if(ZK_UNITY_BUILD)
         cmake_language(EVAL CODE "cmake_language(DEFER CALL zk_write_batches [[${target}]])")
@@ -147,12 +149,16 @@ function(zk_write_batches target)
     math(EXPR batches "(${count} + ${ZK_UNITY_BATCH_SIZE} - 1) / ${ZK_UNITY_BATCH_SIZE}")
     math(EXPR per_batch "(${count} + ${batches} - 1) / ${batches}")
     math(EXPR last "${count} - 1")
+    zk_moc_output(${target} moc_output)
     set(batch 0)
     set(content)
     foreach(index RANGE ${last})
         list(GET members ${index} path)
         file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
         string(APPEND content "#include \"${relative}\"\n")
+        if(moc_output AND index EQUAL last)
+            string(APPEND content "#include \"${moc_output}\"\n")
+        endif()
         math(EXPR position "(${index} + 1) % ${per_batch}")
         if(position EQUAL 0 OR index EQUAL last)
             set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch${batch}.cpp)
@@ -170,18 +176,45 @@ function(zk_write_batches target)
     endif()
 endfunction()
 
+# zk_moc_output(<target> <out-var>)
+# AUTOMOC's file of <target>'s moc output (mocs_compilation.cpp), named
+# relative to the target's batch folder, which the last batch includes: as a
+# file of its own it loaded the precompiled header, for a few seconds of
+# compiling, only to compile the moc output of a few headers or, for most
+# targets, nothing at all; at the end of a batch it reuses the headers the
+# batch has read. The batch's dependency file lists it and the moc files, so
+# a changed moc output rebuilds that batch. Empty when <target> has no moc
+# step (or a build tool with several configurations names the file per
+# configuration).
+function(zk_moc_output target out_var)
+    set(${out_var} "" PARENT_SCOPE)
+    get_target_property(automoc ${target} AUTOMOC)
+    get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+    if(NOT automoc OR multi_config)
+        return()
+    endif()
+    get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+    if(NOT autogen_dir)
+        set(autogen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen)
+    endif()
+    set_source_files_properties(${autogen_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                                PROPERTIES HEADER_FILE_ONLY ON)
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches ${autogen_dir}/mocs_compilation.cpp)
+    set(${out_var} ${relative} PARENT_SCOPE)
+endfunction()
+
 # zk_check_alone(<target> <files...>)
-# A tree configured by hand compiles each file alone, so a file that uses
-# what only an earlier file of its batch includes (RowName without
-# support/named_rows.h) builds in its batch and fails there. Target <target>_alone
-# compiles each batched file alone once more, for its errors and warnings
-# only (-fsyntax-only, cmake/syntaxonly.sh), with its target's flags, links
-# and precompiled header, through the compiler cache. Target files_alone
-# holds them all; `make test` builds it in the release tree (the sanitized
-# tree compiles the same files), a plain build does not: on two cores it
-# takes about 7 minutes with an empty cache (13 minutes of CPU, the test
-# files more than half of it), under a minute once the cache holds it. In a
-# tree without batches, where every file compiles alone anyway, it is empty.
+# A tree with ZK_UNITY_BUILD turned off compiles each file alone, so a file
+# that uses what only an earlier file of its batch includes (RowName without
+# support/named_rows.h) builds in its batch and fails there; a file added to
+# a target can also move another to the head of a batch. Target
+# <target>_alone compiles each batched file alone once more, for its errors
+# and warnings only (-fsyntax-only, cmake/syntaxonly.sh), with its target's
+# flags, links and precompiled header, through the compiler cache. Target
+# files_alone holds them all, for a developer who builds without batches;
+# neither a plain build nor `make test` builds it (with an empty cache it
+# cost more than the whole release build). In a tree without batches, where
+# every file compiles alone anyway, it is empty.
 add_custom_target(files_alone)
 
 function(zk_check_alone target)

@@ -24,6 +24,9 @@ function(zk_pch_owner name)
     add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/owner.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+    # Nothing of its own to moc: without this its empty moc output still
+    # compiled, loading the header just built.
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()
 
 if(ZK_PRECOMPILE)

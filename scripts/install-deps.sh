@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build git clang-format ccache
+  build-essential cmake pkg-config ninja-build git clang-format ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev qt6-l10n-tools
   libqt6svg6 libqt6pdf6 qt6-qpa-plugins
   qt6-translations-l10n

@@ -24,6 +24,10 @@ protected:
     // requests of such a test, small answers on loopback, stay well inside
     // it even on a loaded machine under the sanitizers.
     static constexpr int kStallTimeoutMs = 1000;
+    // The same for a test whose other answers are full pages of 2,000
+    // records: building and reading one takes the sanitized fake and client
+    // long enough on a loaded machine that a second does not hold it.
+    static constexpr int kStallTimeoutFullPagesMs = 10000;
 
     void SetUp() override;
     void TearDown() override;

@@ -4,55 +4,20 @@
 // it in a temporary tree. The statements are those the list really runs,
 // recorded as it runs them.
 #include "autoprint/listadocumentos.h"
-#include "core/store/statement.h"
 #include "documentos_fixture.h"
 #include "support/named_rows.h"
+#include "support/statement_trace.h"
 
 #include <QStringList>
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <sqlite3.h>
 
 namespace zk::test {
 namespace {
 
 using autoprint::FiltrosLista;
 using autoprint::ListaDocumentos;
-
-// Records the text of every statement a connection runs while it lives.
-class Rastro
-{
-public:
-    explicit Rastro(Database& db) : db_(db)
-    {
-        Database::Lock lock = db_.lock();
-        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT, &Rastro::anotar, this);
-    }
-    ~Rastro() { parar(); }
-    Rastro(const Rastro&) = delete;
-    Rastro& operator=(const Rastro&) = delete;
-
-    void parar()
-    {
-        Database::Lock lock = db_.lock();
-        sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
-    }
-    const QStringList& textos() const { return textos_; }
-
-private:
-    static int anotar(unsigned, void* contexto, void* stmt, void*)
-    {
-        auto* self = static_cast<Rastro*>(contexto);
-        const QString texto = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
-        if (!self->textos_.contains(texto))
-            self->textos_ << texto;
-        return 0;
-    }
-
-    Database& db_;
-    QStringList textos_;
-};
 
 class PlanoTest : public AutoprintDbTest
 {
@@ -84,13 +49,10 @@ public:
     QStringList problemas(const QString& sql)
     {
         QStringList ruins;
-        Statement st(*db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-        while (st.step()) {
-            const QString detalhe = st.columnText(3);
+        for (const QString& detalhe : queryPlan(*db, sql))
             if (detalhe.startsWith(QLatin1String("SCAN fila_impressao")) ||
                 detalhe.contains(QLatin1String("TEMP B-TREE FOR ORDER BY")))
                 ruins << detalhe;
-        }
         return ruins;
     }
 };
@@ -125,11 +87,11 @@ TEST_P(PlanoTable, EveryStatementReadsTheQueueThroughAnIndexOrByKey)
         lista.BuscarDocumentos(filtros);
         if (GetParam().preparar)
             GetParam().preparar(lista, *this);
-        Rastro rastro(*db);
+        StatementTrace rastro(*db);
         GetParam().medir(lista, *this);
-        rastro.parar();
+        rastro.stop();
         int daFila = 0;
-        for (const QString& sql : rastro.textos()) {
+        for (const QString& sql : rastro.texts()) {
             if (!sql.contains(QLatin1String("fila_impressao")))
                 continue;
             ++daFila;

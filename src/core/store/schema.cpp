@@ -592,6 +592,10 @@ struct IndexSchema
 // queue, a month of a busy shop's documents.
 const std::vector<IndexSchema> kIndices = {
     {"fila_impressao_empresa_alteracao", "fila_impressao", {"empresa_idpk", "doc_ultima_alteracao", "idpk"}},
+    // Each document a feeder fetches is looked up by origin and key (its few
+    // versions, whose change times are then compared), and each deleted one by
+    // origin, key and company, newest key first (the key ends every index).
+    {"fila_impressao_documento", "fila_impressao", {"doc_origem", "doc_origem_id", "empresa_idpk"}},
 };
 
 // The names a statement of one parameter gives, in lower case.

@@ -14,6 +14,13 @@
 // they are (a printed row gives a printed copy), imp_erro stays null. A
 // document with no row, or whose newest row is already such a copy, gets none.
 //
+// Both lookups seek the queue's index on (doc_origem, doc_origem_id,
+// empresa_idpk) (core/store/schema.cpp) and read only the document's own rows:
+// the duplicate test compares the change times of those few versions, as
+// stored, so a queue of a busy month costs a fetched document no more than
+// an empty one. The change time is compared through strftime, never by its
+// text, so a time stored with "T" or fractions still counts as its second.
+//
 // Every value is bound; the statements run on the caller's connection.
 #include <QString>
 #include <QVariant>

@@ -12,6 +12,7 @@
 #include "core/store/transaction.h"
 #include "documentos_fixture.h"
 #include "support/named_rows.h"
+#include "support/statement_trace.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -26,40 +27,6 @@ namespace {
 
 using autoprint::FiltrosLista;
 using autoprint::ListaDocumentos;
-
-// Records the text of every statement a connection runs while it lives.
-class Rastro
-{
-public:
-    explicit Rastro(Database& db) : db_(db)
-    {
-        Database::Lock lock = db_.lock();
-        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT, &Rastro::anotar, this);
-    }
-    ~Rastro() { parar(); }
-    Rastro(const Rastro&) = delete;
-    Rastro& operator=(const Rastro&) = delete;
-
-    void parar()
-    {
-        Database::Lock lock = db_.lock();
-        sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr);
-    }
-    const QStringList& textos() const { return textos_; }
-
-private:
-    static int anotar(unsigned, void* contexto, void* stmt, void*)
-    {
-        auto* self = static_cast<Rastro*>(contexto);
-        const QString texto = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
-        if (!self->textos_.contains(texto))
-            self->textos_ << texto;
-        return 0;
-    }
-
-    Database& db_;
-    QStringList textos_;
-};
 
 class PlanoTest : public AutoprintDbTest
 {
@@ -95,20 +62,12 @@ public:
         static const QRegularExpression soEmpresa(QStringLiteral(R"(INDEX \S+ \(empresa_idpk=\?\)$)"));
         const bool limitado = sql.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive);
         QStringList ruins;
-        for (const QString& detalhe : plano(sql))
+        for (const QString& detalhe : queryPlan(*db, sql))
             if (detalhe.startsWith(QLatin1String("SCAN fila_impressao")) ||
                 detalhe.contains(QLatin1String("TEMP B-TREE FOR ORDER BY")) ||
                 (!limitado && detalhe.contains(soEmpresa)))
                 ruins << detalhe;
         return ruins;
-    }
-    QStringList plano(const QString& sql)
-    {
-        QStringList linhas;
-        Statement st(*db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-        while (st.step())
-            linhas << st.columnText(3);
-        return linhas;
     }
 };
 
@@ -142,11 +101,11 @@ TEST_P(PlanoTable, EveryStatementReadsTheQueueThroughAnIndexOrByKey)
         lista.BuscarDocumentos(filtros);
         if (GetParam().preparar)
             GetParam().preparar(lista, *this);
-        Rastro rastro(*db);
+        StatementTrace rastro(*db);
         GetParam().medir(lista, *this);
-        rastro.parar();
+        rastro.stop();
         int daFila = 0;
-        for (const QString& sql : rastro.textos()) {
+        for (const QString& sql : rastro.texts()) {
             if (!sql.contains(QLatin1String("fila_impressao")))
                 continue;
             ++daFila;
@@ -273,20 +232,20 @@ TEST_P(LeituraTable, ASearchReadsItsIndexAndOnlyTheRowsItLists)
 {
     const LeituraCase& c = GetParam();
     ListaDocumentos lista(*db, [] { return kEmpresa; });
-    Rastro rastro(*db);
+    StatementTrace rastro(*db);
     const int paginas = paginasLidas([&] { lista.BuscarDocumentos(c.filtros); });
-    rastro.parar();
+    rastro.stop();
     EXPECT_EQ(static_cast<int>(lista.linhas().size()), c.linhas);
     // A row each, and a few pages of the indexes; reading every row of the
     // company would take more than a hundred.
     EXPECT_LE(paginas, c.linhas + 20);
     int buscas = 0;
-    for (const QString& sql : rastro.textos()) {
+    for (const QString& sql : rastro.texts()) {
         if (!sql.contains(QLatin1String(":CLIENTE")) && !sql.contains(QLatin1String(":NUMERO")))
             continue;
         ++buscas;
         QStringList outras;
-        for (const QString& linha : plano(sql))
+        for (const QString& linha : queryPlan(*db, sql))
             if (!linha.contains(QStringLiteral("INDEX %1 ").arg(QLatin1String(c.indice))))
                 outras << linha;
         EXPECT_TRUE(outras.isEmpty()) << outras.join(QLatin1Char('\n')).toStdString() << "\n"

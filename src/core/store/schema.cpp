@@ -619,6 +619,10 @@ const std::vector<IndexSchema> kIndices = {
     {"fila_impressao_empresa_numero",
      "fila_impressao",
      {"empresa_idpk", "doc_numero", "doc_ultima_alteracao", "idpk"}},
+    // Each document a feeder fetches is looked up by origin and key (its few
+    // versions, whose change times are then compared), and each deleted one by
+    // origin, key and company, newest key first (the key ends every index).
+    {"fila_impressao_documento", "fila_impressao", {"doc_origem", "doc_origem_id", "empresa_idpk"}},
 };
 
 // An entry of an index that is an expression of the table's columns, not a

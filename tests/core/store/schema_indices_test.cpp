@@ -151,11 +151,12 @@ TEST_P(IndiceExistenteTable, TheQueueIndexIsFoundByItsColumnsAndMadeWhenNoneServ
         EXPECT_EQ(colunasDe(db, made), (QStringList{"empresa_idpk", "doc_ultima_alteracao", "idpk"}));
         esperado << QStringLiteral("index %1 empresa_idpk,doc_ultima_alteracao,idpk").arg(made);
     }
-    // The search's indexes are made beside it: this table is about the one.
+    // The queue's other indexes are made beside it: this table is about the one.
     QStringList depois = objetos(db);
     depois.removeIf([](const QString& o) {
         return o.startsWith(QStringLiteral("index fila_impressao_empresa_cliente ")) ||
-               o.startsWith(QStringLiteral("index fila_impressao_empresa_numero "));
+               o.startsWith(QStringLiteral("index fila_impressao_empresa_numero ")) ||
+               o.startsWith(QStringLiteral("index fila_impressao_documento "));
     });
     esperado.sort();
     depois.sort();

@@ -209,8 +209,9 @@ TEST_P(AtualizacaoTable, ARefreshListsWhatArrivedWhereItsChangeTimePutsIt)
         lista.setLinhaAtual(35);
         const qint64 atual = antes[35];
         const std::vector<qint64> ordem = ordemDaFila();
-        const std::optional<qint64> alem =
-            ordem.size() > antes.size() + 10 ? std::optional<qint64>(ordem[antes.size() + 10]) : std::nullopt;
+        // A row ten past the part read, or the last row when there is none.
+        const bool temAlem = ordem.size() > antes.size() + 10;
+        const qint64 alem = temAlem ? ordem[antes.size() + 10] : ordem.back();
         switch (c.mudanca) {
         case Mudanca::Nada:
             break;
@@ -221,7 +222,7 @@ TEST_P(AtualizacaoTable, ARefreshListsWhatArrivedWhereItsChangeTimePutsIt)
             novaLinha(alteracaoDe(antes[30]));
             break;
         case Mudanca::NovaAlemDaParteLida:
-            novaLinha(alteracaoDe(alem.value_or(ordem.back())));
+            novaLinha(alteracaoDe(alem));
             break;
         case Mudanca::NovaSemAlteracao:
             novaLinha(QVariant());
@@ -234,10 +235,10 @@ TEST_P(AtualizacaoTable, ARefreshListsWhatArrivedWhereItsChangeTimePutsIt)
             break;
         case Mudanca::RedatadaParaOTopo:
         case Mudanca::RedatadaParaAParteLida:
-            if (alem)
+            if (temAlem)
                 exec(QStringLiteral("update fila_impressao set doc_ultima_alteracao = :u where idpk = :i"),
                      {{":u", alteracaoDe(antes[c.mudanca == Mudanca::RedatadaParaOTopo ? 0 : 30])},
-                      {":i", *alem}});
+                      {":i", alem}});
             break;
         }
 

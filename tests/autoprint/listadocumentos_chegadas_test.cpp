@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <optional>
 #include <ostream>
 #include <vector>
 

@@ -24,8 +24,34 @@
 // ZK_BENCH_VENDAS=N give the company N more products (with a package barcode
 // each) and N more past sales (listed, not printed), for a store of a
 // shop's size instead of the sample's handful.
+//
+// ZK_BENCH_FILA=N measures the idle tick of a shop's day on a big queue: once
+// signed in and synchronized the program is ended, N print-queue rows of the
+// open company (a busy shop's month, fila_do_mes.h, all older than the print
+// mark) are put in its database, and it is started again, opening on the
+// documents screen over them as after a restart. Its CPU per tick (from
+// /proc/PID/stat, every thread's, between two moves of the company's
+// synchronization mark: the mean and median of the ticks, the main thread's
+// mean and each living thread's share by name; what threads that ended used
+// is in the total only) and its memory are then read over ZK_BENCH_TICKS
+// ticks (6 unless given) of its own 10-s timer: after the fresh start, after
+// each count of customer searches in ZK_BENCH_BUSCAS (counts so far, such as
+// "1,5,10"; each one typed as a user makes it: a click in the search box,
+// "silva", Enter, the box cleared, Enter; ZK_BENCH_TEXTO searches another
+// text) and, with ZK_BENCH_ROLAR=N, once more after a click on the grid's
+// first row has taken it N rows down, a key press a row, as a long scroll
+// does. fresh.png, search.png (the first search's answer) and scrolled.png
+// show where the clicks and keys went. A search leaves the keyboard focus in
+// the box, whose caret blinks twice a second until the scroll's click takes
+// it: a cost of the ticks after the searches that the ticks after the scroll
+// do not have. /proc counts CPU in 10-ms steps, and on a machine shared with
+// other work a tick's CPU varies by more than that: compare stages of one run.
+//
+// Example: ZK_BENCH_FILA=50000 ZK_BENCH_BUSCAS=1,5,10 ZK_BENCH_ROLAR=2500
+// bench_program_idle_memory.
 #include "bench_support.h"
 #include "cups_fixture.h"
+#include "fila_do_mes.h"
 #include "readonly_database.h"
 #include "virtual_display.h"
 
@@ -49,6 +75,7 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,15 +135,15 @@ void editarTabela(const QString& amostra, const char* tabela,
 }
 
 // Settings that skip the first-use screen and open on the documents screen,
-// looking for new documents every 5 s.
-void ajustarParametros(const QString& amostra)
+// looking for new documents every `segundos`.
+void ajustarParametros(const QString& amostra, int segundos)
 {
-    editarTabela(amostra, "sistema_integrado_parametro", [](nlohmann::json& linhas) {
+    editarTabela(amostra, "sistema_integrado_parametro", [&](nlohmann::json& linhas) {
         for (auto& linha : linhas) {
             auto& config = linha["sip_dados"][0]["configuracoes"][0];
             config["primeira_abertura"] = "N";
             config["tela_abertura"] = "impressao";
-            config["impressao_automatica"]["tempo_busca_documentos"] = "5";
+            config["impressao_automatica"]["tempo_busca_documentos"] = std::to_string(segundos);
         }
     });
 }
@@ -398,6 +425,169 @@ private:
     std::optional<ProcessoFilho> bandeja_;
 };
 
+// The CPU a /proc stat file gives, user and system, in ms; -1 when it is
+// gone. The process's (every thread's, ended ones included) or one thread's.
+double cpuDoStat(const QByteArray& stat)
+{
+    // The fields after the command's name, which may hold blanks: state is
+    // the first, utime the 12th and stime the 13th.
+    const QList<QByteArray> campos = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (campos.size() < 13)
+        return -1;
+    return static_cast<double>(campos[11].toLongLong() + campos[12].toLongLong()) * 1000.0 /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU so far of the process and of each of its threads by name (the
+// main thread is the one whose id is the process's).
+struct UsoCpu
+{
+    double processo = -1;
+    std::map<QString, double> porThread;
+};
+
+UsoCpu usoCpu(qint64 pid)
+{
+    UsoCpu u;
+    u.processo = cpuDoStat(lerProc(pid, "stat"));
+    for (const QString& tarefa :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat =
+            lerProc(pid, QStringLiteral("task/%1/stat").arg(tarefa).toLatin1().constData());
+        const qsizetype abre = stat.indexOf('('), fecha = stat.lastIndexOf(')');
+        if (abre < 0 || fecha < abre)
+            continue;
+        const QString nome = tarefa.toLongLong() == pid
+                                 ? QStringLiteral("main thread")
+                                 : QString::fromLocal8Bit(stat.mid(abre + 1, fecha - abre - 1));
+        u.porThread[nome] += cpuDoStat(stat);
+    }
+    return u;
+}
+
+// The open company's synchronization mark, which each tick moves.
+QString marcaDaEmpresa(const QString& banco)
+{
+    return zk::test::readTexts(banco, QStringLiteral("select data_ultima_sincronizacao from config "
+                                                     "where empresa_idpk = 1"))
+        .value(0);
+}
+
+// Waits for the mark to move `vezes` times: the ends of as many ticks.
+void aguardarTicks(const QString& banco, int vezes)
+{
+    for (int i = 0; i < vezes; ++i) {
+        const QString antes = marcaDaEmpresa(banco);
+        aguardarAte(QStringLiteral("a tick's synchronization"), 120,
+                    [&] { return marcaDaEmpresa(banco) != antes; });
+    }
+}
+
+// xdotool run on the display; whether it ended well.
+bool xdotool(const QString& tela, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), tela);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    const bool terminou = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
+    if (!terminou)
+        p.kill();
+    return terminou && p.exitCode() == 0;
+}
+
+// A click in the window at x, y of its own.
+void clicar(const QString& tela, const QString& janela, int x, int y)
+{
+    if (!xdotool(tela,
+                 {"mousemove", "--window", janela, QString::number(x), QString::number(y), "click", "1"}))
+        falhar(QStringLiteral("xdotool could not click at %1, %2").arg(x).arg(y));
+}
+
+// Where the documents screen has its search box and the grid its first row,
+// in the window (the layout keeps them at its top left at any width).
+constexpr int kBuscaX = 250, kBuscaY = 129;
+constexpr int kPrimeiraLinhaX = 250, kPrimeiraLinhaY = 230;
+
+// A customer search as a user makes one: the text typed, Enter, the box
+// cleared, Enter. With `foto`, the screen is photographed there while the
+// search's answer is shown.
+void buscarCliente(zk::test::VirtualDisplay& tela, const QString& janela, const QString& texto,
+                   const QString& foto = {})
+{
+    clicar(tela.name(), janela, kBuscaX, kBuscaY);
+    if (!tela.type(texto) || !tela.key(QStringLiteral("Return")))
+        falhar(QStringLiteral("xdotool could not type the search"));
+    if (!foto.isEmpty())
+        tela.photograph(foto);
+    if (!tela.key(QStringLiteral("ctrl+a")) || !tela.key(QStringLiteral("BackSpace")) ||
+        !tela.key(QStringLiteral("Return")))
+        falhar(QStringLiteral("xdotool could not clear the search"));
+}
+
+// The grid's current row moved n rows down from the first, a key press a row.
+void rolarGrade(zk::test::VirtualDisplay& tela, const QString& janela, int n)
+{
+    clicar(tela.name(), janela, kPrimeiraLinhaX, kPrimeiraLinhaY);
+    if (!xdotool(tela.name(), {"key", "--delay", "4", "--repeat", QString::number(n), "Down"}))
+        falhar(QStringLiteral("xdotool could not move down the grid"));
+}
+
+struct Etapa
+{
+    QString nome;
+    std::vector<double> cpuPorTick; // every thread's, a tick each
+    std::vector<double> principalPorTick;
+    std::map<QString, double> porThread; // over every tick measured
+    Memoria memoria;
+};
+
+// The CPU of `ticks` ticks, one at a time from the end of one, after two
+// whole ticks that follow what was done; the memory at their end. A tick
+// is read at the 10-ms grain of /proc: single ticks vary by that much.
+Etapa medirTicks(const QString& nome, qint64 pid, const QString& banco, int ticks)
+{
+    aguardarTicks(banco, 2);
+    Etapa e{nome, {}, {}, {}, {}};
+    const UsoCpu inicio = usoCpu(pid);
+    UsoCpu antes = inicio;
+    for (int i = 0; i < ticks; ++i) {
+        aguardarTicks(banco, 1);
+        UsoCpu depois = usoCpu(pid);
+        e.cpuPorTick.push_back(depois.processo - antes.processo);
+        e.principalPorTick.push_back(depois.porThread[QStringLiteral("main thread")] -
+                                     antes.porThread[QStringLiteral("main thread")]);
+        antes = depois;
+    }
+    for (const auto& [thread, ms] : antes.porThread) {
+        const auto it = inicio.porThread.find(thread);
+        const double gasto = ms - (it == inicio.porThread.end() ? 0 : it->second);
+        if (gasto > 0)
+            e.porThread[thread] = gasto / ticks;
+    }
+    e.memoria = medir(pid);
+    return e;
+}
+
+double media(const std::vector<double>& v)
+{
+    double s = 0;
+    for (const double x : v)
+        s += x;
+    return v.empty() ? 0 : s / static_cast<double>(v.size());
+}
+
+// "1,5,10" as rising counts.
+std::vector<int> contagens(const QString& lista)
+{
+    std::vector<int> n;
+    for (const QString& parte : lista.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const int v = parte.trimmed().toInt(); v > 0 && (n.empty() || v > n.back()))
+            n.push_back(v);
+    return n;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -416,7 +606,9 @@ int main(int argc, char** argv)
         ::chmod(QFile::encodeName(raiz + QStringLiteral("/run")).constData(), 0700);
         const QString amostra = raiz + QStringLiteral("/sample");
         copiarAmostra(QStringLiteral(ZK_FAKECLOUD_SAMPLE_DIR), amostra);
-        ajustarParametros(amostra);
+        const int fila = inteiroDoAmbiente("ZK_BENCH_FILA");
+        // The shop looks for documents every 10 s.
+        ajustarParametros(amostra, fila > 0 ? 10 : 5);
         acrescentarDocumentos(amostra);
         const int produtosAMais = inteiroDoAmbiente("ZK_BENCH_PRODUTOS");
         const int vendasAMais = inteiroDoAmbiente("ZK_BENCH_VENDAS");
@@ -463,14 +655,18 @@ int main(int argc, char** argv)
         const QString executavel = qEnvironmentVariableIsEmpty("ZK_BENCH_PROGRAM")
                                        ? QStringLiteral(ZK_PROGRAM)
                                        : qEnvironmentVariable("ZK_BENCH_PROGRAM");
-        ProcessoFilho programa(executavel, {}, ambiente, raiz + QStringLiteral("/program"));
-        const qint64 pid = programa.processo().processId();
+        std::optional<ProcessoFilho> programa;
+        programa.emplace(executavel, QStringList{}, ambiente, raiz + QStringLiteral("/program"));
+        qint64 pid = programa->processo().processId();
 
         QStringList janelas;
-        aguardarAte(QStringLiteral("the program's window"), 60, [&] {
-            janelas = tela.visibleWindowsTitled(QString::fromUtf8(kTituloJanela));
-            return !janelas.isEmpty();
-        });
+        const auto aguardarJanela = [&] {
+            aguardarAte(QStringLiteral("the program's window"), 60, [&] {
+                janelas = tela.visibleWindowsTitled(QString::fromUtf8(kTituloJanela));
+                return !janelas.isEmpty();
+            });
+        };
+        aguardarJanela();
         const QString foto = raiz + QStringLiteral("/screen.png");
         aguardarAte(QStringLiteral("the sign-in screen"), 90, [&] {
             return zk::test::countPixels(tela.photograph(foto), kAzulAcessar) >= kPixelsAcessar;
@@ -491,6 +687,79 @@ int main(int argc, char** argv)
         aguardarAte(QStringLiteral("the new documents' print"), 120,
                     [&] { return cups.trabalhos().size() >= 2; });
 
+        if (fila > 0) {
+            const QString marca = marcaDaEmpresa(banco);
+            programa.reset();
+            {
+                // A month up to a minute ago: the rows a month old go when
+                // the company opens.
+                zk::Database db(banco);
+                const int passo = std::max(1, 28 * 24 * 3600 / fila);
+                const QDateTime inicio =
+                    QDateTime::currentDateTime().addSecs(-60 - static_cast<qint64>(fila) * passo);
+                zk::bench::inserirFilaDoMes(db, {inicio, passo, 1}, 0, fila);
+            }
+            programa.emplace(executavel, QStringList{}, ambiente, raiz + QStringLiteral("/program-fila"));
+            pid = programa->processo().processId();
+            aguardarJanela();
+            aguardarAte(QStringLiteral("the synchronization after the restart"), 180,
+                        [&] { return marcaDaEmpresa(banco) != marca; });
+            const int ticks =
+                inteiroDoAmbiente("ZK_BENCH_TICKS") > 0 ? inteiroDoAmbiente("ZK_BENCH_TICKS") : 6;
+            const QString texto = qEnvironmentVariableIsEmpty("ZK_BENCH_TEXTO")
+                                      ? QStringLiteral("silva")
+                                      : qEnvironmentVariable("ZK_BENCH_TEXTO");
+            const int rolar = inteiroDoAmbiente("ZK_BENCH_ROLAR");
+            std::vector<Etapa> etapas;
+            etapas.push_back(medirTicks(QStringLiteral("fresh start"), pid, banco, ticks));
+            tela.photograph(raiz + QStringLiteral("/fresh.png"));
+            int feitas = 0;
+            for (const int buscas : contagens(qEnvironmentVariable("ZK_BENCH_BUSCAS"))) {
+                for (; feitas < buscas; ++feitas)
+                    buscarCliente(tela, janelas.first(), texto,
+                                  feitas == 0 ? raiz + QStringLiteral("/search.png") : QString());
+                etapas.push_back(
+                    medirTicks(QStringLiteral("after %1 searches").arg(buscas), pid, banco, ticks));
+            }
+            if (rolar > 0) {
+                rolarGrade(tela, janelas.first(), rolar);
+                tela.photograph(raiz + QStringLiteral("/scrolled.png"));
+                etapas.push_back(medirTicks(
+                    QStringLiteral("after %1 searches and a scroll of %2 rows").arg(feitas).arg(rolar), pid,
+                    banco, ticks));
+            }
+            out << "program idle ticks on a queue of " << fila
+                << " rows, documents screen, timer every 10 s, " << ticks << " ticks each\n";
+            for (const Etapa& e : etapas) {
+                out << QStringLiteral(
+                           "  %1: CPU per tick mean %2 ms, median %3 ms (main thread: mean %4 ms); "
+                           "RSS %5, anonymous %6, peak %7\n")
+                           .arg(e.nome)
+                           .arg(media(e.cpuPorTick), 0, 'f', 1)
+                           .arg(zk::bench::median(e.cpuPorTick), 0, 'f', 1)
+                           .arg(media(e.principalPorTick), 0, 'f', 1)
+                           .arg(mb(e.memoria.rss), mb(e.memoria.anon), mb(e.memoria.hwm));
+                out << "    per thread, ms a tick:";
+                for (const auto& [thread, ms] : e.porThread)
+                    out << ' ' << thread << ' ' << QString::number(ms, 'f', 1) << ';';
+                out << '\n';
+            }
+            out << "  largest mappings:";
+            for (const auto& [kib, nome] : maioresMapeamentos(pid, 6))
+                out << "\n    " << QString::number(static_cast<double>(kib) / 1024.0, 'f', 1) << " MiB "
+                    << nome;
+            out << '\n';
+            if (!pasta.autoRemove())
+                out << "  kept: " << raiz << '\n';
+            if (!qEnvironmentVariableIsEmpty("ZK_BENCH_HOLD")) {
+                out << "  holding: DISPLAY=" << tela.name() << " pid " << pid
+                    << "; end with a line on stdin\n";
+                out.flush();
+                QTextStream(stdin).readLine();
+            }
+            return 0;
+        }
+
         QElapsedTimer ocioso;
         ocioso.start();
         aguardarAte(QStringLiteral("the idle wait"), espera + 10,
@@ -500,9 +769,9 @@ int main(int argc, char** argv)
         std::vector<double> rss, pss;
         Memoria ultima;
         for (int i = 0; i < 30; ++i) {
-            if (programa.processo().state() == QProcess::NotRunning)
+            if (programa->processo().state() == QProcess::NotRunning)
                 falhar(QStringLiteral("the program ended while idle (code %1)")
-                           .arg(programa.processo().exitCode()));
+                           .arg(programa->processo().exitCode()));
             ultima = medir(pid);
             rss.push_back(static_cast<double>(ultima.rss));
             pss.push_back(static_cast<double>(ultima.pss));

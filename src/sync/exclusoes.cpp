@@ -1,8 +1,6 @@
 #include "sync/exclusoes.h"
 
-#include "core/base/errorsink.h"
 #include "core/session/idpk.h"
-#include "core/store/databaseerror.h"
 #include "core/store/storeddates.h"
 #include "core/store/transaction.h"
 #include "sync/filaimpressao.h"
@@ -155,12 +153,8 @@ RunResult TExclusoes::Get()
             try {
                 aplicar(evento);
             } catch (const std::exception& e) {
-                const bool store = dynamic_cast<const DatabaseError*>(&e) != nullptr;
-                if (!recusas.note(label, QStringLiteral("exclusão %1 %2").arg(evento.tabela, evento.chave),
-                                  e))
-                    RegistrarExcecao(
-                        QString::fromUtf8(e.what()),
-                        store ? QStringLiteral("EDatabaseError") : QStringLiteral("EConvertError"), label);
+                recusas.noteOrLog(label, QStringLiteral("exclusão %1 %2").arg(evento.tabela, evento.chave),
+                                  e);
             }
         }
         return RunResult::done();

@@ -1,8 +1,6 @@
 #include "sync/queuefeeder.h"
 
-#include "core/base/errorsink.h"
 #include "core/session/idpk.h"
-#include "core/store/databaseerror.h"
 #include "core/store/storeddates.h"
 #include "core/store/transaction.h"
 
@@ -74,14 +72,9 @@ RunResult QueueFeeder::enfileirarPagina(const Json& answer, qint64 empresa, cons
             montar(registro, linha);
             FilaImpressao::inserir(db, linha);
         } catch (const std::exception& e) {
-            const bool store = dynamic_cast<const DatabaseError*>(&e) != nullptr;
-            if (!recusas.note(
-                    label,
-                    RecordRefusals::identify(documento.chave, ObterValorJsonTexto(registro, documento.chave)),
-                    e))
-                RegistrarExcecao(QString::fromUtf8(e.what()),
-                                 store ? QStringLiteral("EDatabaseError") : QStringLiteral("EConvertError"),
-                                 label);
+            recusas.noteOrLog(
+                label,
+                RecordRefusals::identify(documento.chave, ObterValorJsonTexto(registro, documento.chave)), e);
             if (!db.inTransaction())
                 return RunResult::incomplete(RecordRefusals::pageUndone(e));
         }

@@ -43,6 +43,15 @@ bool RecordRefusals::note(const QString& label, const QString& record, const std
     return true;
 }
 
+void RecordRefusals::noteOrLog(const QString& label, const QString& record, const std::exception& error)
+{
+    if (note(label, record, error))
+        return;
+    const bool store = dynamic_cast<const DatabaseError*>(&error) != nullptr;
+    RegistrarExcecao(QString::fromUtf8(error.what()),
+                     store ? QStringLiteral("EDatabaseError") : QStringLiteral("EConvertError"), label);
+}
+
 QString RecordRefusals::pageUndone(const std::exception& cause)
 {
     return QStringLiteral("a base local desfez a página inteira (%1); ela volta na próxima sincronização")

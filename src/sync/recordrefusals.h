@@ -58,6 +58,9 @@ public:
     // and returns true. A bad record gives false and is left for the caller
     // to log as it always has.
     bool note(const QString& label, const QString& record, const std::exception& error);
+    // note(), and a bad record logged under label as a database error or, when
+    // the store never saw it, a conversion error.
+    void noteOrLog(const QString& label, const QString& record, const std::exception& error);
 
     // Throws TransactionEnded, naming cause, when db is no longer inside a
     // transaction: call it after any failure inside a page.

@@ -7,11 +7,13 @@
 #include "fatura_fixture.h"
 #include "pdf_fixture.h"
 #include "report_test_support.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QStringList>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace zk::test {
 namespace {
@@ -67,7 +69,8 @@ struct CobrancaHostilCase
     const char* name;
     QByteArray (*pdf)();
     LimitesFatura (*limites)();
-    const char* motivo; // in its toast
+    const char* motivo;          // in its toast
+    bool retidaAoInchar = false; // its rendering process stopped as its page swells
 };
 
 void PrintTo(const CobrancaHostilCase& c, std::ostream* os)
@@ -85,6 +88,9 @@ TEST_P(CobrancaHostilTest, LeavesNothingOfItselfOnThePrinterAndItsToastSaysWhy)
     cloud.putFile("hostil.pdf", GetParam().pdf().toStdString());
     addBoleto(1, QStringLiteral("1"), url("hostil.pdf"));
 
+    std::optional<SwellingRendererStopper> retencao;
+    if (GetParam().retidaAoInchar)
+        retencao.emplace();
     const ResultadoImpressao r = imprimirNotaEVenda(GetParam().limites());
     // One charge that cannot print is only a toast: the invoice printed.
     EXPECT_EQ(r.desfecho, DesfechoFatura::Impresso) << r.mensagem.toStdString();
@@ -97,19 +103,23 @@ TEST_P(CobrancaHostilTest, LeavesNothingOfItselfOnThePrinterAndItsToastSaysWhy)
 }
 
 const CobrancaHostilCase kCobrancasHostis[] = {
-    // Five plain pages go to the printer before page 6 stalls.
+    // Five plain pages go to the printer before page 6 stalls. Its reader
+    // is stopped as the page swells, and the cap is out of its way: only
+    // the bound can end it, on any machine.
     {"StallsOnPageSix", [] { return squarePagesPdf(6, 300, {6}); },
      [] {
          LimitesFatura limites;
          limites.arquivo.bound = std::chrono::seconds(5);
+         limites.arquivo.maxRendererBytes = kRendererCapOutOfTheWay;
          return limites;
      },
-     "5 s e foi abandonada"},
-    // A page whose form draws itself swells its reader until the cap stops it.
+     "5 s e foi abandonada", true},
+    // A page whose form draws itself swells its reader until the cap stops
+    // it; the bound is out of its way, however slowly the page swells.
     {"DrawsItselfUntilTheMemoryCap", [] { return squarePagesPdf(2, 300, {2}); },
      [] {
          LimitesFatura limites;
-         limites.arquivo.bound = std::chrono::seconds(30);
+         limites.arquivo.bound = kEventWait;
          limites.arquivo.maxRendererBytes = 64 << 20;
          return limites;
      },

@@ -1,6 +1,16 @@
 #include "pdf_fixture.h"
 
+#include "report/pdfrenderprotocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <mutex>
+#include <optional>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace zk::test {
 
@@ -64,6 +74,75 @@ QByteArray pageTreeListingItself()
     return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
 }
+
+namespace {
+
+// The children of this process (of any of its threads) running the
+// rendering program; one that has not yet started it is left for later.
+QList<pid_t> renderingChildren()
+{
+    QList<pid_t> found;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(::getpid()));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            bool ok = false;
+            const pid_t child = pid.trimmed().toInt(&ok);
+            if (ok && QFileInfo(QStringLiteral("/proc/%1/exe").arg(child))
+                          .symLinkTarget()
+                          .endsWith(QLatin1Char('/') + QLatin1String(report::pdfrender::kProgramName)))
+                found << child;
+        }
+    }
+    return found;
+}
+
+// A process's private writable memory in bytes (what the rendering process
+// caps); -1 once it is gone.
+qint64 privateMemoryOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmData:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+SwellingRendererStopper::SwellingRendererStopper(qint64 grown)
+    : watch_([this, grown](const std::stop_token& stop) {
+          // Each process seen, by pid: the memory it held when first seen,
+          // or nothing once stopped. A pid gone is forgotten.
+          QHash<pid_t, std::optional<qint64>> seen;
+          while (!stop.stop_requested()) {
+              const QList<pid_t> children = renderingChildren();
+              seen.removeIf([&children](const auto& entry) { return !children.contains(entry.key()); });
+              for (const pid_t pid : children) {
+                  const qint64 memory = privateMemoryOf(pid);
+                  const auto known = seen.constFind(pid);
+                  if (memory < 0 || (known != seen.cend() && !known.value()))
+                      continue;
+                  const qint64 start = known != seen.cend() ? **known : memory;
+                  seen.insert(pid, start);
+                  if (memory - start >= grown && ::kill(pid, SIGSTOP) == 0) {
+                      seen.insert(pid, std::nullopt);
+                      ++stopped_;
+                  }
+              }
+              // Short enough that a page drawing itself grows little past
+              // `grown`, long enough to leave the machine to the work.
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+      })
+{}
+
+SwellingRendererStopper::~SwellingRendererStopper() = default;
 
 struct TestSteadyClock::State
 {

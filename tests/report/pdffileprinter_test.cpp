@@ -12,6 +12,7 @@
 #include "report/output.h"
 #include "report/pdffileprinter.h"
 #include "report_test_support.h"
+#include "support/event_wait.h"
 #include "support/named_rows.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/wait.h>
 
 using namespace zk::report;
@@ -372,6 +374,7 @@ struct BrokenOffCase
     QByteArray (*pdf)();
     PdfPrintLimits (*limits)();
     const char* message;
+    bool heldWhenSwelling = false; // its rendering process stopped as its page swells
 };
 
 void PrintTo(const BrokenOffCase& c, std::ostream* os)
@@ -390,6 +393,9 @@ TEST_P(PdfFileBrokenOff, AfterItsFirstPagesPrintsNothingAndTheNextFilePrints)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(out);
+    std::optional<SwellingRendererStopper> stopper;
+    if (GetParam().heldWhenSwelling)
+        stopper.emplace();
     try {
         builtRenderer(GetParam().limits()).printTo(written(dir, "cobranca.pdf", GetParam().pdf()), printer);
         FAIL() << "printed";
@@ -406,21 +412,23 @@ TEST_P(PdfFileBrokenOff, AfterItsFirstPagesPrintsNothingAndTheNextFilePrints)
 INSTANTIATE_TEST_SUITE_P(Pdf, PdfFileBrokenOff,
                          ::testing::Values(
                              // Page 6 never finishes: the bound ends it after five pages went to
-                             // the printer. The memory it takes meanwhile stays under the cap.
+                             // the printer. Its process is stopped as it swells, and the cap is
+                             // out of its way: only the bound can end it, on any machine.
                              BrokenOffCase{"StallsOnPageSix", [] { return squarePagesPdf(6, 200, {6}); },
                                            [] {
                                                PdfPrintLimits limits;
                                                limits.bound = std::chrono::seconds(3);
+                                               limits.maxRendererBytes = kRendererCapOutOfTheWay;
                                                return limits;
                                            },
-                                           "3 s e foi abandonada"},
-                             // Page 2 swells until an allocation fails at the cap, long before
-                             // the bound.
+                                           "3 s e foi abandonada", true},
+                             // Page 2 swells until an allocation fails at the cap; the bound is
+                             // out of its way, however slowly the page swells.
                              BrokenOffCase{"SwellsPastTheMemoryCapOnPageTwo",
                                            [] { return squarePagesPdf(2, 200, {2}); },
                                            [] {
                                                PdfPrintLimits limits;
-                                               limits.bound = std::chrono::seconds(30);
+                                               limits.bound = kEventWait;
                                                limits.maxRendererBytes = 64 << 20;
                                                return limits;
                                            },

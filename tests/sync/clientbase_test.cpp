@@ -166,9 +166,9 @@ TEST_F(ClientBaseTest, NoAnswerTriggersTheReloginToo)
         {"no answer in time", fake::Fault::stall()},
         {"connection closed", fake::Fault::closeConnection()},
     };
-    probe->setTimeoutOverride(kStallTimeoutMs);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        stallTimeoutUntilRelogin(*probe, *hub, kStallTimeoutMs);
         login();
         cloud.clearLog();
         cloud.addFault("Produto/Produto", c.fault);

@@ -45,7 +45,7 @@ void PrintTo(const Resource& r, std::ostream* os)
 template <class Client> std::function<void(sync::TSincronizacao&, int)> timeoutOf()
 {
     return [](sync::TSincronizacao& hub, int ms) {
-        hub.client<Client>().setTimeoutOverride(ms);
+        stallTimeoutUntilRelogin(hub.client<Client>(), hub, ms);
     };
 }
 

@@ -234,7 +234,7 @@ TEST_F(ProdutoTest, RejectionRestartsTheWholeDownloadFromTheFirstPage)
 TEST_F(ProdutoTest, ALaterPageThatNeverAnswersInTimeRestartsOnceThenCompletes)
 {
     seed(2500);
-    client().setTimeoutOverride(kStallTimeoutFullPagesMs);
+    stallTimeoutUntilRelogin(client(), *hub, kStallTimeoutFullPagesMs);
     cloud.addFault("Produto/Produto", fake::Fault::stall().after(1));
     ASSERT_TRUE(client().get());
     EXPECT_EQ(cloud.stalledRequests(), 1);

@@ -67,4 +67,14 @@ void SyncFixture::login()
     ASSERT_FALSE(hub->Token().isEmpty());
 }
 
+void stallTimeoutUntilRelogin(sync::TSincronizacaoPai& client, sync::TSincronizacao& hub, int ms)
+{
+    client.setTimeoutOverride(ms);
+    // Runs on the client's own thread, before its next request is made.
+    client.setReauthentication([&client, &hub] {
+        client.setTimeoutOverride(0);
+        hub.reauthenticate();
+    });
+}
+
 } // namespace zk::test

@@ -20,13 +20,15 @@ protected:
     static constexpr const char* kEmail = "ana@mercado.test";
     static constexpr const char* kSenha = "s3nha-forte";
     // The time-out of a client whose request the fake holds for ever (a
-    // Stall fault): the held request always ends by it, while the other
-    // requests of such a test, small answers on loopback, stay well inside
-    // it even on a loaded machine under the sanitizers.
+    // Stall fault): the held request always ends by it. The requests after
+    // it carry their own (stallTimeoutUntilRelogin); those before it, small
+    // answers on loopback, stay well inside it even on a loaded machine
+    // under the sanitizers.
     static constexpr int kStallTimeoutMs = 1000;
-    // The same for a test whose other answers are full pages of 2,000
-    // records: building and reading one takes the sanitized fake and client
-    // long enough on a loaded machine that a second does not hold it.
+    // The same for a test whose answers before the held one are full pages
+    // of 2,000 records: building and reading one takes the sanitized fake
+    // and client long enough on a loaded machine that a second does not
+    // hold it.
     static constexpr int kStallTimeoutFullPagesMs = 10000;
 
     void SetUp() override;
@@ -52,6 +54,12 @@ private:
     QByteArray previousApiUrl_;
     bool hadApiUrl_ = false;
 };
+
+// Gives client's requests the time-out ms until its next re-login (the
+// hub's, as the hub sets it), and each its resource's own from then on: a
+// request the fake holds for ever ends by the short time-out, while the
+// answers after the re-login are never cut by it, however slow the machine.
+void stallTimeoutUntilRelogin(sync::TSincronizacaoPai& client, sync::TSincronizacao& hub, int ms);
 
 QString qs(const std::string& s);
 // The member names of a JSON object in the order they were sent.

@@ -2,6 +2,7 @@
 
 #include "report/labelrecordfields.h"
 #include "report/pagepainter.h"
+#include "support/event_wait.h"
 
 #include <QFile>
 #include <QPdfWriter>
@@ -110,7 +111,7 @@ QByteArray run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(kEventWaitMs))
         return {};
     return p.readAllStandardOutput();
 }

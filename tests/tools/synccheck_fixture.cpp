@@ -1,6 +1,7 @@
 #include "synccheck_fixture.h"
 
 #include "core/store/database.h"
+#include "support/event_wait.h"
 
 #include <QProcess>
 
@@ -68,7 +69,7 @@ SynccheckTest::Outcome SynccheckTest::runTool(const QString& program, const QStr
     child.setProcessEnvironment(env);
     child.start(program, args);
     Outcome outcome;
-    if (!child.waitForFinished(120000)) {
+    if (!child.waitForFinished(kEventWaitMs)) {
         child.kill();
         child.waitForFinished();
         return outcome;

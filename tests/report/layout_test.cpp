@@ -4,6 +4,7 @@
 #include "core/base/clock.h"
 #include "report/report.h"
 #include "report_test_support.h"
+#include "support/event_wait.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -315,7 +316,7 @@ TEST_F(Layout, PreparesAndWritesFromAWorkerThread)
         }
     }));
     worker->start();
-    ASSERT_TRUE(worker->wait(30000));
+    ASSERT_TRUE(worker->wait(zk::test::kEventWaitMs));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(pdfText(path).contains(QStringLiteral("Item 3")));
 }

@@ -1,6 +1,7 @@
 #include "support/dropped_completions.h"
 
 #include "core/base/mythread.h"
+#include "support/event_wait.h"
 
 #include <QCoreApplication>
 
@@ -9,7 +10,7 @@ namespace zk::test {
 DroppedCompletions::DroppedCompletions()
 {
     TMyThread::beginShutdown();
-    TMyThread::WaitForAll(30000);
+    TMyThread::WaitForAll(kEventWaitMs);
     QCoreApplication::sendPostedEvents();
 }
 

@@ -5,6 +5,7 @@
 #include "core/store/datamodule.h"
 #include "core/store/statement.h"
 #include "store_test_helpers.h"
+#include "support/event_wait.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -253,7 +254,7 @@ TEST_F(DataModuleTest, AFileThatIsNotADatabaseIsKeptAsACopyWithItsJournalAndRepl
     ASSERT_TRUE(wal.open(QIODevice::ReadOnly));
     EXPECT_EQ(wal.readAll(), "wal of the damaged file");
     EXPECT_EQ(screen.shown().size(), 1);
-    ASSERT_TRUE(dm.LogErros().aguardar(5000));
+    ASSERT_TRUE(dm.LogErros().aguardar(zk::test::kEventWaitMs));
     EXPECT_EQ(dm.Conexao()
                   .scalar("select count(*) from erro where err_conteudo like '%\"funcao\":\"CreateDB\"%'")
                   .toInt(),
@@ -355,7 +356,7 @@ TEST_F(DataModuleTest, ADamagedFileThatCannotBeCopiedAsideIsKeptWithItsJournal)
                 EXPECT_TRUE(QString::fromUtf8(e.what()).contains("sem cópia")) << e.what();
             }
         }
-        dm.LogErros().aguardar(5000);
+        dm.LogErros().aguardar(zk::test::kEventWaitMs);
     }
     EXPECT_EQ(screen.shown(),
               QStringList{"O banco de dados local está danificado e não foi possível fazer uma cópia dele na "

@@ -6,6 +6,7 @@
 #include "core/store/datamodule.h"
 #include "core/store/errorlog.h"
 #include "core/store/transaction.h"
+#include "support/event_wait.h"
 #include "support/temp_data_root.h"
 
 #include <thread>
@@ -28,7 +29,7 @@ protected:
     }
     QStringList keys()
     {
-        EXPECT_TRUE(dm->LogErros().aguardar(10000));
+        EXPECT_TRUE(dm->LogErros().aguardar(zk::test::kEventWaitMs));
         return dm->Conexao()
             .scalar("select group_concat(err_idpk) from (select err_idpk from erro order by "
                     "err_idpk desc)")
@@ -37,7 +38,7 @@ protected:
     }
     zk::Json lastRecord()
     {
-        EXPECT_TRUE(dm->LogErros().aguardar(10000));
+        EXPECT_TRUE(dm->LogErros().aguardar(zk::test::kEventWaitMs));
         const QString text =
             dm->Conexao().scalar("select err_conteudo from erro order by err_idpk limit 1").toString();
         return zk::Json::parse(text.toStdString());
@@ -95,7 +96,7 @@ TEST_F(ErrorLogTest, RecordHoldsItsContextInOrderAsPlainAscii)
     zk::ScopedClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     const QString message = QString::fromUtf8("Falha na conexão ç\r\nlinha 2 🙂");
     dm->RegistrarExcecao(message, "EIdHTTPProtocolException", "VerificarPendenciasEnvio\\RelatorioEmpresa");
-    ASSERT_TRUE(dm->LogErros().aguardar(10000));
+    ASSERT_TRUE(dm->LogErros().aguardar(zk::test::kEventWaitMs));
     const QByteArray stored = dm->Conexao().scalar("select err_conteudo from erro").toString().toUtf8();
     for (char c : stored)
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) < 128)
@@ -139,7 +140,7 @@ TEST_F(ErrorLogTest, AnUnusableTableLosesTheRecordAndNeverTheCaller)
 {
     dm->Conexao().execute("drop table erro");
     EXPECT_NO_THROW(dm->RegistrarExcecao("x", "E", "f"));
-    EXPECT_TRUE(dm->LogErros().aguardar(10000));
+    EXPECT_TRUE(dm->LogErros().aguardar(zk::test::kEventWaitMs));
     EXPECT_FALSE(dm->Conexao().tableNames().contains("erro"));
 }
 

@@ -652,6 +652,8 @@ protected:
         Transaction transacao;
     };
 
+    void guardarEIniciarSemScriptsDoServico(const std::function<void()>& semScripts);
+
     std::optional<SmallDisk> disco_;
     std::unique_ptr<Ocupante> ocupante_;
 };
@@ -719,12 +721,14 @@ TEST_P(ScriptGuardadoTable, StartsGoOnWithOrWithoutInternetUntilTheKeptScriptRun
     EXPECT_TRUE(QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_P(ScriptGuardadoTable, AStartWithoutInternetOnceTheCauseIsGoneRecordsTheProgram)
+// The update's start keeps a script of an earlier version than the program's
+// (its own commit does not record the program); the cause gone, the next
+// start, which semScripts leaves without the service's scripts, runs it and
+// records the program.
+void ScriptGuardadoTable::guardarEIniciarSemScriptsDoServico(const std::function<void()>& semScripts)
 {
     prepararUsuarios(Usuarios::AbertoSincronizado);
     gravarVersaoBd("100");
-    // Of an earlier version than the program's: its own commit does not
-    // record the program.
     respostaScripts = {
         {"registros",
          Json::array(
@@ -746,7 +750,7 @@ TEST_P(ScriptGuardadoTable, AStartWithoutInternetOnceTheCauseIsGoneRecordsThePro
 
     comecarDeNovo();
     removerCausa();
-    cloud.stop();
+    semScripts();
     executar();
 
     EXPECT_FALSE(splash->Parado());
@@ -757,6 +761,23 @@ TEST_P(ScriptGuardadoTable, AStartWithoutInternetOnceTheCauseIsGoneRecordsThePro
     EXPECT_TRUE(QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).join('|').toStdString();
     EXPECT_TRUE(toastsErro().isEmpty()) << toastsErro().join('|').toStdString();
+}
+
+TEST_P(ScriptGuardadoTable, AStartWithoutInternetOnceTheCauseIsGoneRecordsTheProgram)
+{
+    guardarEIniciarSemScriptsDoServico([this] { cloud.stop(); });
+}
+
+TEST_P(ScriptGuardadoTable, AFailedFetchOnceTheCauseIsGoneRunsTheKeptScriptAndRecordsTheProgram)
+{
+    guardarEIniciarSemScriptsDoServico([this] {
+        fonteScripts = [] {
+            return std::optional<Json>();
+        };
+    });
+    if (IsSkipped())
+        return;
+    EXPECT_EQ(toastsAviso().count(kScriptsNaoBaixados), 1) << toastsAviso().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, ScriptGuardadoTable, ::testing::ValuesIn(kGuardados), RowName{});

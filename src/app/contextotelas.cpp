@@ -16,6 +16,7 @@
 #include "update/versaoapp.h"
 
 #include <mutex>
+#include <optional>
 
 namespace zk {
 namespace {
@@ -53,11 +54,12 @@ void contextoSplash(ContextoSplash& c, TFrmBackGround* w, sync::Runtime* r)
         return std::static_pointer_cast<void>(
             std::make_shared<std::unique_lock<std::recursive_mutex>>(update::mutexScriptsAtualizacao()));
     };
-    c.aplicarScripts = [r] {
+    c.aplicarScripts = [r]() -> std::optional<QString> {
         auto* scripts = r->encontrar<update::TScriptsAtualizacao>();
         if (!scripts)
             return QString();
-        scripts->BaixarSqlAtualizacao();
+        if (!scripts->BaixarSqlAtualizacao())
+            return std::nullopt;
         scripts->ExecutarSqlAtualizacao();
         return scripts->LerMarcadorAtualizacao();
     };

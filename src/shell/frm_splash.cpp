@@ -73,7 +73,7 @@ private:
         if (!c_.temInternet()) {
             // Done at an earlier start but for a script kept for a later one:
             // nothing is left to fetch, and the start goes on.
-            if (c_.atualizacaoConcluida && c_.atualizacaoConcluida()) {
+            if (atualizacaoConcluida()) {
                 concluirScriptsGuardados();
                 concluir();
                 return;
@@ -85,7 +85,17 @@ private:
         // be left half-updated or without its saved users: the end waits.
         critico_.emplace();
         const std::shared_ptr<void> scripts = c_.reservarScripts ? c_.reservarScripts() : nullptr;
-        estado_->refazerBDOuResetar = c_.aplicarScripts();
+        const std::optional<QString> marcador = c_.aplicarScripts();
+        if (!marcador) {
+            // Recording the version now would lose the release's scripts for
+            // good: no later start would fetch them.
+            scriptsNaoBaixados();
+            if (atualizacaoConcluida())
+                concluirScriptsGuardados();
+            concluir();
+            return;
+        }
+        estado_->refazerBDOuResetar = *marcador;
         if (estado_->refazerBDOuResetar == kResetar)
             resetar();
         else if (estado_->refazerBDOuResetar == kRefazerBd && !refazer())
@@ -105,6 +115,19 @@ private:
         c_.executarScriptsGuardados();
         critico_.reset();
         c_.gravarVersaoBd(QString::number(c_.versaoPrograma()));
+    }
+
+    bool atualizacaoConcluida() const { return c_.atualizacaoConcluida && c_.atualizacaoConcluida(); }
+
+    void scriptsNaoBaixados()
+    {
+        RegistrarExcecao(QStringLiteral("The update scripts of version %1 could not be fetched: the service "
+                                        "gave no answer that reads. versao_bd is left as it was; the next "
+                                        "start with the internet fetches them again.")
+                             .arg(c_.versaoPrograma()),
+                         QStringLiteral("Exception"), QStringLiteral("BaixarSqlAtualizacao"));
+        toast(QStringLiteral("Não foi possível baixar a atualização do banco de dados do Zelkória "
+                             "Impressão.\r\nEla será feita no próximo início com conexão com a internet."));
     }
 
     void iniciarVerificacaoAtualizacao()

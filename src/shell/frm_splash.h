@@ -25,6 +25,11 @@
 //   kept for a later start (atualizacaoConcluida) runs the kept scripts that
 //   can run now and goes on to the hand-over; what still waits is told by
 //   the scripts' own toast. With Internet it updates as any update's start.
+// - A start whose fetch of the scripts got no answer that reads (no answer,
+//   a time-out, 401, 500, a cut or unreadable body) records nothing: it says
+//   so once (toast and error log), goes on as a start without Internet does
+//   (the kept scripts of an update done before run; no after-update
+//   hand-over), and the next start with Internet fetches again.
 // - A rebuild with no open user skips that user's re-login and goes on. Another
 //   stored user's credentials are dropped only when the service refuses them
 //   (an "erro" answer); no answer leaves them as they were.
@@ -76,8 +81,9 @@ struct ContextoSplash
     // Holds the script and marker files while the returned token lives.
     std::function<std::shared_ptr<void>()> reservarScripts;
     // Fetches and runs the service's scripts; returns the marker found
-    // ("resetar", "refazer_bd" or empty).
-    std::function<QString()> aplicarScripts;
+    // ("resetar", "refazer_bd" or empty), or nothing when no answer that
+    // reads came (then nothing ran).
+    std::function<std::optional<QString>()> aplicarScripts;
     // True when this version's update was fetched and acted on at an earlier
     // start and only scripts kept for a later start hold versao_bd back.
     std::function<bool()> atualizacaoConcluida;

@@ -210,7 +210,8 @@ std::optional<Json> TSistemaIntegrado::GetSqlAtualizacao()
     request.params = {{QStringLiteral("where"), QStringLiteral("sii_idpk=") + sistemaIntegrado()}};
     request.bearer = false;
     const ApiAnswer answer = sendBuilder(request);
-    if (answer.status == 0 || answer.status == 401)
+    // A failed service's body is no script list, whatever it holds.
+    if (answer.status == 0 || answer.status == 401 || answer.failureStatus())
         return std::nullopt;
     return answer.json;
 }

@@ -33,8 +33,9 @@ public:
 
     RunResult GetParametro();
     RunResult PostParametro();
-    // The parsed answer, or nothing when it did not come (no answer, a 401)
-    // or is not JSON. Never logs in.
+    // The parsed answer, or nothing when it did not come (no answer, a 401),
+    // the service failed (a status outside 2xx) or it is not JSON. Never
+    // logs in.
     std::optional<Json> GetSqlAtualizacao();
 
     static constexpr const char* kTabela = "sistema_integrado_parametro";

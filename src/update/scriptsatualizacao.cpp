@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -158,35 +157,6 @@ QString motivoMantidoParaUsuario(const std::exception& e)
     return QStringLiteral("não foi possível executá-la agora");
 }
 
-// Counts the starts in a row at which a script filled the disk: the file
-// contagem holds the room the disk had before it at the last fill. Returns
-// why the script is set aside at a second fill with no room freed since;
-// empty while it waits for room.
-QString contarDiscoCheio(const QString& contagem, qint64 livreAntes, bool discoJaCheio)
-{
-    // A disk already full before the script is no measure of the script: it
-    // waits for room, however long that takes.
-    if (discoJaCheio || livreAntes < 0) {
-        QFile::remove(contagem);
-        return {};
-    }
-    try {
-        bool lido = false;
-        const qint64 livreDaVez = LerArquivoTexto(contagem).trimmed().toLongLong(&lido);
-        if (lido && livreAntes < livreDaVez + TScriptsAtualizacao::kEspacoLiberado)
-            return QStringLiteral("it filled the disk at two starts in a row with no room freed in between "
-                                  "(%1 bytes free before it, %2 at the start before): it needs more room "
-                                  "than the disk has")
-                .arg(livreAntes)
-                .arg(livreDaVez);
-        GravarArquivoTexto(contagem, QString::number(livreAntes));
-    } catch (const std::exception& e) {
-        RegistrarExcecao(QStringLiteral("%1: %2").arg(contagem, QString::fromUtf8(e.what())),
-                         QStringLiteral("EInOutError"), QStringLiteral("ExecutarSqlAtualizacao2"));
-    }
-    return {};
-}
-
 // True when the script set aside for the same version holds this very text.
 bool igualAoRecusado(const QString& caminhoScript, const QString& texto)
 {
@@ -254,20 +224,20 @@ int TScriptsAtualizacao::versaoBanco()
     return std::max(versao, 0);
 }
 
-void TScriptsAtualizacao::BaixarSqlAtualizacao()
+bool TScriptsAtualizacao::BaixarSqlAtualizacao()
 {
     std::lock_guard lock(mutexScriptsAtualizacao());
     if (!Paths::ensureFolder(pastaSql_)) {
         RegistrarExcecao(QStringLiteral("Cannot create %1").arg(pastaSql_), QStringLiteral("EInOutError"),
                          QStringLiteral("BaixarSqlAtualizacao"));
-        return;
+        return false;
     }
     const std::optional<Json> resposta = fonte_ ? fonte_() : std::nullopt;
     if (!resposta)
-        return;
+        return false;
     const Json* entradas = entradasDaResposta(*resposta);
     if (!entradas)
-        return;
+        return false;
     const int recorded = versaoBanco();
     for (const Json& entrada : *entradas) {
         if (!entrada.is_object())
@@ -278,6 +248,7 @@ void TScriptsAtualizacao::BaixarSqlAtualizacao()
         if (versao && recorded < *versao && *versao <= versaoPrograma_)
             guardarEntrada(entrada, *versao);
     }
+    return true;
 }
 
 void TScriptsAtualizacao::guardarEntrada(const Json& entrada, int versao)
@@ -307,9 +278,6 @@ void TScriptsAtualizacao::guardarEntrada(const Json& entrada, int versao)
         // A script set aside stays aside: storing it again would run it again.
         if (igualAoRecusado(caminho, text))
             return;
-        // Another script for V is not the one that filled the disk.
-        if (QFile::exists(caminho) && LerArquivoTexto(caminho) != text)
-            QFile::remove(caminho + QLatin1String(kDiscoCheio));
         GravarArquivoTexto(caminho, text);
     } catch (const std::exception& e) {
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EInOutError"),
@@ -333,13 +301,13 @@ void TScriptsAtualizacao::ExecutarSqlAtualizacao()
                    : QString());
         return;
     }
+    removerContagensDiscoCheio();
     separarIniciados();
     for (const ScriptGuardado& script : scriptsDevidos(pastaSql_, versaoPrograma_)) {
         try {
             // Already run (versao_bd moves with each script's commit), or set aside.
             if (script.versao <= versaoBanco() ||
                 igualAoRecusado(script.caminho, LerArquivoTexto(script.caminho))) {
-                QFile::remove(script.caminho + QLatin1String(kDiscoCheio));
                 if (!QFile::remove(script.caminho))
                     throw std::runtime_error("a script run or set aside could not be deleted");
                 continue;
@@ -409,7 +377,17 @@ void TScriptsAtualizacao::RegistrarVersaoBd(const QString& versaoBd)
 bool TScriptsAtualizacao::AtualizacaoConcluida()
 {
     std::lock_guard lock(mutexScriptsAtualizacao());
-    return QFile::exists(arquivoConcluida());
+    // A folder of that name was never written by RegistrarVersaoBd: counting
+    // it would run a start without fetching the release's scripts.
+    return QFileInfo(arquivoConcluida()).isFile();
+}
+
+void TScriptsAtualizacao::removerContagensDiscoCheio()
+{
+    const QString sufixo = QLatin1String(kContagemDiscoCheio);
+    for (const QString& nome :
+         QDir(pastaSql_).entryList({QStringLiteral("sql_*.sql") + sufixo}, QDir::Files | QDir::Hidden))
+        QFile::remove(pastaSql_ + QLatin1Char('/') + nome);
 }
 
 void TScriptsAtualizacao::separarIniciados()
@@ -440,7 +418,6 @@ void TScriptsAtualizacao::separar(const QString& origem, const QString& caminho,
 {
     const QString recusado = caminho + QLatin1String(kRecusado);
     QFile::remove(recusado);
-    QFile::remove(caminho + QLatin1String(kDiscoCheio));
     QString mensagem = QStringLiteral("%1 set aside: %2").arg(caminho, motivo);
     if (!QFile::rename(origem, recusado) && !QFile::remove(origem))
         mensagem += QStringLiteral(" (it could not be moved away)");
@@ -457,50 +434,38 @@ void TScriptsAtualizacao::executarArquivo(const QString& caminho, int versao)
     QFile::remove(iniciado);
     if (!QFile::rename(caminho, iniciado))
         throw std::runtime_error("the script could not be marked as started");
-    const QString contagem = caminho + QLatin1String(kDiscoCheio);
     QString excedeu; // why the whole script is undone and set aside
     {
         const Database::Lock trava = conexao_.lock();
         // The log then holds nothing committed, so truncating it after a
         // script that failed gives back all the script took, and needs no room.
         truncarLog();
-        const qint64 livreAntes = espacoLivre();
-        bool discoJaCheio = false;
         try {
-            excedeu = executarTransacao(linhas, versao, discoJaCheio);
-        } catch (const DiscoCheioNoScript&) {
-            truncarLog();
-            excedeu = contarDiscoCheio(contagem, livreAntes, discoJaCheio);
-            if (excedeu.isEmpty()) {
-                // It waits for room: it stays to be run at the next start.
-                QFile::rename(iniciado, caminho);
-                throw;
-            }
+            excedeu = executarTransacao(linhas, versao);
         } catch (...) {
             truncarLog();
-            QFile::remove(contagem);
-            // Not the script's fault: it stays to be run at the next start.
+            // Not the script's fault (a full disk among them): it stays to be
+            // run at the next start.
             QFile::rename(iniciado, caminho);
             throw;
         }
-        if (!excedeu.isEmpty())
-            truncarLog();
+        // Committed or undone, the log would otherwise keep what the script
+        // wrote for as long as the program runs.
+        truncarLog();
     }
     if (!excedeu.isEmpty()) {
         separar(iniciado, caminho, excedeu);
         return;
     }
-    QFile::remove(contagem);
     if (!QFile::remove(iniciado))
         throw std::runtime_error("the script ran and was committed, but its file could not be deleted");
 }
 
-QString TScriptsAtualizacao::executarTransacao(const QStringList& linhas, int versao, bool& discoJaCheio)
+QString TScriptsAtualizacao::executarTransacao(const QStringList& linhas, int versao)
 {
     // Outside the script's transaction, and outliving it: its end
     // drops the script's temporary tables with the temporary schema.
     SandboxSql sandbox(conexao_.handle(), limites_);
-    discoJaCheio = sandbox.discoCheio();
     Transaction arquivo(conexao_);
     // Committed with the script's own changes (and undone with them): a
     // script that ran is not run again, whatever happens before the
@@ -532,12 +497,6 @@ void TScriptsAtualizacao::truncarLog()
             QStringLiteral("The write-ahead log could not be truncated: %1").arg(QString::fromUtf8(e.what())),
             QStringLiteral("EDatabaseError"), QStringLiteral("ExecutarSqlAtualizacao2"));
     }
-}
-
-qint64 TScriptsAtualizacao::espacoLivre()
-{
-    const QStorageInfo disco(QFileInfo(conexao_.absolutePath()).absolutePath());
-    return disco.isValid() ? disco.bytesAvailable() : -1;
 }
 
 QString TScriptsAtualizacao::executarInstrucoes(SandboxSql& sandbox, const QStringList& linhas)

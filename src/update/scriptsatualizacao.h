@@ -19,12 +19,12 @@
 //   program would evaluate later (esquemascript.h), or its commit failed on
 //   what it left (a deferred foreign key); its whole file is then undone. The
 //   same script stored again for V is not kept (a different one is).
-// - "sql_<V>.sql.disco_cheio": the script filled the disk at the last start
-//   that tried it; the file holds the free bytes the disk had before it.
 // - "atualizacao_<P>.concluida": the update of program version P was fetched
 //   and acted on at an earlier start, and only scripts kept in the folder
 //   hold versao_bd back (written by RegistrarVersaoBd, removed once it
-//   records a version).
+//   records a version). Only a regular file of that name counts.
+// - "sql_<V>.sql.disco_cheio": a count of full disks an earlier release kept
+//   beside a script; it counts for nothing now and is deleted.
 // - "refazer_bd.txt", "resetar.txt": empty markers.
 //
 // Rules:
@@ -32,6 +32,11 @@
 //   of versao_app); the service may already list the next release, whose
 //   scripts must wait for it. An entry asking for a rebuild or a reset
 //   stores only its marker (the rebuild makes the new schema from scratch).
+// - An answer reads when it is a 2xx JSON object whose "registros"[0] holds
+//   the "sii_json_apoio" array (empty when there is no script). Anything
+//   else (no answer, a time-out, 401, 500, a cut or unreadable body) stores
+//   nothing, and the start-up must not record the update as done: the
+//   release's scripts are fetched again at the next start with the Internet.
 // - Scripts run in ascending V, files of later versions stay for later. Each
 //   file runs on the main connection in one transaction with a savepoint per
 //   statement: a failing statement is logged ("ExecutarSqlAtualizacao1") and
@@ -46,14 +51,14 @@
 //   leaves versao_bd alone, so it runs first at the next start, which needs
 //   no Internet for it (AtualizacaoConcluida). A failure after the commit
 //   (the file's delete) is logged as such; the script is not run again.
-// - A script that did not commit gives the disk back what it took: the
-//   write-ahead log is emptied before each script and truncated after one
-//   that failed or was kept (it keeps its size until the connection closes
-//   otherwise). A script that fills the disk (there was room before it) at
-//   two starts in a row, with no room freed in between (kEspacoLiberado), needs
-//   more than the disk has and is set aside; the count starts again when it
-//   meets a disk that was already full, fails for another reason, or is
-//   stored again with another text.
+// - Every script gives the disk back what its writes took: the write-ahead
+//   log is emptied before each script and truncated after each one, whether
+//   it committed, failed, was kept or was set aside (it keeps its size until
+//   the connection closes otherwise). The truncation never waits: while
+//   another connection reads, the log stays as it is until a later one.
+// - A full disk is never the script's fault, however often it meets one: the
+//   script is kept (never set aside, versao_bd not past it, the later ones
+//   behind it) until a start has the room, and each start says so.
 // - Statements run inside SandboxSql (no ATTACH, no DETACH, no extensions,
 //   no virtual tables, no triggers, no views, no writes to versao_app nor
 //   indexes on it, few pragmas, allowed functions only, bounded time, memory
@@ -98,8 +103,10 @@ public:
 
     TScriptsAtualizacao(Database& conexao, FonteSql fonte, OpcoesScripts opcoes = {});
 
-    // Fetches the script entries and stores scripts and markers.
-    void BaixarSqlAtualizacao();
+    // Fetches the script entries and stores scripts and markers. False when
+    // no answer that reads came (none, or not the script list): nothing is
+    // stored then, and the update is not to be recorded as done.
+    bool BaixarSqlAtualizacao();
     // Runs the stored scripts that are due (see the rules above).
     void ExecutarSqlAtualizacao();
     // The start-up's record that the scripts were acted on: versao_bd :=
@@ -128,18 +135,17 @@ public:
     static constexpr const char* kResetar = "resetar.txt";
     static constexpr const char* kIniciado = ".iniciado";
     static constexpr const char* kRecusado = ".recusado";
-    static constexpr const char* kDiscoCheio = ".disco_cheio";
-    // More free room than this since the last fill counts as room freed.
-    static constexpr qint64 kEspacoLiberado = qint64(1024) * 1024;
+    // The full-disk count of an earlier release, deleted where found.
+    static constexpr const char* kContagemDiscoCheio = ".disco_cheio";
 
 private:
     int versaoBanco();
     void guardarEntrada(const Json& entrada, int versao);
     void executarArquivo(const QString& caminho, int versao);
-    QString executarTransacao(const QStringList& linhas, int versao, bool& discoJaCheio);
+    QString executarTransacao(const QStringList& linhas, int versao);
     QString executarInstrucoes(SandboxSql& sandbox, const QStringList& linhas);
     void truncarLog();
-    qint64 espacoLivre();
+    void removerContagensDiscoCheio();
     QString arquivoConcluida() const;
     QString confirmar(Transaction& arquivo, const SandboxSql& sandbox);
     bool aindaPendente(int versao, const QString& caminho);

@@ -17,7 +17,9 @@
 #include "support/event_wait.h"
 #include "support/named_rows.h"
 #include "support/small_disk.h"
+#include "sync/hub.h"
 #include "sync/runtime.h"
+#include "sync/sistemaintegrado.h"
 #include "sync_fixture.h"
 #include "update/scriptsatualizacao.h"
 
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -145,7 +148,8 @@ protected:
         update::OpcoesScripts opcoes;
         opcoes.versaoPrograma = kPrograma;
         runtime->adicionar(std::make_unique<update::TScriptsAtualizacao>(
-            runtime->Dm().Conexao(), [this] { return std::optional<Json>(respostaScripts); }, opcoes));
+            runtime->Dm().Conexao(),
+            [this] { return fonteScripts ? fonteScripts() : std::optional<Json>(respostaScripts); }, opcoes));
         janela = std::make_unique<TFrmBackGround>();
         setScreenServices(screens.get()); // the window took them
         contexto = contextoTelasEntrada(*janela, *runtime, nullptr).splash;
@@ -285,6 +289,8 @@ protected:
     bool existe(const QString& sql) { return runtime->Dm().Conexao().scalar(sql).isValid(); }
 
     Json respostaScripts = Json::object();
+    // Where the scripts come from instead of respostaScripts, when set.
+    std::function<std::optional<Json>()> fonteScripts;
     std::unique_ptr<sync::Runtime> runtime;
     std::unique_ptr<TFrmBackGround> janela;
     ContextoSplash contexto;
@@ -352,6 +358,116 @@ TEST_F(SplashFixture, ScriptsDueRunAndLeaveNoScriptOrMarkerBehind)
     EXPECT_TRUE(
         QDir(runtime->encontrar<update::TScriptsAtualizacao>()->pastaSql()).entryList(QDir::Files).isEmpty());
 }
+
+// --- the scripts' fetch fails ------------------------------------------------------
+
+enum class FalhaBusca
+{
+    SemResposta,
+    SemRespostaNoPrazo,
+    NaoAutorizado,
+    ErroDoServico,
+    CorpoCortado,
+};
+
+struct CasoBusca
+{
+    std::string name;
+    FalhaBusca falha;
+};
+
+void PrintTo(const CasoBusca& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const CasoBusca kBuscas[] = {
+    {"no_answer", FalhaBusca::SemResposta},      {"no_answer_in_time", FalhaBusca::SemRespostaNoPrazo},
+    {"unauthorized", FalhaBusca::NaoAutorizado}, {"server_error", FalhaBusca::ErroDoServico},
+    {"body_cut_off", FalhaBusca::CorpoCortado},
+};
+
+const QString kScriptsNaoBaixados = QStringLiteral(
+    "Não foi possível baixar a atualização do banco de dados do Zelkória Impressão.\r\nEla será "
+    "feita no próximo início com conexão com a internet.");
+
+class BuscaScriptsTable : public SplashFixture, public ::testing::WithParamInterface<CasoBusca>
+{
+protected:
+    void antesDoPrograma() override
+    {
+        cloud.setRecords("sistema_integrado", Json::parse(R"j([{"sii_idpk": 9817861, "sii_json_apoio":
+            [{"versao": 5000, "sql": ["create table script_aplicado (x integer)"]}]}])j"));
+        fonteScripts = [this] {
+            return runtime->Sincronizacao().client<sync::TSistemaIntegrado>().GetSqlAtualizacao();
+        };
+    }
+
+    void falhar(FalhaBusca falha)
+    {
+        const std::string rota = "SistemaIntegrado/Consultar";
+        switch (falha) {
+        case FalhaBusca::SemResposta:
+            cloud.addFault(rota, fake::Fault::closeConnection());
+            break;
+        case FalhaBusca::SemRespostaNoPrazo:
+            // Held for ever: the client's time-out ends it.
+            runtime->Sincronizacao().client<sync::TSistemaIntegrado>().setTimeoutOverride(kStallTimeoutMs);
+            cloud.addFault(rota, fake::Fault::stall());
+            break;
+        case FalhaBusca::NaoAutorizado:
+            cloud.addFault(rota, fake::Fault::unauthorized());
+            break;
+        case FalhaBusca::ErroDoServico:
+            cloud.addFault(rota, fake::Fault::serverError());
+            break;
+        case FalhaBusca::CorpoCortado:
+            cloud.addFault(rota, fake::Fault::cutBody());
+            break;
+        }
+    }
+
+    QStringList arquivosDosScripts() const
+    {
+        return QDir(runtime->encontrar<update::TScriptsAtualizacao>()->pastaSql())
+            .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+TEST_P(BuscaScriptsTable, TheStartGoesOnWithoutRecordingAndTheNextOneFetchesAgain)
+{
+    prepararUsuarios(Usuarios::AbertoSincronizado);
+    gravarVersaoBd("100");
+    registrarRotulosDeErro();
+    falhar(GetParam().falha);
+
+    executar();
+
+    EXPECT_FALSE(splash->Parado());
+    EXPECT_TRUE(splash->LbErro()->isHidden());
+    EXPECT_EQ(splash->LbInfo()->text().toStdString(), kCarregando);
+    EXPECT_EQ(entregas.join(QLatin1Char(',')).toStdString(), "CarregaDadosEmpresa");
+    EXPECT_EQ(versaoBd().toStdString(), "100");
+    EXPECT_FALSE(existe(QStringLiteral("select 1 from sqlite_master where name = 'script_aplicado'")));
+    EXPECT_TRUE(arquivosDosScripts().isEmpty()) << arquivosDosScripts().join('|').toStdString();
+    EXPECT_EQ(toastsAviso().count(kScriptsNaoBaixados), 1) << toastsAviso().join('|').toStdString();
+    EXPECT_EQ(rotulosDeErro().count(QStringLiteral("BaixarSqlAtualizacao")), 1)
+        << rotulosDeErro().join('|').toStdString();
+
+    // The next start with the Internet fetches the release's scripts and runs them.
+    entregas.clear();
+    screens->clear();
+    executar();
+
+    EXPECT_FALSE(splash->Parado());
+    EXPECT_EQ(entregas.join(QLatin1Char(',')).toStdString(), "CarregaDadosEmpresa");
+    EXPECT_EQ(versaoBd().toStdString(), "5000");
+    EXPECT_TRUE(existe(QStringLiteral("select 1 from sqlite_master where name = 'script_aplicado'")));
+    EXPECT_FALSE(toastsAviso().contains(kScriptsNaoBaixados));
+    EXPECT_TRUE(arquivosDosScripts().isEmpty()) << arquivosDosScripts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, BuscaScriptsTable, ::testing::ValuesIn(kBuscas), RowName{});
 
 TEST_F(SplashFixture, ARebuildStoresBothUsersAgainAndDropsOnlyTheRefusedOnesCredentials)
 {
@@ -536,6 +652,8 @@ protected:
         Transaction transacao;
     };
 
+    void guardarEIniciarSemScriptsDoServico(const std::function<void()>& semScripts);
+
     std::optional<SmallDisk> disco_;
     std::unique_ptr<Ocupante> ocupante_;
 };
@@ -601,6 +719,65 @@ TEST_P(ScriptGuardadoTable, StartsGoOnWithOrWithoutInternetUntilTheKeptScriptRun
               100);
     EXPECT_TRUE(toastsErro().isEmpty()) << toastsErro().join('|').toStdString();
     EXPECT_TRUE(QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The update's start keeps a script of an earlier version than the program's
+// (its own commit does not record the program); the cause gone, the next
+// start, which semScripts leaves without the service's scripts, runs it and
+// records the program.
+void ScriptGuardadoTable::guardarEIniciarSemScriptsDoServico(const std::function<void()>& semScripts)
+{
+    prepararUsuarios(Usuarios::AbertoSincronizado);
+    gravarVersaoBd("100");
+    respostaScripts = {
+        {"registros",
+         Json::array(
+             {Json{{"sii_json_apoio",
+                    Json::array({Json{{"versao", kPrograma - 1000},
+                                      {"sql", Json::array({"create table script_aplicado (x blob)",
+                                                           "insert into script_aplicado with recursive "
+                                                           "c(n) as (select 1 union all select n + 1 "
+                                                           "from c where n < 100) select "
+                                                           "randomblob(10000) from c"})}}})}}})}};
+    if (!causar())
+        GTEST_SKIP() << "the cause could not be made here (not root?)";
+    registrarRotulosDeErro();
+    const QString feita = QStringLiteral("atualizacao_%1.concluida").arg(kPrograma);
+
+    executar();
+    ASSERT_EQ(versaoBd().toStdString(), "100");
+    ASSERT_TRUE(QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).contains(feita));
+
+    comecarDeNovo();
+    removerCausa();
+    semScripts();
+    executar();
+
+    EXPECT_FALSE(splash->Parado());
+    EXPECT_EQ(entregas.join(QLatin1Char(',')).toStdString(), "CarregaDadosEmpresa");
+    EXPECT_EQ(runtime->Dm().Conexao().scalar(QStringLiteral("select count(*) from script_aplicado")).toInt(),
+              100);
+    EXPECT_EQ(versaoBd().toStdString(), std::to_string(kPrograma));
+    EXPECT_TRUE(QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(pastaSql()).entryList(QDir::Files | QDir::Hidden).join('|').toStdString();
+    EXPECT_TRUE(toastsErro().isEmpty()) << toastsErro().join('|').toStdString();
+}
+
+TEST_P(ScriptGuardadoTable, AStartWithoutInternetOnceTheCauseIsGoneRecordsTheProgram)
+{
+    guardarEIniciarSemScriptsDoServico([this] { cloud.stop(); });
+}
+
+TEST_P(ScriptGuardadoTable, AFailedFetchOnceTheCauseIsGoneRunsTheKeptScriptAndRecordsTheProgram)
+{
+    guardarEIniciarSemScriptsDoServico([this] {
+        fonteScripts = [] {
+            return std::optional<Json>();
+        };
+    });
+    if (IsSkipped())
+        return;
+    EXPECT_EQ(toastsAviso().count(kScriptsNaoBaixados), 1) << toastsAviso().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, ScriptGuardadoTable, ::testing::ValuesIn(kGuardados), RowName{});

@@ -831,6 +831,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             fault = s.takeFault(lr.resource, lr.method);
         }
         bool truncate = false;
+        bool cut = false;
         int statusOnAnswer = 0;
         if (fault) {
             switch (fault->kind) {
@@ -871,6 +872,9 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             case FaultKind::TruncatedPage:
                 truncate = true;
                 break;
+            case FaultKind::CutBody:
+                cut = true;
+                break;
             case FaultKind::StatusOnAnswer:
                 statusOnAnswer = fault->status ? fault->status : 500;
                 break;
@@ -899,6 +903,18 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>())
             answer = s.dispatch(lr, req, truncate);
         }
         res.status = statusOnAnswer ? statusOnAnswer : answer.status;
+        if (cut) {
+            res.set_content_provider(
+                answer.body.size(), answer.contentType,
+                [half = answer.body.substr(0, answer.body.size() / 2)](size_t offset, size_t,
+                                                                       httplib::DataSink& sink) {
+                    if (offset < half.size())
+                        sink.write(half.data() + offset, half.size() - offset);
+                    return offset < half.size();
+                },
+                nullptr);
+            return;
+        }
         res.set_content(answer.body, answer.contentType.c_str());
     };
     s.server.Get(R"(/api/v1/(.+))", api);

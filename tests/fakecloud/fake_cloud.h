@@ -50,6 +50,7 @@ enum class FaultKind
     StatusOnAnswer,  // the normal answer, sent with `status` (500 when 0)
     Stall,           // held until releaseStalls() or stop(), then answers normally
     Redirect,        // `status` (302 when 0) to `location`, with `body` as JSON content
+    CutBody,         // the normal answer's first half, then the connection closes
 };
 
 struct Fault
@@ -86,6 +87,8 @@ struct Fault
         return f;
     }
     static Fault truncatedPage() { return make(FaultKind::TruncatedPage); }
+    // The normal answer cut off halfway: the headers announce the whole body.
+    static Fault cutBody() { return make(FaultKind::CutBody); }
     // A failure status around a body that reads as a success.
     static Fault statusOnAnswer(int status = 500)
     {

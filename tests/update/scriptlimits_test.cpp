@@ -2,8 +2,8 @@
 // program down at every start: one over its time, its memory, its growth or
 // the length limit is undone whole and set aside, and so is one found started
 // at a start, and one that ended its own transaction. A disk really full
-// only keeps the script for the next start, and gets back the room the script
-// took; a script that fills it at two starts in a row is set aside.
+// only keeps the script (and those after it) for a later start, however many
+// starts it stays full, and gets back the room the script took.
 #include "scripts_fixture.h"
 #include "support/named_rows.h"
 #include "support/small_disk.h"
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <sys/mount.h>
 
 namespace zk::test {
 namespace {
@@ -263,79 +264,84 @@ TEST_P(FullDiskTable, KeepsTheScriptForTheNextStart)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, FullDiskTable, ::testing::ValuesIn(kFullDiskCases), RowName{});
 
-// A script that grows the database past what the disk holds, tried at
-// several starts of the program.
-struct DiskFillCase
+// A script larger than the whole disk, and one after it, tried at starts of
+// the program while the disk stays full, then once it has grown.
+struct DiskFullCase
 {
     std::string name;
-    qint64 left; // free room before the first start
-    int blobs;   // the script's rows of 10,000 random bytes
-    bool roomFreedAfterTheFirst;
-    std::vector<QStringList> files; // left in the folder after each start
+    int startsFull;
+    // A count of full disks that the earlier release left beside the script.
+    bool earlierReleasesCount;
 };
 
-void PrintTo(const DiskFillCase& c, std::ostream* os)
+void PrintTo(const DiskFullCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-const QString kKept = QStringLiteral("sql_7.sql");
-const QString kFillCount = QStringLiteral("sql_7.sql.disco_cheio");
-
-const DiskFillCase kDiskFillCases[] = {
-    // The disk had room, and the script filled it: it will not fit.
-    {"FilledTwiceWithNoRoomFreedIsSetAside", 1536 * 1024, 400, false, {{kKept, kFillCount}, {kSetAside}}},
-    // Room freed in between counts again from one.
-    {"RoomFreedBetweenTheFillsCountsAgain",
-     1536 * 1024,
-     400,
-     true,
-     {{kKept, kFillCount}, {kKept, kFillCount}, {kSetAside}}},
-    // Room freed is what it waited for.
-    {"RunsOnceTheRoomFreedIsEnough", 1536 * 1024, 170, true, {{kKept, kFillCount}, {}}},
-    // It met a disk already full: it waits for room, however many starts.
-    {"ADiskAlreadyFullIsWaitedFor", 512 * 1024, 100, false, {{kKept}, {kKept}, {kKept}}},
+const DiskFullCase kDiskFullCases[] = {
+    {"FullForOneStart", 1, false},
+    {"FullForTwoStarts", 2, false},
+    {"FullForFourStarts", 4, false},
+    {"FullForOneStartWithTheEarlierReleasesCount", 1, true},
 };
 
-using DiskFillTable = SmallDiskTable<DiskFillCase>;
-
-TEST_P(DiskFillTable, GivesTheRoomBackAndSetsAsideWhatFillsTheDiskTwiceInARow)
+class DiskFullTable : public SmallDiskTable<DiskFullCase>
 {
-    const DiskFillCase& c = GetParam();
-    ASSERT_TRUE(fillLeaving(c.left));
-    storeScript(7,
+protected:
+    // The disk grows under the database, as a shop's does when it is given room.
+    bool grow(int megabytes)
+    {
+        const QByteArray options = QByteArrayLiteral("size=") + QByteArray::number(megabytes) + 'm';
+        return ::mount("tmpfs", QFile::encodeName(path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+};
+
+TEST_P(DiskFullTable, TheScriptWaitsForRoomAndTheLaterOneBehindIt)
+{
+    const DiskFullCase& c = GetParam();
+    // About 5 MB on a disk of 3.
+    storeScript(6,
                 {"insert into t values (1)",
-                 QStringLiteral("INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
-                                "WHERE x < %1) SELECT randomblob(10000) FROM c")
-                     .arg(c.blobs)
-                     .toStdString()});
-    for (size_t start = 0; start < c.files.size(); ++start) {
-        SCOPED_TRACE("start " + std::to_string(start + 1));
-        if (start == 1 && c.roomFreedAfterTheFirst) {
-            ASSERT_TRUE(makeRoom());
-        }
-        // A new run of the program: what counts survives it.
-        db.close();
+                 "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 500) "
+                 "SELECT randomblob(10000) FROM c"});
+    storeScript(7, {"insert into t values (7)"});
+    const QString count = folder + QStringLiteral("/sql_6.sql.disco_cheio");
+    if (c.earlierReleasesCount)
+        writeFile(count, QByteArray::number(free()));
+    const QStringList waiting{QStringLiteral("sql_6.sql"), QStringLiteral("sql_7.sql")};
+    const QString toast = QStringLiteral(
+        "Erro ao executar SQL na atualização do Zelkoria Impressão\r\nA atualização do banco de "
+        "dados da versão 6 aguarda o próximo início: o disco está cheio.");
+
+    for (int start = 1; start <= c.startsFull; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        db.close(); // a new run of the program
         const qint64 before = freeBeforeTheScript();
         scripts().ExecutarSqlAtualizacao();
-        EXPECT_EQ(filesIn(folder), c.files[start]);
-        // Unless it ran, the script took nothing from the disk.
-        if (!c.files[start].isEmpty()) {
-            EXPECT_NEAR(double(free()), double(before), kTwoPages);
-        }
-    }
-    const QStringList last = c.files.back();
-    if (last.contains(kSetAside)) {
-        EXPECT_TRUE(errors.all().back().message.contains(QStringLiteral("two starts in a row")))
-            << errors.all().back().message.toStdString();
+
+        EXPECT_EQ(filesIn(folder), waiting);
         EXPECT_EQ(recorded(), QStringLiteral("5"));
+        EXPECT_EQ(rows(QStringLiteral("t")), 0);
+        // The script took nothing from the disk: waiting costs it no room.
+        EXPECT_NEAR(double(free()), double(before), kTwoPages);
+        // Each start says what waits and why.
+        const auto toasts = screen.callsOf(QStringLiteral("ExibirMensagemAviso"));
+        ASSERT_EQ(toasts.size(), size_t(start));
+        EXPECT_EQ(toasts.back().args.value(0), toast);
+        EXPECT_EQ(errors.count(QStringLiteral("ExecutarSqlAtualizacao2")), start);
     }
-    if (last.isEmpty()) {
-        EXPECT_EQ(recorded(), QStringLiteral("7"));
-    }
+
+    ASSERT_TRUE(grow(20));
+    scripts().ExecutarSqlAtualizacao();
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_EQ(recorded(), QStringLiteral("7"));
+    EXPECT_EQ(rows(QStringLiteral("t")), 502);
+    EXPECT_EQ(db.scalar(QStringLiteral("select a from t order by rowid desc limit 1")).toInt(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, DiskFillTable, ::testing::ValuesIn(kDiskFillCases), RowName{});
+INSTANTIATE_TEST_SUITE_P(Scripts, DiskFullTable, ::testing::ValuesIn(kDiskFullCases), RowName{});
 
 // --- found started ------------------------------------------------------------------
 

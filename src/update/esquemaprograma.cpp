@@ -7,6 +7,7 @@
 #include "core/store/statement.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -42,6 +43,27 @@ std::map<QString, QSet<QString>> colunasDoPrograma()
     return colunas;
 }
 
+// A default's text, where DEFAULT NULL and none give the same NULL, and a
+// name stands for the string it gives (SQLite takes DEFAULT N, or "N", as
+// 'N'; TRUE, FALSE and CURRENT_TIME and its kin are no names there).
+QString padraoComparavel(const QString& padrao)
+{
+    if (padrao.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return {};
+    static const QRegularExpression nome(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    static const QRegularExpression palavraChave(
+        QStringLiteral("^(true|false|current_(time|date|timestamp))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString texto;
+    if (padrao.size() >= 2 && padrao.front() == QLatin1Char('"') && padrao.back() == QLatin1Char('"'))
+        texto = padrao.mid(1, padrao.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    else if (nome.match(padrao).hasMatch() && !palavraChave.match(padrao).hasMatch())
+        texto = padrao;
+    else
+        return padrao;
+    return QLatin1Char('\'') + texto.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
 // What a column's metadata gives: its collation, and whether it is the
 // rowid counted by AUTOINCREMENT.
 struct MetadadosColuna
@@ -73,8 +95,8 @@ std::map<QString, ColunaPrograma> lerColunas(Database& db, const QString& tabela
     while (st.step()) {
         ColunaPrograma& coluna = colunas[st.columnText(0)];
         coluna.naoNula = st.columnInt64(1) != 0;
-        coluna.temPadrao = !st.isNull(2);
         coluna.padrao = st.isNull(2) ? QString() : st.columnText(2).trimmed();
+        coluna.temPadrao = !padraoComparavel(coluna.padrao).isEmpty();
         coluna.tipo = st.columnText(3);
     }
     for (auto& [nome, coluna] : colunas) {
@@ -204,12 +226,6 @@ QString tipoComparavel(const QString& tipo)
     return texto;
 }
 
-// A default's text, where DEFAULT NULL and none give the same NULL.
-QString padraoComparavel(const QString& padrao)
-{
-    return padrao.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 ? QString() : padrao;
-}
-
 QString padraoMostrado(const QString& padrao)
 {
     return padraoComparavel(padrao).isEmpty() ? QStringLiteral("none") : padrao;
@@ -328,7 +344,7 @@ bool estrangeiraInofensiva(Database& db, const EstrangeiraPrograma& chave, const
     for (const QString& nome : chave.colunas) {
         const auto coluna = colunas.find(nome);
         if (coluna == colunas.end() || colunaDoPrograma(chave.filha, nome) || coluna->second.naoNula ||
-            !padraoComparavel(coluna->second.padrao).isEmpty())
+            coluna->second.temPadrao)
             return false;
         atribuicoes << quoteIdentifier(nome) + QStringLiteral(" = NULL");
     }

@@ -61,6 +61,7 @@ namespace zk::update {
 struct ColunaPrograma
 {
     bool naoNula = false;
+    // A default that gives a value (DEFAULT NULL gives none).
     bool temPadrao = false;
     // As SQLite holds them: the declared type, the default's text (empty for
     // none), the collation's name.

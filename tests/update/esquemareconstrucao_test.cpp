@@ -93,6 +93,21 @@ std::vector<std::string> refeita(const std::string& t, const std::vector<Coluna>
             "ALTER TABLE " + tabela(nova, escrita) + " RENAME TO " + nome(t, escrita)};
 }
 
+// The other way round: the program's table renamed away, made again under
+// its name, the rows copied, the old one dropped.
+std::vector<std::string> refeitaDepoisDeRenomeada(const std::string& t, const std::vector<Coluna>& colunas,
+                                                  Escrita escrita)
+{
+    std::string definicoes;
+    for (size_t i = 0; i < colunas.size(); ++i)
+        definicoes += (i ? ", " : "") + nome(colunas[i].nome, escrita) + " " + colunas[i].definicao;
+    const std::string velha = t + "_velha";
+    return {"ALTER TABLE " + tabela(t, escrita) + " RENAME TO " + nome(velha, escrita),
+            "CREATE TABLE " + tabela(t, escrita) + " (" + definicoes + ")",
+            "INSERT INTO " + tabela(t, escrita) + " SELECT * FROM " + tabela(velha, escrita),
+            "DROP TABLE " + tabela(velha, escrita)};
+}
+
 std::vector<std::string> mais(std::vector<std::string> script, const std::vector<std::string>& depois)
 {
     script.insert(script.end(), depois.begin(), depois.end());
@@ -209,6 +224,12 @@ const ProgramaCase kRebuildCases[] = {
      QStringLiteral(
          "it changed the declared type of the program's column fila_impressao.doc_valor_total from "
          "FLOAT to TEXT")},
+    {"QueueRenamedAwayAndMadeAgainWithoutAutoincrement",
+     refeitaDepoisDeRenomeada("fila_impressao", com(kFila, {kFilaSemAutoincremento}), Escrita::Quoted),
+     kQueueAutoincrement},
+    {"PadraoAsAnotherString",
+     usuarioEmpresaRefeita({{"padrao", "VARCHAR(1) NOT NULL DEFAULT 'S'"}}, Escrita::Plain),
+     QStringLiteral("it changed the default of the program's column usuario_empresa.padrao from N to 'S'")},
     {"CountryWithoutRowid", paisRefeita({}, Escrita::Plain, " WITHOUT ROWID"),
      QStringLiteral("it made the program's table pais WITHOUT ROWID")},
     // Its harmless neighbour: the table made again as it was, the program's
@@ -224,6 +245,16 @@ const ProgramaCase kRebuildCases[] = {
                             {"use_usuario_tipo_idpk", "integer"},
                             {"use_comissao", "Decimal (15, 2) Default 0"}},
                            Escrita::Plain),
+     {}},
+    {"QueueRenamedAwayAndMadeAgainAsItWas",
+     refeitaDepoisDeRenomeada("fila_impressao", kFila, Escrita::MainInCapitals),
+     {}},
+    // N and 'N' are the same default to SQLite.
+    {"PadraoWrittenAsAString",
+     usuarioEmpresaRefeita({{"padrao", "VARCHAR(1) NOT NULL DEFAULT 'N'"}}, Escrita::Plain),
+     {}},
+    {"PadraoWrittenAsAQuotedName",
+     usuarioEmpresaRefeita({{"padrao", "VARCHAR(1) NOT NULL DEFAULT \"N\""}}, Escrita::Quoted),
      {}},
     {"CountryWithAColumnAndAnIndex",
      mais(paisRefeita({{"pai_sigla", "VARCHAR(2) DEFAULT 'BR'"}}, Escrita::Quoted),
@@ -300,6 +331,9 @@ const ProgramaCase kRebuildCases[] = {
     {"ForeignKeyIntoNoTable",
      {"alter table \"Produto\" add column \"Pro_Lote_Id\" integer references \"Lote\" (\"Id\")"},
      kChaveEstrangeiraEmProduto},
+    {"ForeignKeyOnANewColumnIntoAProgramTable",
+     {"alter table produto add column pro_pais_id integer references pais (pai_idpk)"},
+     kChaveEstrangeiraEmProduto},
     {"ForeignKeyOnANewColumnWithADefault",
      mais({"CREATE TABLE main.LOTE (ID INTEGER PRIMARY KEY)"},
           paisRefeita({{"pai_lote_id", "INTEGER DEFAULT 1 REFERENCES LOTE (ID)"}}, Escrita::MainInCapitals)),
@@ -329,6 +363,14 @@ const ProgramaCase kRebuildCases[] = {
      QStringLiteral(
          "it added UNIQUE (pra_idpk collate nocase, pra_nome collate binary) to the program's table "
          "produto_adicional")},
+
+    // The countries renamed away take the cities' foreign key with them.
+    {"CountryRenamedAwayAndMadeAgain", refeitaDepoisDeRenomeada("pais", kPais, Escrita::Plain),
+     QStringLiteral("it added a foreign key to the program's table cidade")},
+    // A NOT NULL column whose default is NULL fails the program's inserts.
+    {"ColumnNotNullWithANullDefault",
+     paisRefeita({{"pai_sigla", "VARCHAR(2) NOT NULL DEFAULT NULL"}}, Escrita::Plain),
+     QStringLiteral("it left the column pais.pai_sigla NOT NULL without a default")},
 
     // A NOT NULL column without a default an older release's script left
     // is not the new script's to answer for.
@@ -366,9 +408,13 @@ TEST_P(RebuildTable, WhatTheProgramReliesOnMustComeBack)
     for (const std::string& statement : c.before)
         db.execute(QString::fromStdString(statement));
     std::vector<std::string> script = c.statements;
-    if (QString::fromStdString(script.front())
-            .contains(QStringLiteral("fila_impressao_nova"), Qt::CaseInsensitive))
-        script = mais(script, indicesDaFila());
+    for (const std::string& statement : c.statements)
+        if (QString::fromStdString(statement).startsWith(QStringLiteral("drop table"), Qt::CaseInsensitive) &&
+            QString::fromStdString(statement).contains(QStringLiteral("fila_impressao"),
+                                                       Qt::CaseInsensitive)) {
+            script = mais(script, indicesDaFila());
+            break;
+        }
     expectScript(script, c.reason);
     // Set aside or committed, the program's indexes are there, and the next
     // release's start records its version.

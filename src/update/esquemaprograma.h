@@ -23,8 +23,8 @@
 // renamed, a program column's declared type, default or collation changed,
 // a program table's AUTOINCREMENT or WITHOUT ROWID changed, a foreign key,
 // UNIQUE index or key, or NOT NULL added to a program table (or a column
-// there that takes no NULL and has no default, which the program's inserts
-// leave out), a foreign key naming a program table, and an object under a
+// there that takes no NULL and has no default but NULL, which the program's
+// inserts leave out), a foreign key naming a program table, and an object under a
 // name the program gives its own (nomesDoBanco()) are reasons to set the
 // script aside. Two additions cannot refuse a row the program writes and
 // stay: a UNIQUE index holding the whole primary key as it stands (each of
@@ -40,7 +40,8 @@
 // pragma_index_xinfo, pragma_foreign_key_list, a column's metadata), names
 // compared as SQLite compares them (ASCII letters ignoring case), so
 // quoting, a "main." prefix or capitals change nothing; so are declared
-// types and collations, a default by its text (none and NULL alike).
+// types and collations; a default by its text, none and NULL alike, and a
+// bare name (DEFAULT N) as the string SQLite makes of it.
 //
 // Contract: lerEsquemaPrograma() is taken before the script's first
 // statement, inside its transaction; motivoEsquemaPrograma() after its last

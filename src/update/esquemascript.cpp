@@ -214,11 +214,19 @@ std::vector<CheckSql> checksDaTabela(const QString& sql)
     return checks;
 }
 
+// The probe below evaluates the script's expressions outside the fence:
+// they call no function (motivoTabela sets aside those that do), and
+// SQLite is told to refuse any call all the same.
+int semFuncoes(void*, int acao, const char*, const char*, const char*, const char*)
+{
+    return acao == SQLITE_FUNCTION ? SQLITE_DENY : SQLITE_OK;
+}
+
 // True when a row the program inserts into the table passes a CHECK that
 // reads none of the program's columns: the columns it reads hold what their
 // defaults give. Asked of SQLite in a database of its own in memory, where a
 // table of those columns, as declared, holds the CHECK and takes a row of
-// defaults (the script's expressions call no function, see motivoTabela).
+// defaults.
 bool linhaDoProgramaPassa(const QString& tabela, const std::map<QString, ColunaPrograma>& colunas,
                           const CheckSql& check)
 {
@@ -239,6 +247,7 @@ bool linhaDoProgramaPassa(const QString& tabela, const std::map<QString, ColunaP
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> memoria(aberto, &sqlite3_close);
     if (rc != SQLITE_OK)
         return false;
+    sqlite3_set_authorizer(memoria.get(), &semFuncoes, nullptr);
     const QString tabelaCitada = quoteIdentifier(tabela);
     for (const QString& sql : {QStringLiteral("CREATE TABLE %1 (%2, CHECK (%3))")
                                    .arg(tabelaCitada, definicoes.join(QStringLiteral(", ")), check.expressao),

@@ -187,6 +187,11 @@ const QString kCheckFails =
 const QString kChaveEstrangeiraEmProduto =
     QStringLiteral("it added a foreign key to the program's table produto");
 
+// Documents in the queue: the copy writes the new table's AUTOINCREMENT
+// counter, which SQLite does itself inside the fence.
+const std::vector<std::string> kDocumentos = {
+    "insert into fila_impressao (empresa_idpk, doc_numero) values (1, '10'), (1, '11')"};
+
 const Coluna kFilaSemAutoincremento{"idpk", "INTEGER NOT NULL PRIMARY KEY"};
 const Coluna kStatusSemPadrao{"use_status", "VARCHAR(1) NOT NULL COLLATE NOCASE"};
 const Coluna kPadraoSemPadrao{"padrao", "VARCHAR(1) NOT NULL"};
@@ -194,7 +199,8 @@ const Coluna kOrigemNocase{"doc_origem_id", "VARCHAR(32) COLLATE NOCASE"};
 
 const ProgramaCase kRebuildCases[] = {
     // The queue without AUTOINCREMENT gives a deleted document's key again.
-    {"QueueWithoutAutoincrement", filaRefeita({kFilaSemAutoincremento}, Escrita::Plain), kQueueAutoincrement},
+    {"QueueWithoutAutoincrement", filaRefeita({kFilaSemAutoincremento}, Escrita::Plain), kQueueAutoincrement,
+     kDocumentos},
     {"QueueWithoutAutoincrementQuoted", filaRefeita({kFilaSemAutoincremento}, Escrita::Quoted),
      kQueueAutoincrement},
     {"QueueWithoutAutoincrementMainInCapitals",
@@ -234,9 +240,9 @@ const ProgramaCase kRebuildCases[] = {
      QStringLiteral("it made the program's table pais WITHOUT ROWID")},
     // Its harmless neighbour: the table made again as it was, the program's
     // indexes too, with a plain index and a column with a default of its own.
-    {"QueueAsItWas", filaRefeita({}, Escrita::Plain), {}},
-    {"QueueAsItWasQuoted", filaRefeita({}, Escrita::Quoted), {}},
-    {"QueueAsItWasMainInCapitals", filaRefeita({}, Escrita::MainInCapitals), {}},
+    {"QueueAsItWas", filaRefeita({}, Escrita::Plain), {}, kDocumentos},
+    {"QueueAsItWasQuoted", filaRefeita({}, Escrita::Quoted), {}, kDocumentos},
+    {"QueueAsItWasMainInCapitals", filaRefeita({}, Escrita::MainInCapitals), {}, kDocumentos},
     {"UserCompanyAsItWas", usuarioEmpresaRefeita({}, Escrita::Plain), {}},
     {"UserCompanyAsItWasQuoted", usuarioEmpresaRefeita({}, Escrita::Quoted), {}},
     {"UserCompanyAsItWasMainInCapitals", usuarioEmpresaRefeita({}, Escrita::MainInCapitals), {}},
@@ -248,7 +254,8 @@ const ProgramaCase kRebuildCases[] = {
      {}},
     {"QueueRenamedAwayAndMadeAgainAsItWas",
      refeitaDepoisDeRenomeada("fila_impressao", kFila, Escrita::MainInCapitals),
-     {}},
+     {},
+     kDocumentos},
     // N and 'N' are the same default to SQLite.
     {"PadraoWrittenAsAString",
      usuarioEmpresaRefeita({{"padrao", "VARCHAR(1) NOT NULL DEFAULT 'N'"}}, Escrita::Plain),
@@ -415,9 +422,11 @@ TEST_P(RebuildTable, WhatTheProgramReliesOnMustComeBack)
             script = mais(script, indicesDaFila());
             break;
         }
+    const long long documentos = rows(QStringLiteral("fila_impressao"));
     expectScript(script, c.reason);
-    // Set aside or committed, the program's indexes are there, and the next
-    // release's start records its version.
+    // Set aside or committed, the documents and the program's indexes are
+    // there, and the next release's start records its version.
+    EXPECT_EQ(rows(QStringLiteral("fila_impressao")), documentos);
     EXPECT_TRUE(indicesFaltantes(db).isEmpty()) << indicesFaltantes(db).join(QLatin1Char(' ')).toStdString();
     EXPECT_NO_THROW(update::GravarVersaoBd(db, QString::number(kPrograma), Clock::now()));
 }

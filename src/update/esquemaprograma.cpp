@@ -1,10 +1,15 @@
 #include "update/esquemaprograma.h"
 
 #include "core/store/database.h"
+#include "core/store/databaseerror.h"
 #include "core/store/schema.h"
+#include "core/store/sqltext.h"
 #include "core/store/statement.h"
 
+#include <QByteArray>
+#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -38,55 +43,147 @@ std::map<QString, QSet<QString>> colunasDoPrograma()
     return colunas;
 }
 
-std::map<QString, ColunaPrograma> colunasDaTabela(Database& db, const QString& tabela)
+// A default's text, where DEFAULT NULL and none give the same NULL, and a
+// name stands for the string it gives (SQLite takes DEFAULT N, or "N", as
+// 'N'; TRUE, FALSE and CURRENT_TIME and its kin are no names there).
+QString padraoComparavel(const QString& padrao)
+{
+    if (padrao.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return {};
+    static const QRegularExpression nome(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    static const QRegularExpression palavraChave(
+        QStringLiteral("^(true|false|current_(time|date|timestamp))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString texto;
+    if (padrao.size() >= 2 && padrao.front() == QLatin1Char('"') && padrao.back() == QLatin1Char('"'))
+        texto = padrao.mid(1, padrao.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    else if (nome.match(padrao).hasMatch() && !palavraChave.match(padrao).hasMatch())
+        texto = padrao;
+    else
+        return padrao;
+    return QLatin1Char('\'') + texto.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// What a column's metadata gives: its collation, and whether it is the
+// rowid counted by AUTOINCREMENT.
+struct MetadadosColuna
+{
+    QString colacao;
+    bool autoincremento = false;
+};
+
+MetadadosColuna metadadosDaColuna(Database& db, const QString& tabela, const QString& coluna)
+{
+    const QByteArray nomeTabela = tabela.toUtf8();
+    const QByteArray nomeColuna = coluna.toUtf8();
+    const char* colacao = nullptr;
+    int autoincremento = 0;
+    if (sqlite3_table_column_metadata(db.handle(), "main", nomeTabela.constData(), nomeColuna.constData(),
+                                      nullptr, &colacao, nullptr, nullptr, &autoincremento) != SQLITE_OK)
+        throw std::runtime_error("a column's metadata cannot be read: " + nomeTabela.toStdString() + "." +
+                                 nomeColuna.toStdString());
+    return {QString::fromUtf8(colacao ? colacao : "BINARY"), autoincremento != 0};
+}
+
+// The columns of the table and whether one of them is an AUTOINCREMENT key.
+std::map<QString, ColunaPrograma> lerColunas(Database& db, const QString& tabela, bool* autoincremento)
 {
     std::map<QString, ColunaPrograma> colunas;
-    Statement st(db, QStringLiteral("select lower(name), \"notnull\", dflt_value is not null "
+    Statement st(db, QStringLiteral("select lower(name), \"notnull\", dflt_value, coalesce(type, '') "
                                     "from pragma_table_info(:tabela, 'main')"));
     st.bind(QStringLiteral(":tabela"), tabela);
-    while (st.step())
-        colunas[st.columnText(0)] = {st.columnInt64(1) != 0, st.columnInt64(2) != 0};
+    while (st.step()) {
+        ColunaPrograma& coluna = colunas[st.columnText(0)];
+        coluna.naoNula = st.columnInt64(1) != 0;
+        coluna.padrao = st.isNull(2) ? QString() : st.columnText(2).trimmed();
+        coluna.temPadrao = !padraoComparavel(coluna.padrao).isEmpty();
+        coluna.tipo = st.columnText(3);
+    }
+    for (auto& [nome, coluna] : colunas) {
+        const MetadadosColuna metadados = metadadosDaColuna(db, tabela, nome);
+        coluna.colacao = metadados.colacao;
+        if (autoincremento && metadados.autoincremento)
+            *autoincremento = true;
+    }
     return colunas;
 }
 
-// Each UNIQUE index of the table and its primary key, as text: what refuses
-// a row that another row already has.
-std::set<QString> unicasDaTabela(Database& db, const QString& tabela)
+QString entradaDeChave(const QString& coluna, const QString& colacao)
 {
-    std::map<QString, QStringList> indices;
-    std::set<QString> parciais;
+    return QStringLiteral("%1 collate %2").arg(coluna, nomeSqlite(colacao));
+}
+
+// The primary key's columns, each compared as the key compares it: by its
+// own index's collation when it has one (a key that is not the rowid), by
+// the column's otherwise.
+QStringList primariaDaTabela(Database& db, const QString& tabela,
+                             const std::map<QString, ColunaPrograma>& colunas)
+{
+    QStringList primaria;
+    Statement indice(db,
+                     QStringLiteral("select lower(x.name), x.coll from pragma_index_list(:tabela, 'main') l, "
+                                    "pragma_index_xinfo(l.name, 'main') x "
+                                    "where l.origin = 'pk' and x.key order by x.seqno"));
+    indice.bind(QStringLiteral(":tabela"), tabela);
+    while (indice.step())
+        primaria << entradaDeChave(indice.columnText(0), indice.columnText(1));
+    if (!primaria.isEmpty())
+        return primaria;
+    Statement chave(db, QStringLiteral("select lower(name) from pragma_table_info(:tabela, 'main') "
+                                       "where pk order by pk"));
+    chave.bind(QStringLiteral(":tabela"), tabela);
+    while (chave.step())
+        primaria << entradaDeChave(chave.columnText(0), colunas.at(chave.columnText(0)).colacao);
+    return primaria;
+}
+
+// Each UNIQUE index of the table and its primary key, as text -> its key
+// columns: what refuses a row that another row already has.
+std::map<QString, QStringList> unicasDaTabela(Database& db, const QString& tabela,
+                                              const QStringList& primaria)
+{
+    struct Indice
+    {
+        QStringList texto, colunas;
+        bool parcial = false;
+    };
+    std::map<QString, Indice> indices;
     Statement st(db, QStringLiteral("select l.name, l.partial, lower(x.name), lower(x.coll), x.desc "
                                     "from pragma_index_list(:tabela, 'main') l, "
                                     "pragma_index_xinfo(l.name, 'main') x "
                                     "where l.\"unique\" and x.key order by l.name, x.seqno"));
     st.bind(QStringLiteral(":tabela"), tabela);
     while (st.step()) {
-        QString coluna = st.isNull(2) ? QStringLiteral("<expression>") : st.columnText(2);
-        coluna += QStringLiteral(" collate ") + st.columnText(3);
-        if (st.columnInt64(4) != 0)
-            coluna += QStringLiteral(" desc");
-        indices[st.columnText(0)] << coluna;
-        if (st.columnInt64(1) != 0)
-            parciais.insert(st.columnText(0));
+        Indice& indice = indices[st.columnText(0)];
+        const QString coluna = entradaDeChave(
+            st.isNull(2) ? QStringLiteral("<expression>") : st.columnText(2), st.columnText(3));
+        indice.colunas << coluna;
+        indice.texto << coluna + (st.columnInt64(4) != 0 ? QStringLiteral(" desc") : QString());
+        indice.parcial = st.columnInt64(1) != 0;
     }
-    std::set<QString> unicas;
-    for (const auto& [nome, colunas] : indices)
-        unicas.insert(QStringLiteral("UNIQUE (%1)%2")
-                          .arg(colunas.join(QStringLiteral(", ")),
-                               parciais.count(nome) ? QStringLiteral(" WHERE ...") : QString()));
-    Statement chave(db, QStringLiteral("select lower(name) from pragma_table_info(:tabela, 'main') "
-                                       "where pk order by pk"));
-    chave.bind(QStringLiteral(":tabela"), tabela);
-    QStringList primaria;
-    while (chave.step())
-        primaria << chave.columnText(0);
-    if (!primaria.isEmpty())
-        unicas.insert(QStringLiteral("PRIMARY KEY (%1)").arg(primaria.join(QStringLiteral(", "))));
+    std::map<QString, QStringList> unicas;
+    for (const auto& [nome, indice] : indices)
+        unicas[QStringLiteral("UNIQUE (%1)%2")
+                   .arg(indice.texto.join(QStringLiteral(", ")),
+                        indice.parcial ? QStringLiteral(" WHERE ...") : QString())] = indice.colunas;
+    if (!primaria.isEmpty()) {
+        QStringList nomes;
+        for (const QString& coluna : primaria)
+            nomes << coluna.section(QLatin1Char(' '), 0, 0);
+        unicas[QStringLiteral("PRIMARY KEY (%1)").arg(nomes.join(QStringLiteral(", ")))] = primaria;
+    }
     return unicas;
 }
 
-// Every foreign key of the main schema, as text -> (child, parent).
-std::map<QString, std::pair<QString, QString>> estrangeirasDoBanco(Database& db)
+bool semRowid(Database& db, const QString& tabela)
+{
+    Statement st(db, QStringLiteral("select wr from pragma_table_list(:tabela) where schema = 'main'"));
+    st.bind(QStringLiteral(":tabela"), tabela);
+    return st.step() && st.columnInt64(0) != 0;
+}
+
+// Every foreign key of the main schema, as text.
+std::map<QString, EstrangeiraPrograma> estrangeirasDoBanco(Database& db)
 {
     struct Chave
     {
@@ -107,39 +204,94 @@ std::map<QString, std::pair<QString, QString>> estrangeirasDoBanco(Database& db)
         c.regras = QStringLiteral("ON UPDATE %1 ON DELETE %2 MATCH %3")
                        .arg(st.columnText(5), st.columnText(6), st.columnText(7));
     }
-    std::map<QString, std::pair<QString, QString>> estrangeiras;
+    std::map<QString, EstrangeiraPrograma> estrangeiras;
     for (const auto& [id, c] : chaves) {
         const QString texto = QStringLiteral("%1 (%2) REFERENCES %3 (%4) %5")
                                   .arg(c.filha, c.de.join(QStringLiteral(", ")), c.mae,
                                        c.para.join(QStringLiteral(", ")), c.regras);
-        estrangeiras[texto] = {c.filha, c.mae};
+        estrangeiras[texto] = {c.filha, c.mae, c.de};
     }
     return estrangeiras;
 }
 
-// A program table or one of its columns dropped or renamed; a NOT NULL
-// added to one of its columns (the program writes NULL into them), or a
-// column the program's inserts leave out that takes no NULL and has no
-// default.
+// A declared type as the program reads it: letters in any case, blanks
+// around its parentheses and commas aside.
+QString tipoComparavel(const QString& tipo)
+{
+    QString texto = nomeSqlite(tipo.simplified());
+    for (const char* sinal : {"(", ")", ","}) {
+        texto.replace(QStringLiteral(" %1").arg(QLatin1String(sinal)), QLatin1String(sinal));
+        texto.replace(QStringLiteral("%1 ").arg(QLatin1String(sinal)), QLatin1String(sinal));
+    }
+    return texto;
+}
+
+QString padraoMostrado(const QString& padrao)
+{
+    return padraoComparavel(padrao).isEmpty() ? QStringLiteral("none") : padrao;
+}
+
+// What the program's statements read of a program column beyond its name:
+// its declared type (the conversion of its values), its default (what the
+// inserts that leave it out store) and its collation (how its values
+// compare, and what the program's indexes on it hold).
+QString motivoDefinicao(const QString& tabela, const QString& coluna, const ColunaPrograma& antiga,
+                        const ColunaPrograma& atual)
+{
+    if (tipoComparavel(atual.tipo) != tipoComparavel(antiga.tipo))
+        return QStringLiteral("it changed the declared type of the program's column %1.%2 from %3 to %4")
+            .arg(tabela, coluna, antiga.tipo, atual.tipo);
+    if (padraoComparavel(atual.padrao) != padraoComparavel(antiga.padrao))
+        return QStringLiteral("it changed the default of the program's column %1.%2 from %3 to %4")
+            .arg(tabela, coluna, padraoMostrado(antiga.padrao), padraoMostrado(atual.padrao));
+    if (nomeSqlite(atual.colacao) != nomeSqlite(antiga.colacao))
+        return QStringLiteral("it changed the collation of the program's column %1.%2 from %3 to %4")
+            .arg(tabela, coluna, antiga.colacao, atual.colacao);
+    return {};
+}
+
+// A program table made again without its AUTOINCREMENT (its deleted keys
+// are given out again) or with another rowid.
+QString motivoForma(const QString& tabela, const TabelaPrograma& antiga, const TabelaPrograma& atual)
+{
+    if (antiga.autoincremento != atual.autoincremento)
+        return antiga.autoincremento
+                   ? QStringLiteral("it dropped AUTOINCREMENT from the program's table %1").arg(tabela)
+                   : QStringLiteral("it added AUTOINCREMENT to the program's table %1").arg(tabela);
+    if (antiga.semRowid != atual.semRowid)
+        return atual.semRowid ? QStringLiteral("it made the program's table %1 WITHOUT ROWID").arg(tabela)
+                              : QStringLiteral("it gave the program's table %1 a rowid").arg(tabela);
+    return {};
+}
+
+// A program table or one of its columns dropped or renamed, or made again
+// otherwise; a NOT NULL added to one of its columns (the program writes NULL
+// into them), or a column the program's inserts leave out that takes no
+// NULL and has no default.
 QString motivoColunas(const EsquemaPrograma& antes, const EsquemaPrograma& depois)
 {
-    const std::map<QString, QSet<QString>> doPrograma = colunasDoPrograma();
-    for (const auto& [tabela, colunasAntes] : antes.tabelas) {
+    for (const auto& [tabela, tabelaAntes] : antes.tabelas) {
         const auto agora = depois.tabelas.find(tabela);
         if (agora == depois.tabelas.end())
             return QStringLiteral("it dropped or renamed the program's table %1").arg(tabela);
-        const QSet<QString>& doProgramaNaTabela = doPrograma.at(tabela);
+        const std::map<QString, ColunaPrograma>& colunasAntes = tabelaAntes.colunas;
         for (const auto& [coluna, antiga] : colunasAntes)
-            if (doProgramaNaTabela.contains(coluna) && !agora->second.count(coluna))
+            if (colunaDoPrograma(tabela, coluna) && !agora->second.colunas.count(coluna))
                 return QStringLiteral("it dropped or renamed the program's column %1.%2").arg(tabela, coluna);
-        for (const auto& [coluna, atual] : agora->second) {
+        if (QString motivo = motivoForma(tabela, tabelaAntes, agora->second); !motivo.isEmpty())
+            return motivo;
+        for (const auto& [coluna, atual] : agora->second.colunas) {
             const auto antiga = colunasAntes.find(coluna);
             const bool existia = antiga != colunasAntes.end();
-            if (existia && doProgramaNaTabela.contains(coluna) && atual.naoNula && !antiga->second.naoNula)
+            const bool doPrograma = colunaDoPrograma(tabela, coluna);
+            if (existia && doPrograma && atual.naoNula && !antiga->second.naoNula)
                 return QStringLiteral("it made the program's column %1.%2 NOT NULL").arg(tabela, coluna);
+            if (existia && doPrograma)
+                if (QString motivo = motivoDefinicao(tabela, coluna, antiga->second, atual);
+                    !motivo.isEmpty())
+                    return motivo;
             const bool semNulo = atual.naoNula && !atual.temPadrao;
-            if (semNulo && !doProgramaNaTabela.contains(coluna) &&
-                !(existia && antiga->second.naoNula && !antiga->second.temPadrao))
+            if (semNulo && !doPrograma && !(existia && antiga->second.naoNula && !antiga->second.temPadrao))
                 return QStringLiteral("it left the column %1.%2 NOT NULL without a default in the program's "
                                       "table %1")
                     .arg(tabela, coluna);
@@ -148,27 +300,74 @@ QString motivoColunas(const EsquemaPrograma& antes, const EsquemaPrograma& depoi
     return {};
 }
 
+// A UNIQUE index that holds each column of the primary key as the key
+// compares it refuses no row the key takes.
+bool guardaAPrimaria(const QStringList& colunas, const TabelaPrograma& antes, const TabelaPrograma& depois)
+{
+    if (depois.primaria.isEmpty() || depois.primaria != antes.primaria)
+        return false;
+    return std::all_of(depois.primaria.begin(), depois.primaria.end(),
+                       [&](const QString& coluna) { return colunas.contains(coluna); });
+}
+
 QString motivoUnicas(const EsquemaPrograma& antes, const EsquemaPrograma& depois)
 {
-    for (const auto& [tabela, unicas] : depois.unicas) {
-        const auto anteriores = antes.unicas.find(tabela);
-        for (const QString& unica : unicas)
-            if (anteriores == antes.unicas.end() || !anteriores->second.count(unica))
-                return QStringLiteral("it added %1 to the program's table %2").arg(unica, tabela);
+    for (const auto& [tabela, atual] : depois.tabelas) {
+        const auto anterior = antes.tabelas.find(tabela);
+        if (anterior == antes.tabelas.end())
+            continue;
+        for (const auto& [unica, colunas] : atual.unicas) {
+            if (anterior->second.unicas.count(unica))
+                continue;
+            if (unica.startsWith(QLatin1String("UNIQUE")) &&
+                guardaAPrimaria(colunas, anterior->second, atual))
+                continue;
+            return QStringLiteral("it added %1 to the program's table %2").arg(unica, tabela);
+        }
     }
     return {};
 }
 
-QString motivoEstrangeiras(const EsquemaPrograma& antes, const EsquemaPrograma& depois)
+// A foreign key on columns of a program table that the program never
+// writes and its inserts leave NULL is checked for none of its rows, as
+// long as SQLite finds the parent's key: a missing parent table or one
+// without that key fails every insert ("no such table", "foreign key
+// mismatch"). SQLite resolves the parent when it prepares a write of those
+// columns, so the key is found when such an UPDATE prepares.
+bool estrangeiraInofensiva(Database& db, const EstrangeiraPrograma& chave, const EsquemaPrograma& antes,
+                           const EsquemaPrograma& depois)
 {
-    for (const auto& [texto, tabelas] : depois.estrangeiras) {
+    if (antes.tabelas.count(chave.mae) || !depois.tabelas.count(chave.filha))
+        return false;
+    const std::map<QString, ColunaPrograma>& colunas = depois.tabelas.at(chave.filha).colunas;
+    QStringList atribuicoes;
+    for (const QString& nome : chave.colunas) {
+        const auto coluna = colunas.find(nome);
+        if (coluna == colunas.end() || colunaDoPrograma(chave.filha, nome) || coluna->second.naoNula ||
+            coluna->second.temPadrao)
+            return false;
+        atribuicoes << quoteIdentifier(nome) + QStringLiteral(" = NULL");
+    }
+    try {
+        Statement escrita(db, QStringLiteral("UPDATE main.%1 SET %2 WHERE 0")
+                                  .arg(quoteIdentifier(chave.filha), atribuicoes.join(QStringLiteral(", "))));
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    return true;
+}
+
+QString motivoEstrangeiras(Database& db, const EsquemaPrograma& antes, const EsquemaPrograma& depois)
+{
+    for (const auto& [texto, chave] : depois.estrangeiras) {
         if (antes.estrangeiras.count(texto))
             continue;
-        const auto& [filha, mae] = tabelas;
-        if (antes.tabelas.count(filha))
-            return QStringLiteral("it added a foreign key to the program's table %1 (%2)").arg(filha, texto);
-        if (antes.tabelas.count(mae))
-            return QStringLiteral("it left a foreign key naming the program's table %1 (%2)").arg(mae, texto);
+        if (antes.tabelas.count(chave.filha) && !estrangeiraInofensiva(db, chave, antes, depois))
+            return QStringLiteral("it added a foreign key to the program's table %1 (%2)")
+                .arg(chave.filha, texto);
+        if (antes.tabelas.count(chave.mae))
+            return QStringLiteral("it left a foreign key naming the program's table %1 (%2)")
+                .arg(chave.mae, texto);
     }
     return {};
 }
@@ -184,16 +383,31 @@ QString nomeSqlite(const QString& nome)
     return minusculo;
 }
 
+bool colunaDoPrograma(const QString& tabela, const QString& coluna)
+{
+    static const std::map<QString, QSet<QString>> doPrograma = colunasDoPrograma();
+    const auto colunas = doPrograma.find(nomeSqlite(tabela));
+    return colunas != doPrograma.end() && colunas->second.contains(nomeSqlite(coluna));
+}
+
+std::map<QString, ColunaPrograma> colunasDaTabela(Database& db, const QString& tabela)
+{
+    return lerColunas(db, tabela, nullptr);
+}
+
 EsquemaPrograma lerEsquemaPrograma(Database& db)
 {
     EsquemaPrograma esquema;
     for (const TableSchema& t : tabelasDoBanco()) {
-        const QString tabela = QString::fromLatin1(t.name);
-        std::map<QString, ColunaPrograma> colunas = colunasDaTabela(db, tabela);
-        if (colunas.empty())
+        const QString nome = QString::fromLatin1(t.name);
+        TabelaPrograma tabela;
+        tabela.colunas = lerColunas(db, nome, &tabela.autoincremento);
+        if (tabela.colunas.empty())
             continue;
-        esquema.tabelas[tabela] = std::move(colunas);
-        esquema.unicas[tabela] = unicasDaTabela(db, tabela);
+        tabela.primaria = primariaDaTabela(db, nome, tabela.colunas);
+        tabela.unicas = unicasDaTabela(db, nome, tabela.primaria);
+        tabela.semRowid = semRowid(db, nome);
+        esquema.tabelas[nome] = std::move(tabela);
     }
     esquema.estrangeiras = estrangeirasDoBanco(db);
     return esquema;
@@ -202,10 +416,11 @@ EsquemaPrograma lerEsquemaPrograma(Database& db)
 QString motivoEsquemaPrograma(Database& db, const EsquemaPrograma& antes)
 {
     const EsquemaPrograma depois = lerEsquemaPrograma(db);
-    for (const auto& motivo : {&motivoColunas, &motivoEstrangeiras, &motivoUnicas})
-        if (QString texto = motivo(antes, depois); !texto.isEmpty())
-            return texto;
-    return {};
+    if (QString texto = motivoColunas(antes, depois); !texto.isEmpty())
+        return texto;
+    if (QString texto = motivoEstrangeiras(db, antes, depois); !texto.isEmpty())
+        return texto;
+    return motivoUnicas(antes, depois);
 }
 
 QString motivoNomeDoPrograma(const QString& tipo, const QString& nome, const EsquemaPrograma& antes)

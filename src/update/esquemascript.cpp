@@ -1,10 +1,12 @@
 #include "update/esquemascript.h"
 
 #include "core/store/database.h"
+#include "core/store/sqltext.h"
 #include "core/store/statement.h"
 
 #include <QByteArray>
 #include <QStringList>
+#include <memory>
 #include <set>
 #include <sqlite3.h>
 #include <utility>
@@ -24,6 +26,8 @@ struct TokenSql
     };
     Tipo tipo;
     QString texto;
+    // Where it starts in the text.
+    qsizetype inicio = 0;
 };
 
 bool caractereDePalavra(QChar c)
@@ -64,23 +68,23 @@ std::vector<TokenSql> tokensSql(QStringView sql)
             i = fim < 0 ? sql.size() : fim + 2;
         } else if (c == QLatin1Char('\'')) {
             const qsizetype fim = fimCitado(sql, i, c);
-            tokens.push_back({TokenSql::Tipo::Texto, sql.mid(i, fim - i).toString()});
+            tokens.push_back({TokenSql::Tipo::Texto, sql.mid(i, fim - i).toString(), i});
             i = fim;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
             const qsizetype fim = fimCitado(sql, i, c == QLatin1Char('[') ? QLatin1Char(']') : c);
-            tokens.push_back({TokenSql::Tipo::Citado, sql.mid(i, fim - i).toString()});
+            tokens.push_back({TokenSql::Tipo::Citado, sql.mid(i, fim - i).toString(), i});
             i = fim;
         } else if (caractereDePalavra(c)) {
             qsizetype fim = i + 1;
             while (fim < sql.size() && caractereDePalavra(sql[fim]))
                 ++fim;
-            tokens.push_back({TokenSql::Tipo::Palavra, sql.mid(i, fim - i).toString().toLower()});
+            tokens.push_back({TokenSql::Tipo::Palavra, sql.mid(i, fim - i).toString().toLower(), i});
             i = fim;
         } else if (sql.mid(i, 2) == QLatin1String("->")) {
-            tokens.push_back({TokenSql::Tipo::Simbolo, QStringLiteral("->")});
+            tokens.push_back({TokenSql::Tipo::Simbolo, QStringLiteral("->"), i});
             i += 2;
         } else {
-            tokens.push_back({TokenSql::Tipo::Simbolo, QString(c)});
+            tokens.push_back({TokenSql::Tipo::Simbolo, QString(c), i});
             ++i;
         }
     }
@@ -162,23 +166,128 @@ bool checkChamaFuncao(const QString& sql)
     return false;
 }
 
-// Each CHECK of a CREATE TABLE text, its tokens joined: the same constraint
-// written with other blanks or comments reads the same.
-std::multiset<QString> checksDaTabela(const QString& sql)
+// A CHECK of a CREATE TABLE text.
+struct CheckSql
+{
+    // Its tokens joined: the same constraint written with other blanks or
+    // comments reads the same.
+    QString tokens;
+    // Its expression as written.
+    QString expressao;
+    // The names it holds (lower case, unquoted): the columns it reads among them.
+    QStringList nomes;
+};
+
+// A quoted name without its quotes.
+QString semAspas(const QString& citado)
+{
+    if (citado.size() < 2)
+        return citado;
+    const QChar fecha = citado.front() == QLatin1Char('[') ? QLatin1Char(']') : citado.front();
+    QString nome = citado.mid(1, citado.size() - 2);
+    if (fecha != QLatin1Char(']'))
+        nome.replace(QString(2, fecha), QString(fecha));
+    return nome;
+}
+
+std::vector<CheckSql> checksDaTabela(const QString& sql)
 {
     const std::vector<TokenSql> tokens = tokensSql(sql);
-    std::multiset<QString> checks;
+    std::vector<CheckSql> checks;
     for (const auto& [inicio, fim] : corposCheck(tokens)) {
+        CheckSql check;
         QStringList texto;
-        for (size_t i = inicio; i < fim; ++i)
+        for (size_t i = inicio; i < fim; ++i) {
             texto << tokens[i].texto;
-        checks.insert(texto.join(QLatin1Char(' ')));
+            if (tokens[i].tipo == TokenSql::Tipo::Citado)
+                check.nomes << nomeSqlite(semAspas(tokens[i].texto));
+            else if (tokens[i].tipo == TokenSql::Tipo::Palavra && !tokens[i].texto.front().isDigit())
+                check.nomes << tokens[i].texto;
+        }
+        check.tokens = texto.join(QLatin1Char(' '));
+        // Between the CHECK's "(" and the ")" that closes it, the last token.
+        const qsizetype abre = tokens[inicio - 1].inicio + 1;
+        const qsizetype fecha = fim > inicio ? tokens[fim - 1].inicio : sql.size();
+        check.expressao = sql.mid(abre, fecha - abre);
+        checks.push_back(std::move(check));
     }
     return checks;
 }
 
-// A CHECK the script added to a program table refuses the program's writes.
-QString motivoCheckDoPrograma(const QString& nome, const QString& sql, const EsquemaBanco& antes)
+// The probe below evaluates the script's expressions outside the fence:
+// they call no function (motivoTabela sets aside those that do), and
+// SQLite is told to refuse any call all the same.
+int semFuncoes(void*, int acao, const char*, const char*, const char*, const char*)
+{
+    return acao == SQLITE_FUNCTION ? SQLITE_DENY : SQLITE_OK;
+}
+
+// True when a row the program inserts into the table passes a CHECK that
+// reads none of the program's columns: the columns it reads hold what their
+// defaults give. Asked of SQLite in a database of its own in memory, where a
+// table of those columns, as declared, holds the CHECK and takes a row of
+// defaults.
+bool linhaDoProgramaPassa(const QString& tabela, const std::map<QString, ColunaPrograma>& colunas,
+                          const CheckSql& check)
+{
+    QStringList definicoes;
+    for (const auto& [nome, coluna] : colunas) {
+        if (colunaDoPrograma(tabela, nome) || !check.nomes.contains(nome))
+            continue;
+        QString definicao = quoteIdentifier(nome) + QLatin1Char(' ') + coluna.tipo +
+                            QStringLiteral(" COLLATE ") + quoteIdentifier(coluna.colacao);
+        if (coluna.temPadrao)
+            definicao += QStringLiteral(" DEFAULT (%1)").arg(coluna.padrao);
+        definicoes << definicao;
+    }
+    if (definicoes.isEmpty())
+        definicoes << QStringLiteral("\"\"");
+    sqlite3* aberto = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &aberto, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> memoria(aberto, &sqlite3_close);
+    if (rc != SQLITE_OK)
+        return false;
+    sqlite3_set_authorizer(memoria.get(), &semFuncoes, nullptr);
+    const QString tabelaCitada = quoteIdentifier(tabela);
+    for (const QString& sql : {QStringLiteral("CREATE TABLE %1 (%2, CHECK (%3))")
+                                   .arg(tabelaCitada, definicoes.join(QStringLiteral(", ")), check.expressao),
+                               QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabelaCitada)}) {
+        // One statement and nothing after it.
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* resto = nullptr;
+        if (sqlite3_prepare_v2(memoria.get(), utf8.constData(), static_cast<int>(utf8.size()), &st, &resto) !=
+                SQLITE_OK ||
+            !st)
+            return false;
+        const bool so = QByteArray(resto).trimmed().isEmpty();
+        const int passo = so ? sqlite3_step(st) : SQLITE_MISUSE;
+        sqlite3_finalize(st);
+        if (passo != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+// A CHECK the script added to a program table refuses the program's writes
+// when it reads one of the program's columns, or when a row the program
+// inserts, leaving the table's other columns to their defaults, fails it.
+// One that reads only columns the program never writes is checked by no
+// UPDATE of the program's and by each insert of its with those defaults.
+QString motivoCheckNovo(Database& db, const QString& tabela, const CheckSql& check)
+{
+    for (const QString& nome : check.nomes)
+        if (colunaDoPrograma(tabela, nome))
+            return QStringLiteral("it added a CHECK to the program's table %1 on its column %1.%2")
+                .arg(tabela, nome);
+    if (!linhaDoProgramaPassa(tabela, colunasDaTabela(db, tabela), check))
+        return QStringLiteral("it added a CHECK to the program's table %1 that the program's new rows fail")
+            .arg(tabela);
+    return {};
+}
+
+QString motivoCheckDoPrograma(Database& db, const QString& nome, const QString& sql,
+                              const EsquemaBanco& antes)
 {
     const QString tabela = nomeSqlite(nome);
     if (!antes.programa.tabelas.count(tabela))
@@ -186,12 +295,16 @@ QString motivoCheckDoPrograma(const QString& nome, const QString& sql, const Esq
     std::multiset<QString> anteriores;
     for (const auto& [chave, sqlAntes] : antes.objetos)
         if (chave.first == QLatin1String("table") && nomeSqlite(chave.second) == tabela)
-            anteriores = checksDaTabela(sqlAntes);
-    for (const QString& check : checksDaTabela(sql)) {
-        const auto igual = anteriores.find(check);
-        if (igual == anteriores.end())
-            return QStringLiteral("it added a CHECK to the program's table %1").arg(tabela);
-        anteriores.erase(igual);
+            for (const CheckSql& check : checksDaTabela(sqlAntes))
+                anteriores.insert(check.tokens);
+    for (const CheckSql& check : checksDaTabela(sql)) {
+        const auto igual = anteriores.find(check.tokens);
+        if (igual != anteriores.end()) {
+            anteriores.erase(igual);
+            continue;
+        }
+        if (QString motivo = motivoCheckNovo(db, tabela, check); !motivo.isEmpty())
+            return motivo;
     }
     return {};
 }
@@ -244,7 +357,7 @@ QString motivoObjeto(Database& db, const QString& tipo, const QString& nome, con
         deixado = motivoTabela(db, nome, sql);
     if (!deixado.isEmpty())
         return QStringLiteral("it left %1 in the schema").arg(deixado);
-    return tipo == QLatin1String("table") ? motivoCheckDoPrograma(nome, sql, antes) : QString();
+    return tipo == QLatin1String("table") ? motivoCheckDoPrograma(db, nome, sql, antes) : QString();
 }
 
 } // namespace

@@ -11,7 +11,12 @@
 // expression index, a partial index, a generated column, or a CHECK or a
 // DEFAULT that calls a function is a reason to set the script aside, and so
 // is what esquemaprograma.h refuses on the program's own tables, and a CHECK
-// added to one of them (it refuses the program's writes).
+// added to one of them that can refuse the program's writes: one that reads
+// a column of the program's, or one that a row the program inserts fails
+// (the table's other columns at their defaults; asked of SQLite in a
+// database of its own in memory). A CHECK on columns the program never
+// writes that such a row passes stays: SQLite checks it at no UPDATE that
+// leaves its columns alone.
 //
 // Contract: lerEsquema() is taken inside the script's transaction before its
 // first statement; motivoEsquemaRecusado(), before the commit, looks at the

@@ -5,8 +5,26 @@
 #include "scripts_fixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace zk::test {
+
+// A script on a file with the program's tables and what must become of it.
+struct ProgramaCase
+{
+    std::string name;
+    std::vector<std::string> statements;
+    QString reason; // in the logged message (case aside); empty when the script commits
+    // Run on the file before, as an earlier release left it.
+    std::vector<std::string> before = {};
+};
+
+inline void PrintTo(const ProgramaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EsquemaFixture : public ScriptsFixture
 {

@@ -13,20 +13,6 @@
 namespace zk::test {
 namespace {
 
-struct ProgramaCase
-{
-    std::string name;
-    std::vector<std::string> statements;
-    QString reason; // in the logged message (case aside); empty when the script commits
-    // Run on the file before, as an earlier release left it.
-    std::vector<std::string> before = {};
-};
-
-void PrintTo(const ProgramaCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const QString kNamingVersaoApp = QStringLiteral("foreign key naming the program's table versao_app");
 const QString kNamingProduto = QStringLiteral("foreign key naming the program's table produto");
 const QString kUniqueOnProduto =
@@ -85,11 +71,12 @@ const ProgramaCase kProgramaCases[] = {
      {"CREATE UNIQUE INDEX main.U ON PRODUTO (PRO_DESCRICAO)"},
      kUniqueOnProduto},
     {"UniqueKeyInARebuiltProgramTable",
-     paisRebuilt("pai_idpk INTEGER PRIMARY KEY NOT NULL, pai_descricao VARCHAR(100) UNIQUE"),
-     QStringLiteral("it added UNIQUE (pai_descricao collate binary) to the program's table pais")},
+     paisRebuilt("pai_idpk INTEGER PRIMARY KEY NOT NULL, pai_descricao VARCHAR(100) COLLATE NOCASE UNIQUE"),
+     QStringLiteral("it added UNIQUE (pai_descricao collate nocase) to the program's table pais")},
     {"OtherPrimaryKeyInARebuiltProgramTable",
-     paisRebuilt("pai_idpk INTEGER NOT NULL, pai_descricao VARCHAR(100), PRIMARY KEY (pai_idpk, "
-                 "pai_descricao)"),
+     paisRebuilt(
+         "pai_idpk INTEGER NOT NULL, pai_descricao VARCHAR(100) COLLATE NOCASE, PRIMARY KEY (pai_idpk, "
+         "pai_descricao)"),
      QStringLiteral("to the program's table pais")},
     // Its harmless neighbour: a plain index.
     {"PlainIndexOnProduto", {"create index ix_descricao on produto (pro_descricao)"}, {}},
@@ -109,23 +96,25 @@ const ProgramaCase kProgramaCases[] = {
      {"ALTER TABLE main.PRODUTO ADD COLUMN X INTEGER REFERENCES T (A)"},
      kForeignKeyOnProduto},
     {"CheckAddedToProduto",
-     {"alter table produto add column x integer default 0 check (x >= 0)"},
+     {"alter table produto add column x integer default 0 check (x <= pro_qtde_filhos)"},
      kCheckOnProduto},
     {"CheckAddedToProdutoQuoted",
-     {"alter table \"Produto\" add column \"X\" integer default 0 check (\"X\" >= 0)"},
+     {"alter table \"Produto\" add column \"X\" integer default 0 check (\"X\" <= \"Pro_Qtde_Filhos\")"},
      kCheckOnProduto},
     {"CheckAddedToProdutoMainInCapitals",
-     {"ALTER TABLE main.PRODUTO ADD COLUMN X INTEGER DEFAULT 0 CONSTRAINT C CHECK (X >= 0)"},
+     {"ALTER TABLE main.PRODUTO ADD COLUMN X INTEGER DEFAULT 0 CONSTRAINT C CHECK (X <= PRO_QTDE_FILHOS)"},
      kCheckOnProduto},
     {"CheckInARebuiltProgramTable",
-     paisRebuilt("pai_idpk INTEGER PRIMARY KEY NOT NULL, pai_descricao VARCHAR(100), CHECK (pai_idpk > 0)"),
+     paisRebuilt("pai_idpk INTEGER PRIMARY KEY NOT NULL, pai_descricao VARCHAR(100) COLLATE NOCASE, "
+                 "CHECK (pai_idpk > 0)"),
      QStringLiteral("it added a CHECK to the program's table pais")},
     {"NotNullInARebuiltProgramTable",
      paisRebuilt("pai_idpk INTEGER PRIMARY KEY NOT NULL, pai_descricao VARCHAR(100) NOT NULL DEFAULT ''"),
      QStringLiteral("it made the program's column pais.pai_descricao NOT NULL")},
     {"ColumnWithoutADefaultInARebuiltProgramTable",
-     paisRebuilt(
-         "pai_idpk INTEGER PRIMARY KEY NOT NULL, pai_descricao VARCHAR(100), pai_sigla TEXT NOT NULL"),
+     paisRebuilt("pai_idpk INTEGER PRIMARY KEY NOT NULL, pai_descricao VARCHAR(100) COLLATE NOCASE, "
+                 "pai_sigla TEXT NOT "
+                 "NULL"),
      QStringLiteral("it left the column pais.pai_sigla NOT NULL without a default")},
     // Its harmless neighbour: a column with a plain default, a table rebuilt
     // with its columns.

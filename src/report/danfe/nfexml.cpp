@@ -3,6 +3,7 @@
 #include "report/danfe/nfereader.h"
 
 #include <cstring>
+#include <string>
 
 namespace zk::report {
 namespace {
@@ -125,7 +126,12 @@ NfeElement NfeElement::group(const char* name) const
 
 QString NfeElement::text(const char* name) const
 {
-    return QString::fromUtf8(one(name).node_.child_value()).trimmed();
+    std::string whole;
+    for (pugi::xml_node c = one(name).node_.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            whole += c.value();
+    }
+    return QString::fromUtf8(whole).trimmed();
 }
 
 QString NfeElement::attribute(const char* name) const

@@ -126,10 +126,17 @@ NfeElement NfeElement::group(const char* name) const
 
 QString NfeElement::text(const char* name) const
 {
+    const NfeElement field = one(name);
     std::string whole;
-    for (pugi::xml_node c = one(name).node_.first_child(); c; c = c.next_sibling()) {
+    for (pugi::xml_node c = field.node_.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
             whole += c.value();
+        if (c.type() == pugi::node_element)
+            throw NfeError(
+                QStringLiteral("O campo %1 da NF-e traz o elemento \"%2\" dentro do seu valor; não "
+                               "se sabe o que vale.")
+                    .arg(field.path(), QString::fromUtf8(c.name()).left(60))
+                    .toStdString());
     }
     return QString::fromUtf8(whole).trimmed();
 }

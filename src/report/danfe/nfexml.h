@@ -21,7 +21,8 @@
 // and CDATA piece of the element, joined, with the comments and processing
 // instructions between them left out. "<vNF>1<!-- x -->12345.67</vNF>" is
 // 112345.67, the value a schema check of the file sees; read by its first
-// piece it would print as 1,00.
+// piece it would print as 1,00. A field with an element inside its value is
+// refused, naming the field: any reading of it would be a guess.
 #include <QString>
 #include <pugixml.hpp>
 

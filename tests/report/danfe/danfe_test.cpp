@@ -440,6 +440,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"InvoiceDataDeclaringAnotherNamespaceThenTheNfes",
                  inInvoiceData("xmlns=\"" + kOtherNamespace + "\" xmlns=\"" + kNfeNamespaceBytes + "\""),
                  "infNFe"},
+        // A value with an element inside it, of the NF-e or not, says nothing
+        // one can tell.
+        BadInput{"TotalSplitByAnElement", withTotal("1<vNF>0</vNF>234.56"),
+                 "campo infNFe/total/ICMSTot/vNF da NF-e traz o elemento \"vNF\""},
+        BadInput{"IssuerCnpjSplitByAnElementOfAnotherNamespace",
+                 oneItem().replace(kIssuerCnpj, "<CNPJ>12345678<o:x xmlns:o=\"" + kOtherNamespace +
+                                                    "\">9</o:x>000199</CNPJ>"),
+                 "campo infNFe/emit/CNPJ da NF-e traz o elemento \"o:x\""},
+        BadInput{"ProtocolStatusAroundAnEmptyElement",
+                 inProtocol("<cStat>100</cStat>", "<cStat>1<b/>00</cStat>"),
+                 "campo protNFe/infProt/cStat da NF-e traz o elemento \"b\""},
         // The layout lets an issuer carry one of the two.
         BadInput{"IssuerWithCnpjThenCpf",
                  oneItem().replace(kIssuerCnpj, kIssuerCnpj + "<CPF>12345678909</CPF>"),

@@ -207,6 +207,8 @@ bool asciiOnly(const QByteArray& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+} // namespace
+
 // Why a write's 307 or 308 from `from` to `next` is not followed; empty when
 // it is. A write goes on only to the origin it was sent to (same scheme,
 // host and port): whatever answers elsewhere is not the service, and its
@@ -234,6 +236,8 @@ QString refusedWriteRedirect(const QString& from, const QString& next)
             .arg(target.shown(), origin.shown());
     return {};
 }
+
+namespace {
 
 // One request, its steps in the order they run. Every buffer libcurl points
 // at lives here until the handles are gone.

@@ -92,4 +92,8 @@ struct Outcome
 // Never throws for a failed request: the outcome says what happened.
 Outcome perform(const Settings& settings, const Request& request);
 
+// Why a write's 307 or 308 from `from` to `next` is not followed, in the
+// words `error` gives; empty when it is followed (the redirect rule above).
+QString refusedWriteRedirect(const QString& from, const QString& next);
+
 } // namespace zk::http

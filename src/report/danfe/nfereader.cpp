@@ -160,6 +160,18 @@ NfeKeyFields keyFields(const NfeElement& ide, const NfeElement& emitente)
             field(ide, "tpEmis"), field(ide, "cNF"),    field(ide, "cDV")};
 }
 
+// The layout lets an issuer carry its CNPJ or its CPF, never both: with both
+// the page and the key check would pick one, and the file would print as
+// the invoice of whichever that is.
+void requireOneIssuerDocument(const NfeElement& emitente)
+{
+    if (emitente.one("CNPJ") && emitente.one("CPF"))
+        throw NfeError(QStringLiteral("O emitente da NF-e traz CNPJ e CPF (%1/CNPJ e %1/CPF); a NF-e admite "
+                                      "um só.")
+                           .arg(emitente.path())
+                           .toStdString());
+}
+
 // The schema's lengths count characters; a character outside the Basic
 // Multilingual Plane (an emoji) is two UTF-16 units of a QString.
 qsizetype characterCount(const QString& value)
@@ -353,6 +365,7 @@ NfeDocument readNfe(const QByteArray& xml)
         throw NfeError("O XML não traz o número da NF-e (ide/nNF).");
     requireKnownEmissionType(nfe.tipoEmissao);
     const NfeElement emitente = inf.one("emit");
+    requireOneIssuerDocument(emitente);
     requireKeyMatchesFields(nfe.chave, keyFields(ide, emitente));
     // A normal emission is valid only once authorized, so without its
     // protocol the page would pass for an invoice that is not one. The test

@@ -14,7 +14,8 @@
 // The access key must have its 44 digits and a right check digit, and carry
 // the fields the page prints beside it: cUF, the year and month of emission,
 // the issuer's CNPJ or CPF, model, série, number, tpEmis, cNF and cDV
-// (nfekey.h); a key that disagrees with one is refused naming the field.
+// (nfekey.h); a key that disagrees with one is refused naming the field. An
+// issuer carries a CNPJ or a CPF: one with both is refused.
 //
 // The groups the page shows must be there: emitter, recipient (a consumer
 // invoice, model 65, may leave it out), totals (total/ICMSTot) with a total

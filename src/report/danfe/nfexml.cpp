@@ -3,6 +3,7 @@
 #include "report/danfe/nfereader.h"
 
 #include <cstring>
+#include <string>
 
 namespace zk::report {
 namespace {
@@ -125,7 +126,19 @@ NfeElement NfeElement::group(const char* name) const
 
 QString NfeElement::text(const char* name) const
 {
-    return QString::fromUtf8(one(name).node_.child_value()).trimmed();
+    const NfeElement field = one(name);
+    std::string whole;
+    for (pugi::xml_node c = field.node_.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            whole += c.value();
+        if (c.type() == pugi::node_element)
+            throw NfeError(
+                QStringLiteral("O campo %1 da NF-e traz o elemento \"%2\" dentro do seu valor; não "
+                               "se sabe o que vale.")
+                    .arg(field.path(), QString::fromUtf8(c.name()).left(60))
+                    .toStdString());
+    }
+    return QString::fromUtf8(whole).trimmed();
 }
 
 QString NfeElement::attribute(const char* name) const

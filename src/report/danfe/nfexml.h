@@ -16,6 +16,13 @@
 // layout's manual names fields from, infNFe and protNFe
 // ("infNFe/ide/nNF", "protNFe/infProt/cStat"); a second copy of one of those
 // groups is named from where it was found ("nfeProc/protNFe").
+//
+// A field's text is all of its text, as XML means it: every character-data
+// and CDATA piece of the element, joined, with the comments and processing
+// instructions between them left out. "<vNF>1<!-- x -->12345.67</vNF>" is
+// 112345.67, the value a schema check of the file sees; read by its first
+// piece it would print as 1,00. A field with an element inside its value is
+// refused, naming the field: any reading of it would be a guess.
 #include <QString>
 #include <pugixml.hpp>
 
@@ -44,7 +51,7 @@ public:
     NfeElement one(const char* name) const;
     // The same, for the groups whose paths start afresh (infNFe, protNFe).
     NfeElement group(const char* name) const;
-    // The trimmed text of one(name); empty when there is none.
+    // The trimmed whole text of one(name); empty when there is none.
     QString text(const char* name) const;
     // The trimmed value of an attribute written at most once.
     QString attribute(const char* name) const;

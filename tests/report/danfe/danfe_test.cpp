@@ -3,6 +3,7 @@
 // flow over pages, and the files the reader refuses.
 #include "report/danfe/danfelayout.h"
 #include "report/danfe/nfereader.h"
+#include "report/danfe/nfexml.h"
 #include "report/output.h"
 #include "report_test_support.h"
 #include "support/named_rows.h"
@@ -275,6 +276,15 @@ QByteArray withADeniedCopy(const char* open, const char* close)
 
 const QByteArray kOtherNamespace = "http://example.com/outro";
 
+const QByteArray kNfeNamespaceBytes = QByteArray(kNfeNamespace);
+const QByteArray kIssuerCnpj = "<CNPJ>12345678000199</CNPJ>";
+
+// The one-item invoice with attributes written into its infNFe.
+QByteArray inInvoiceData(const QByteArray& attributes)
+{
+    return oneItem().replace("<infNFe ", "<infNFe " + attributes + " ");
+}
+
 const QByteArray kProductionEnvironment = "<tpAmb>1</tpAmb>";
 const QByteArray kTestEnvironment = "<tpAmb>2</tpAmb>";
 
@@ -418,8 +428,36 @@ INSTANTIATE_TEST_SUITE_P(
                  oneItem().replace("http://www.portalfiscal.inf.br/nfe", kOtherNamespace),
                  "elemento raiz \"nfeProc\" fora do namespace http://www.portalfiscal.inf.br/nfe"},
         BadInput{"DocumentWithoutNamespace",
-                 oneItem().replace(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"", ""),
-                 "fora do namespace"}),
+                 oneItem().replace(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"", ""), "fora do namespace"},
+        // An element that declares its namespace twice has none one can tell,
+        // whatever its ancestors declare.
+        BadInput{"InvoiceDataDeclaringTheNamespaceTwice",
+                 inInvoiceData("xmlns=\"" + kNfeNamespaceBytes + "\" xmlns=\"" + kNfeNamespaceBytes + "\""),
+                 "infNFe"},
+        BadInput{"InvoiceDataDeclaringTheNamespaceThenAnother",
+                 inInvoiceData("xmlns=\"" + kNfeNamespaceBytes + "\" xmlns=\"" + kOtherNamespace + "\""),
+                 "infNFe"},
+        BadInput{"InvoiceDataDeclaringAnotherNamespaceThenTheNfes",
+                 inInvoiceData("xmlns=\"" + kOtherNamespace + "\" xmlns=\"" + kNfeNamespaceBytes + "\""),
+                 "infNFe"},
+        // A value with an element inside it, of the NF-e or not, says nothing
+        // one can tell.
+        BadInput{"TotalSplitByAnElement", withTotal("1<vNF>0</vNF>234.56"),
+                 "campo infNFe/total/ICMSTot/vNF da NF-e traz o elemento \"vNF\""},
+        BadInput{"IssuerCnpjSplitByAnElementOfAnotherNamespace",
+                 oneItem().replace(kIssuerCnpj, "<CNPJ>12345678<o:x xmlns:o=\"" + kOtherNamespace +
+                                                    "\">9</o:x>000199</CNPJ>"),
+                 "campo infNFe/emit/CNPJ da NF-e traz o elemento \"o:x\""},
+        BadInput{"ProtocolStatusAroundAnEmptyElement",
+                 inProtocol("<cStat>100</cStat>", "<cStat>1<b/>00</cStat>"),
+                 "campo protNFe/infProt/cStat da NF-e traz o elemento \"b\""},
+        // The layout lets an issuer carry one of the two.
+        BadInput{"IssuerWithCnpjThenCpf",
+                 oneItem().replace(kIssuerCnpj, kIssuerCnpj + "<CPF>12345678909</CPF>"),
+                 "traz CNPJ e CPF (infNFe/emit/CNPJ e infNFe/emit/CPF)"},
+        BadInput{"IssuerWithCpfThenCnpj",
+                 oneItem().replace(kIssuerCnpj, "<CPF>12345678909</CPF>" + kIssuerCnpj),
+                 "traz CNPJ e CPF (infNFe/emit/CNPJ e infNFe/emit/CPF)"}),
     RowName{});
 
 // Invoices the reader takes although a group or the protocol is missing.
@@ -786,6 +824,15 @@ QString printedText(const QByteArray& xml, const QByteArray& key)
     return pdfText(pdf);
 }
 
+// The file printed to a PDF and read back: its pages' text.
+QString pageText(const QByteArray& xml)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("danfe.pdf"));
+    writePdf(DanfeLayout(readNfe(xml)).pages(), pdf);
+    return pdfText(pdf);
+}
+
 QString refusal(const QByteArray& xml)
 {
     try {
@@ -928,6 +975,137 @@ INSTANTIATE_TEST_SUITE_P(
             {kProtocolShown},
             {}}),
     RowName{});
+
+// A field the page prints, written as head and tail: the fixture's element
+// `from` becomes <element>head tail</element> with the two parts joined
+// whole or split as a writer of XML may split them.
+struct SplitField
+{
+    const char* name;
+    QByteArray from;
+    const char* element;
+    QByteArray head;
+    QByteArray tail;
+    QString shown; // on the page when the whole text is read
+};
+
+struct TextWriting
+{
+    const char* name;
+    QByteArray (*write)(const QByteArray& head, const QByteArray& tail);
+};
+
+const TextWriting kTextWritings[] = {
+    {"Whole",
+     [](const QByteArray& head, const QByteArray& tail) {
+         return head + tail;
+     }},
+    {"WhollyInCdata",
+     [](const QByteArray& head, const QByteArray& tail) {
+         return "<![CDATA[" + head + tail + "]]>";
+     }},
+    {"SplitByAComment",
+     [](const QByteArray& head, const QByteArray& tail) {
+         return head + "<!-- x -->" + tail;
+     }},
+    {"SplitByAProcessingInstruction",
+     [](const QByteArray& head, const QByteArray& tail) {
+         return head + "<?zk x?>" + tail;
+     }},
+    {"PartlyInCdata",
+     [](const QByteArray& head, const QByteArray& tail) {
+         return head + "<![CDATA[" + tail + "]]>";
+     }},
+};
+
+const SplitField kSplitFields[] = {
+    // The total the page's receipt and totals print, "R$ 1,00" when read by
+    // its first piece.
+    {"Total", "<vNF>1234.56</vNF>", "vNF", "1", "12345.67", QStringLiteral("112.345,67")},
+    // The key check reads it too: its first piece would be refused.
+    {"IssuerCnpj", kIssuerCnpj, "CNPJ", "12345678", "000199", QStringLiteral("12.345.678/0001-99")},
+    {"IssuerName", "<xNome>Mercearia São João Ltda</xNome>", "xNome", "Mercearia ", "São João Ltda",
+     QStringLiteral("Mercearia São João Ltda")},
+    {"ItemQuantity", "<qCom>2.0000</qCom>", "qCom", "3", "7.5000", QStringLiteral("37,50")},
+    {"InstalmentValue", "<vDup>617.28</vDup>", "vDup", "4", "321.09", QStringLiteral("4.321,09")},
+    {"AdditionalData",
+     "<infCpl>Pedido 123. Texto &lt;b&gt;sem negrito&lt;/b&gt; e acentuação: ção, ã, é.</infCpl>", "infCpl",
+     "Pedido 123. ", "Entrega na doca 4", QStringLiteral("Pedido 123. Entrega na doca 4")},
+    // A status of "1" would be no authorization.
+    {"ProtocolStatus", "<cStat>100</cStat>", "cStat", "1", "00", kProtocolShown},
+    {"ProtocolNumber", "<nProt>135240000123456</nProt>", "nProt", "135240", "000123456", kProtocolShown},
+};
+
+struct SplitTextCase
+{
+    std::string name;
+    QByteArray xml;
+    QString shown;
+};
+
+void PrintTo(const SplitTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<SplitTextCase> splitTextCases()
+{
+    std::vector<SplitTextCase> cases;
+    for (const SplitField& f : kSplitFields) {
+        for (const TextWriting& w : kTextWritings) {
+            const QByteArray element(f.element);
+            const QByteArray written = "<" + element + ">" + w.write(f.head, f.tail) + "</" + element + ">";
+            cases.push_back({std::string(f.name) + w.name, oneItem().replace(f.from, written), f.shown});
+        }
+    }
+    return cases;
+}
+
+class DanfeFieldText : public ::testing::TestWithParam<SplitTextCase>
+{
+};
+
+TEST_P(DanfeFieldText, PrintsWholeHoweverItIsSplit)
+{
+    const SplitTextCase& c = GetParam();
+    const QString text = pageText(c.xml);
+    EXPECT_TRUE(text.contains(c.shown)) << c.shown.toStdString() << "\n" << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nfe, DanfeFieldText, ::testing::ValuesIn(splitTextCases()), RowName{});
+
+// An invoice whose infNFe names no key reads with its protocol's, which the
+// key check then holds to the invoice's fields as it would the Id.
+struct KeyFromProtocolCase
+{
+    const char* name;
+    QByteArray id; // written in place of the fixture's Id attribute
+};
+
+void PrintTo(const KeyFromProtocolCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.id.toStdString() << ")";
+}
+
+class DanfeKeyFromProtocol : public ::testing::TestWithParam<KeyFromProtocolCase>
+{
+};
+
+TEST_P(DanfeKeyFromProtocol, IsTheOneThePagePrints)
+{
+    const QByteArray key = "35240512345678000199550010000000011000000010";
+    const QByteArray xml = oneItem().replace(" Id=\"NFe" + key + "\"", GetParam().id);
+    ASSERT_NE(xml, oneItem());
+    EXPECT_EQ(readNfe(xml).chave, QString::fromLatin1(key));
+    const QString text = printedText(xml, key);
+    EXPECT_TRUE(text.contains(spaced(key))) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nfe, DanfeKeyFromProtocol,
+                         ::testing::Values(KeyFromProtocolCase{"NoId", ""},
+                                           KeyFromProtocolCase{"BlankId", " Id=\"\""},
+                                           KeyFromProtocolCase{"IdOfItsPrefixOnly", " Id=\"NFe\""}),
+                         RowName{});
 
 TEST(NfeReader, AFileAboveTheCapIsRefusedBeforeItIsRead)
 {

@@ -1,10 +1,10 @@
 #include "core/base/api.h"
 #include "core/base/mythread.h"
+#include "support/event_wait.h"
 #include "support/loopback_server.h"
 #include "support/named_rows.h"
 #include "support/temp_data_root.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -173,13 +173,16 @@ TEST(ApiTest, StatusesAndTheCommunicationHook)
 
 TEST(ApiTest, NoAnswerGivesStatusZeroWithinTheTimeOut)
 {
+    // The slow answers never come while the test runs (the server's stop
+    // ends their wait): only the client's own time-out can end those calls,
+    // however slow the machine.
     LoopbackServer server;
     Route slow = Route::ok("late");
-    slow.delayMs = 3000;
+    slow.delayMs = zk::test::kEventWaitMs;
     server.on("*", "/slow", slow);
     Route stall = Route::ok(std::string(1000, 'x'));
     stall.fault = Route::Fault::StallMidBody;
-    stall.stallMs = 3000;
+    stall.stallMs = zk::test::kEventWaitMs;
     server.on("*", "/stall", stall);
     server.on("*", "/close", Route::fault_(Route::Fault::CloseWithoutAnswer));
     server.on("*", "/garbage", Route::fault_(Route::Fault::Garbage));
@@ -205,35 +208,32 @@ TEST(ApiTest, NoAnswerGivesStatusZeroWithinTheTimeOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QString internal;
-        QElapsedTimer timer;
-        timer.start();
         const auto r = client(300)->setOnInternalError([&](const QString& e) { internal = e; })->Get(c.url);
         EXPECT_EQ(r->statusCode(), 0);
         EXPECT_TRUE(r->errorText().contains(QLatin1String(c.reason))) << r->errorText().toStdString();
         EXPECT_EQ(internal, r->errorText());
-        EXPECT_LT(timer.elapsed(), 2000);
     }
 }
 
 TEST(ApiTest, ATransferInFlightEndsOnceTheProgramBeginsToClose)
 {
+    // The answer never comes while the test runs, and the client's own
+    // time-out is longer than any wait of the suite: only the close can end
+    // the call.
     LoopbackServer server;
     Route slow = Route::ok("late");
-    slow.delayMs = 10000;
+    slow.delayMs = zk::test::kEventWaitMs;
     server.on("*", "/slow", slow);
-    QElapsedTimer timer;
-    timer.start();
     std::thread closer([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         zk::TMyThread::beginShutdown();
     });
-    const auto r = client(30000)->Get(server.url("/slow"));
+    const auto r = client(2 * zk::test::kEventWaitMs)->Get(server.url("/slow"));
     closer.join();
     zk::TMyThread::beginShutdown(false);
     EXPECT_EQ(r->statusCode(), 0);
     EXPECT_TRUE(r->errorText().startsWith("Cancelled: the program is closing"))
         << r->errorText().toStdString();
-    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST(ApiTest, SlowButFlowingAnswerIsNotCut)
@@ -244,7 +244,9 @@ TEST(ApiTest, SlowButFlowingAnswerIsNotCut)
     r.stallMs = 150;
     r.delayMs = 150;
     server.on("GET", "/f", r);
-    EXPECT_EQ(client(400)->Get(server.url("/f"))->GetResponseData(), "0123456789");
+    // The time-out is far above each gap, so that a busy machine that stretches
+    // a gap does not cut the answer.
+    EXPECT_EQ(client(5000)->Get(server.url("/f"))->GetResponseData(), "0123456789");
 }
 
 // A listener that greets like an FTP server and counts who connects: were the

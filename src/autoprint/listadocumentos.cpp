@@ -8,6 +8,7 @@
 #include "core/store/storeddates.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace zk::autoprint {
@@ -133,6 +134,18 @@ const QString kColunasLista =
     QStringLiteral("idpk, doc_numero, doc_tipo, doc_ultima_alteracao, doc_cliente, doc_valor_total, "
                    "imp_status, imp_data_hora, doc_status, doc_origem, doc_origem_id");
 
+// A GLOB pattern that every text padrao matches matches too: each class
+// (one character) made "*".
+QString padraoSemClasses(const QString& padrao)
+{
+    static const QRegularExpression classe(QStringLiteral(R"(\[[^\]]*\])"));
+    static const QRegularExpression estrelas(QStringLiteral(R"(\*+)"));
+    QString livre = padrao;
+    livre.replace(classe, QStringLiteral("*"));
+    livre.replace(estrelas, QStringLiteral("*"));
+    return livre;
+}
+
 // The company's rows with the screen's filters, narrowed by condicao when
 // given. A number written otherwise than in plain decimal ("0042", "+42")
 // asks for the document numbered as typed too: each way of writing it is
@@ -158,9 +171,15 @@ ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, cons
         }
     } else {
         // The index's own expression: the walk tests the text its entries
-        // hold and reads only the rows that match.
-        buscas << QStringLiteral("and (%1 glob :CLIENTE)").arg(QString::fromUtf8(kClienteFilaMinusculo));
-        c.params.emplace_back(QStringLiteral(":CLIENTE"), PadraoGlobSemAcento(busca));
+        // hold and reads only the rows that match. SQLite seeks a plain
+        // character after "*" quickly but tries a class at every position:
+        // the pattern with each class made "*" first passes over most
+        // names at the speed of the former LIKE.
+        const QString padrao = PadraoGlobSemAcento(busca);
+        buscas << QStringLiteral("and (%1 glob :CLIENTE_SEM_CLASSES and %1 glob :CLIENTE)")
+                      .arg(QString::fromUtf8(kClienteFilaMinusculo));
+        c.params.emplace_back(QStringLiteral(":CLIENTE_SEM_CLASSES"), padraoSemClasses(padrao));
+        c.params.emplace_back(QStringLiteral(":CLIENTE"), padrao);
     }
     QStringList filtro;
     if (filtros.tipo >= 1 && filtros.tipo <= 5) {

@@ -8,6 +8,7 @@
 #include "core/store/storeddates.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace zk::autoprint {
@@ -133,37 +134,74 @@ const QString kColunasLista =
     QStringLiteral("idpk, doc_numero, doc_tipo, doc_ultima_alteracao, doc_cliente, doc_valor_total, "
                    "imp_status, imp_data_hora, doc_status, doc_origem, doc_origem_id");
 
-// The statement's start: the company's rows with the screen's filters.
-ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, const FiltrosLista& filtros)
+// A GLOB pattern that every text padrao matches matches too: each class
+// (one character) made "*".
+QString padraoSemClasses(const QString& padrao)
+{
+    static const QRegularExpression classe(QStringLiteral(R"(\[[^\]]*\])"));
+    static const QRegularExpression estrelas(QStringLiteral(R"(\*+)"));
+    QString livre = padrao;
+    livre.replace(classe, QStringLiteral("*"));
+    livre.replace(estrelas, QStringLiteral("*"));
+    return livre;
+}
+
+// The company's rows with the screen's filters, narrowed by condicao when
+// given. A number written otherwise than in plain decimal ("0042", "+42")
+// asks for the document numbered as typed too: each way of writing it is
+// one SELECT seeking its number in the number index, and UNION ALL joins
+// them, so a page in the list's order merges the two walks instead of
+// sorting what they read.
+ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, const FiltrosLista& filtros,
+                                    const QString& condicao = QString())
 {
     ConsultaDocumentos c;
-    QStringList sql{
-        QStringLiteral("SELECT %1 FROM fila_impressao WHERE (empresa_idpk = :EMPRESA)").arg(colunas)};
     c.params.emplace_back(QStringLiteral(":EMPRESA"), empresa);
-    const QString busca = filtros.busca.trimmed();
-    if (!busca.isEmpty()) {
-        if (EhInteiro(filtros.busca)) {
-            sql << QStringLiteral("and doc_numero = :NUMERO");
-            c.params.emplace_back(QStringLiteral(":NUMERO"), busca.toLongLong());
-        } else {
-            // The index's own expression: the walk tests the text its
-            // entries hold and reads only the rows that match.
-            sql << QStringLiteral("and (%1 like :CLIENTE)").arg(QString::fromUtf8(kClienteFilaSemAcento));
-            const QString texto =
-                QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(filtros.busca));
-            c.params.emplace_back(QStringLiteral(":CLIENTE"),
-                                  QStringLiteral("%") + texto + QStringLiteral("%"));
+    QStringList buscas;
+    const QString busca = TextoDaBusca(filtros.busca);
+    if (busca.isEmpty()) {
+        buscas << QString();
+    } else if (EhInteiro(busca)) {
+        const qint64 numero = busca.toLongLong();
+        buscas << QStringLiteral("and doc_numero = :NUMERO");
+        c.params.emplace_back(QStringLiteral(":NUMERO"), numero);
+        if (busca != QString::number(numero)) {
+            buscas << QStringLiteral("and doc_numero = :NUMERO_DIGITADO");
+            c.params.emplace_back(QStringLiteral(":NUMERO_DIGITADO"), busca);
         }
+    } else {
+        // The index's own expression: the walk tests the text its entries
+        // hold and reads only the rows that match. SQLite seeks a plain
+        // character after "*" quickly but tries a class at every position:
+        // the pattern with each class made "*" first passes over most
+        // names at the speed of the former LIKE.
+        const QString padrao = PadraoGlobSemAcento(busca);
+        buscas << QStringLiteral("and (%1 glob :CLIENTE_SEM_CLASSES and %1 glob :CLIENTE)")
+                      .arg(QString::fromUtf8(kClienteFilaMinusculo));
+        c.params.emplace_back(QStringLiteral(":CLIENTE_SEM_CLASSES"), padraoSemClasses(padrao));
+        c.params.emplace_back(QStringLiteral(":CLIENTE"), padrao);
     }
+    QStringList filtro;
     if (filtros.tipo >= 1 && filtros.tipo <= 5) {
-        sql << QStringLiteral("and (doc_tipo = :TIPO)");
+        filtro << QStringLiteral("and (doc_tipo = :TIPO)");
         c.params.emplace_back(QStringLiteral(":TIPO"), QString::fromUtf8(kTipos[filtros.tipo - 1]));
     }
     if (filtros.statusImpressao >= 1 && filtros.statusImpressao <= 3) {
-        sql << QStringLiteral("and (imp_status = :STATUS)");
+        filtro << QStringLiteral("and (imp_status = :STATUS)");
         c.params.emplace_back(QStringLiteral(":STATUS"), kStatus[filtros.statusImpressao - 1]);
     }
-    c.sql = sql.join(QLatin1Char('\n'));
+    if (!condicao.isEmpty())
+        filtro << QStringLiteral("and (") + condicao + QLatin1Char(')');
+    QStringList selects;
+    for (const QString& b : buscas) {
+        QStringList sql{
+            QStringLiteral("SELECT %1 FROM fila_impressao WHERE (empresa_idpk = :EMPRESA)").arg(colunas)};
+        if (!b.isEmpty())
+            sql << b;
+        sql << filtro;
+        selects << sql.join(QLatin1Char('\n'));
+    }
+    c.sql = selects.join(QStringLiteral("\nUNION ALL\n"));
     return c;
 }
 
@@ -173,8 +211,7 @@ ConsultaDocumentos consultaFiltrada(const QString& colunas, qint64 empresa, cons
 ConsultaDocumentos trecho(const QString& colunas, qint64 empresa, const FiltrosLista& filtros,
                           const QString& condicao, const ChavePagina& chave)
 {
-    ConsultaDocumentos c = consultaFiltrada(colunas, empresa, filtros);
-    c.sql += QStringLiteral("\nand (") + condicao + QLatin1Char(')');
+    ConsultaDocumentos c = consultaFiltrada(colunas, empresa, filtros, condicao);
     if (condicao.contains(QLatin1String(":ULTIMA_ALTERACAO")))
         c.params.emplace_back(QStringLiteral(":ULTIMA_ALTERACAO"), chave.alteracao);
     if (condicao.contains(QLatin1String(":ULTIMO_IDPK")))
@@ -254,7 +291,10 @@ void ListaDocumentos::setLinhaAtual(int linha)
 
 void ListaDocumentos::BuscarDocumentos(const FiltrosLista& filtros)
 {
-    filtros_ = filtros;
+    // A text refused for its length leaves the list as it was.
+    FiltrosLista aparados = filtros;
+    aparados.busca = TextoDaBusca(filtros.busca);
+    filtros_ = aparados;
     // Read before the page: a row added meanwhile is found again as new,
     // and is not listed twice.
     maiorChave_ = maiorChaveDaFila();

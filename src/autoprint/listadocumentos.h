@@ -8,9 +8,13 @@
 // - Every value of a statement is bound (the company, the number as an
 //   integer, the customer text, the type, the print state, the page); the
 //   statement text is made of constants only.
-// - A number search (an integer text, "0123" included) compares doc_numero
-//   with the number; any other non-blank text searches the customer with
-//   accents and case ignored on both sides.
+// - The search text is taken without the blanks around it; one longer than
+//   kMaximoTextoBusca is refused (TextoBuscaLongo) and the list stays as it
+//   was. A number search (an integer text, "0123" included) compares
+//   doc_numero with the number and, when typed otherwise ("0123"), with the
+//   text as typed too; any other non-blank text searches the customer with
+//   accents (RemoverAcentos's table) and case ignored on both sides
+//   (PadraoGlobSemAcento).
 // - Pages are read by key: each starts after the last row of the page
 //   before (its doc_ultima_alteracao and idpk, in the list's order, rows
 //   with no change time last), so reading page 16 costs what page 1 does
@@ -21,8 +25,9 @@
 //   stretch of the order the index holds in one piece (the row's change time
 //   with smaller keys, older change times, no change time). A customer
 //   search tests the normalized customer text an index entry holds
-//   (kClienteFilaSemAcento), reading only the rows that match; a number
-//   search seeks its number in (empresa_idpk, doc_numero, ...).
+//   (kClienteFilaMinusculo), reading only the rows that match; a number
+//   search seeks its number in (empresa_idpk, doc_numero, ...), each way
+//   of writing it in a SELECT of its own, joined by UNION ALL.
 // - The rows that arrived are those added to the queue since the list was
 //   read: each new search, reload and refresh keeps the largest key of the
 //   whole queue (keys come from one sequence for every company, and the
@@ -134,7 +139,8 @@ public:
     bool carregando() const { return carregando_; }
     bool atualizando() const { return atualizando_; }
 
-    // A new search with these filters from the first page.
+    // A new search with these filters from the first page. Throws
+    // TextoBuscaLongo for a search text too long, the list unchanged.
     void BuscarDocumentos(const FiltrosLista& filtros);
     // The next page, unless one is loading or no more rows exist.
     void CarregarPaginaDocumentos();

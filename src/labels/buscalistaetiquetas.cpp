@@ -3,8 +3,6 @@
 #include "core/base/text.h"
 #include "core/store/query.h"
 
-#include <QLocale>
-
 namespace zk::labels {
 namespace {
 
@@ -81,22 +79,19 @@ std::vector<ProdutoEncontrado> porCodigoOuSku(Database& db, qint64 empresa, cons
     return abrir(db, sql, {{":e", empresa}, {":tt", tt.toLongLong()}, {":qtt", tt}});
 }
 
-std::vector<ProdutoEncontrado> porNome(Database& db, qint64 empresa, const QString& padrao)
+std::vector<ProdutoEncontrado> porNome(Database& db, qint64 empresa, const TextoBusca& busca)
 {
-    static const QString sql =
-        QStringLiteral(
-            "SELECT pro.pro_idpk, pro.pro_descricao AS nome_produto, null as pcb_idpk FROM produto pro "
-            "WHERE (pro.pro_empresa_idpk = :e) AND (pro.pro_inativo = 1) "
-            "AND (LOWER(%1) LIKE '%' || :l || '%' OR (pro.pro_sku = :l)) "
-            "UNION ALL "
-            "SELECT pro.pro_idpk, TRIM(pro.pro_descricao || ' ' || COALESCE(pcb.pcb_descricao, '')) "
-            "AS nome_produto, pcb_idpk FROM produto pro "
-            "INNER JOIN produto_pacote_barra pcb ON pcb.pcb_produto_idpk = pro.pro_idpk "
-            "WHERE (pro.pro_empresa_idpk = :e) AND (pro.pro_inativo = 1) "
-            "AND (LOWER(%2) LIKE '%' || :l || '%' OR (pro.pro_sku = :l))")
-            .arg(ExpressaoSemAcento(QStringLiteral("pro.pro_descricao")),
-                 ExpressaoSemAcento(QStringLiteral("nome_produto")));
-    return abrir(db, sql, {{":e", empresa}, {":l", padrao}});
+    static const QString sql = QStringLiteral(
+        "SELECT pro.pro_idpk, pro.pro_descricao AS nome_produto, null as pcb_idpk FROM produto pro "
+        "WHERE (pro.pro_empresa_idpk = :e) AND (pro.pro_inativo = 1) "
+        "AND (LOWER(pro.pro_descricao) GLOB :g OR (pro.pro_sku = :l)) "
+        "UNION ALL "
+        "SELECT pro.pro_idpk, TRIM(pro.pro_descricao || ' ' || COALESCE(pcb.pcb_descricao, '')) "
+        "AS nome_produto, pcb_idpk FROM produto pro "
+        "INNER JOIN produto_pacote_barra pcb ON pcb.pcb_produto_idpk = pro.pro_idpk "
+        "WHERE (pro.pro_empresa_idpk = :e) AND (pro.pro_inativo = 1) "
+        "AND (LOWER(nome_produto) GLOB :g OR (pro.pro_sku = :l))");
+    return abrir(db, sql, {{":e", empresa}, {":g", busca.padraoGlob}, {":l", busca.padrao}});
 }
 
 } // namespace
@@ -110,7 +105,9 @@ TextoBusca interpretarTextoBusca(const QString& digitado)
         b.quantidade = quantidadeDoPrefixo(digitado.left(estrela));
         texto = digitado.mid(estrela + 1);
     }
-    b.padrao = QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(texto));
+    texto = TextoDaBusca(texto);
+    b.padrao = PadraoDaBusca(texto);
+    b.padraoGlob = PadraoGlobSemAcento(texto);
     b.texto = decodificarCodigoInterno(texto);
     return b;
 }
@@ -125,8 +122,8 @@ ResultadoBusca BuscarProdutos(Database& db, qint64 empresa, const QString& digit
         if (r.linhas.empty())
             r.linhas = porCodigoOuSku(db, empresa, t);
     }
-    if (r.linhas.empty() && !t.trimmed().isEmpty())
-        r.linhas = porNome(db, empresa, r.busca.padrao);
+    if (r.linhas.empty() && !t.isEmpty())
+        r.linhas = porNome(db, empresa, r.busca);
     return r;
 }
 

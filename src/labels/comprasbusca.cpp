@@ -4,7 +4,6 @@
 #include "core/store/memtable.h"
 #include "core/store/query.h"
 
-#include <QLocale>
 #include <cfenv>
 #include <cmath>
 
@@ -44,9 +43,10 @@ void criarTabelaCompras(MemTable& tabela)
     tabela.addField(QStringLiteral("com_serie"), FieldType::Text);
 }
 
-void ListarCompras(Database& db, qint64 empresa, const QDate& inicio, const QDate& fim, const QString& texto,
-                   MemTable& tabela)
+void ListarCompras(Database& db, qint64 empresa, const QDate& inicio, const QDate& fim,
+                   const QString& digitado, MemTable& tabela)
 {
+    const QString texto = TextoDaBusca(digitado);
     const Params base{{":e", empresa},
                       {":d1", inicio.toString(QStringLiteral("yyyy-MM-dd"))},
                       {":d2", fim.toString(QStringLiteral("yyyy-MM-dd"))}};
@@ -59,16 +59,12 @@ void ListarCompras(Database& db, qint64 empresa, const QDate& inicio, const QDat
         porNumero = q.recordCount() > 0;
     }
     if (!porNumero) {
-        if (texto.trimmed().isEmpty()) {
+        if (texto.isEmpty()) {
             abrirCompras(q, QString(), base);
         } else {
             Params p = base;
-            p.emplace_back(QStringLiteral(":l"),
-                           QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(texto)));
-            abrirCompras(q,
-                         QStringLiteral(" and (LOWER(%1) LIKE '%' || :l || '%')")
-                             .arg(ExpressaoSemAcento(QStringLiteral("com_fornecedor_razao_social"))),
-                         p);
+            p.emplace_back(QStringLiteral(":g"), PadraoGlobSemAcento(texto));
+            abrirCompras(q, QStringLiteral(" and (LOWER(com_fornecedor_razao_social) GLOB :g)"), p);
         }
     }
     if (!tabela.isActive())

@@ -3,10 +3,11 @@
 // to the open company's label list.
 //
 // Listing: the open company's purchase invoices with status "L" dated from
-// inicio to fim, both included, ordered by key. A whole number without "-"
-// is first tried as the invoice number; when no invoice has it (or the text
-// is not a number) a non-blank text is searched in the supplier's name,
-// accents and letter case ignored. Every value is bound.
+// inicio to fim, both included, ordered by key. The text is taken without
+// the blanks around it. A whole number without "-" is first tried as the
+// invoice number; when no invoice has it (or the text is not a number) a
+// non-blank text is searched in the supplier's name, accents and letter
+// case ignored. Every value is bound.
 //
 // Adding: one label row per item of the invoice, in the items' order: the
 // item's name, its quantity rounded to the nearest whole number (an exact
@@ -29,9 +30,9 @@ namespace zk::labels {
 void criarTabelaCompras(MemTable& tabela);
 
 // Empties the table (opening it when closed) and fills it; a failing
-// statement throws.
-void ListarCompras(Database& db, qint64 empresa, const QDate& inicio, const QDate& fim, const QString& texto,
-                   MemTable& tabela);
+// statement, or a text too long (TextoBuscaLongo), throws.
+void ListarCompras(Database& db, qint64 empresa, const QDate& inicio, const QDate& fim,
+                   const QString& digitado, MemTable& tabela);
 
 // The label quantity of an item's quantity.
 qint64 quantidadeEtiquetas(double quantidade);

@@ -2,6 +2,7 @@
 
 #include "core/base/errorsink.h"
 #include "core/base/screenservices.h"
+#include "core/base/text.h"
 #include "core/session/documentsearch.h"
 #include "core/session/sessao.h"
 #include "core/store/datamodule.h"
@@ -317,6 +318,9 @@ void TFrmInsercaoItensImpressao::pesquisar()
     try {
         if (!edtBuscar_->text().isEmpty())
             BuscarProdutos(edtBuscar_->text());
+    } catch (const TextoBuscaLongo& e) {
+        // The user's text, not a fault: said, not logged.
+        aviso(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("Exception"),
                          QStringLiteral("BuscarProdutos"));

@@ -5,8 +5,6 @@
 #include "core/store/query.h"
 #include "labels/precopacote.h"
 
-#include <QLocale>
-
 namespace zk::labels {
 namespace {
 
@@ -31,18 +29,15 @@ QString sqlPorCodigo()
                           ":t || '%')");
 }
 
-// The package half lower-cases the stored names without removing their
-// accents, so an accented package name never matches the accent-free text:
-// kept, it is how the search has always listed packages.
+// Both halves compare the stored names as the text is typed, accents and
+// case ignored: a package's accented name is found like its product's.
 QString sqlPorNome()
 {
     return kColunasProduto +
-           QStringLiteral("(LOWER(%1) LIKE '%' || :l || '%' OR pro.pro_sku LIKE '%' || :l || '%')")
-               .arg(ExpressaoSemAcento(QStringLiteral("pro.pro_descricao"))) +
+           QStringLiteral("(LOWER(pro.pro_descricao) GLOB :g OR pro.pro_sku LIKE '%' || :l || '%')") +
            kColunasPacote +
-           QStringLiteral(
-               "(LOWER(pro.pro_descricao || ' ' || COALESCE(pcb.pcb_descricao, '')) LIKE '%' || :l || "
-               "'%' OR pro.pro_sku LIKE '%' || :l || '%')");
+           QStringLiteral("(LOWER(pro.pro_descricao || ' ' || COALESCE(pcb.pcb_descricao, '')) GLOB :g OR "
+                          "pro.pro_sku LIKE '%' || :l || '%')");
 }
 
 } // namespace
@@ -58,15 +53,15 @@ void criarTabelaProdutosBusca(MemTable& tabela)
     tabela.addField(QStringLiteral("pcb_idpk"), FieldType::LargeInt);
 }
 
-void ListarProdutosBusca(Database& db, qint64 empresa, const QString& texto, MemTable& tabela)
+void ListarProdutosBusca(Database& db, qint64 empresa, const QString& digitado, MemTable& tabela)
 {
+    const QString texto = TextoDaBusca(digitado);
     const bool codigo = !texto.contains(QLatin1Char('-')) && EhInteiro(texto);
     Query q(db, codigo ? sqlPorCodigo() : sqlPorNome());
     if (codigo)
         q.setParams({{":e", empresa}, {":t", texto}});
     else
-        q.setParams({{":e", empresa},
-                     {":l", QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(texto))}});
+        q.setParams({{":e", empresa}, {":g", PadraoGlobSemAcento(texto)}, {":l", PadraoDaBusca(texto)}});
     q.open();
 
     if (!tabela.isActive())

@@ -205,6 +205,20 @@ TEST_F(FrmDocumentosTest, TheFiltersSearchAndNewRowsArriveWithAToast)
     EXPECT_TRUE(tela->lista().linhas().empty());
 }
 
+TEST_F(FrmDocumentosTest, ASearchTextTooLongIsRefusedInTheErrorBoxAndTheListStays)
+{
+    doc(QStringLiteral("venda"), QStringLiteral("1"), QStringLiteral("10:00:00"));
+    tela->OnEnter();
+    tela->EdtBuscarDocumentos()->setText(QString(32767, QChar(u'ü')));
+    QTest::keyClick(tela->EdtBuscarDocumentos(), Qt::Key_Return);
+    const auto erros = screens.callsOf(QStringLiteral("MostrarErro"));
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].args.value(0),
+              QStringLiteral("Não foi possível ler a fila de impressão.\n\nO texto da "
+                             "busca é longo demais: use até 1.000 caracteres."));
+    EXPECT_EQ(tela->lista().linhas().size(), 1u);
+}
+
 TEST_F(FrmDocumentosTest, RowsThatArriveKeepTheRowsTheUserSelectedAndTheCurrentOne)
 {
     for (int i = 0; i < 5; ++i)

@@ -88,7 +88,15 @@ class PlanoTable : public PlanoTest, public ::testing::WithParamInterface<PlanoC
 };
 
 const FiltrosLista kFiltros[] = {
-    {}, {QStringLiteral("7")}, {QStringLiteral("ana")}, {{}, 1}, {{}, 0, 1}, {QStringLiteral("ana"), 1, 1},
+    {},
+    {QStringLiteral("7")},
+    {QStringLiteral("ana")},
+    {{}, 1},
+    {{}, 0, 1},
+    {QStringLiteral("ana"), 1, 1},
+    {QStringLiteral(" 007 ")},
+    {QStringLiteral("007"), 1, 1},
+    {QStringLiteral(" ÁNÃ ")},
 };
 
 TEST_P(PlanoTable, EveryStatementReadsTheQueueThroughAnIndexOrByKey)
@@ -181,7 +189,9 @@ public:
                                          "values (:e, 1, 'venda', :n, :c, :d, :u)"));
         for (int i = 0; i < kLinhas; ++i) {
             st.bind(QStringLiteral(":e"), i % 9 == 4 ? kOutra : kEmpresa);
-            st.bind(QStringLiteral(":n"), QString::number(i == 77 ? 777 : 1000 + i));
+            st.bind(QStringLiteral(":n"), i == 77   ? QStringLiteral("777")
+                                          : i == 78 ? QStringLiteral("0777")
+                                                    : QString::number(1000 + i));
             st.bind(QStringLiteral(":c"), i == 77      ? QStringLiteral("Ubiratã Ímpar")
                                           : i % 3 == 0 ? QStringLiteral("MARIA DA CONCEIÇÃO")
                                                        : QStringLiteral("Bruno"));
@@ -244,9 +254,13 @@ TEST_P(LeituraTable, ASearchReadsItsIndexAndOnlyTheRowsItLists)
         if (!sql.contains(QLatin1String(":CLIENTE")) && !sql.contains(QLatin1String(":NUMERO")))
             continue;
         ++buscas;
+        // A compound's own lines (the merge of its SELECTs) read nothing.
+        static const QStringList kLinhasDaUniao{QStringLiteral("MERGE (UNION ALL)"), QStringLiteral("LEFT"),
+                                                QStringLiteral("RIGHT")};
         QStringList outras;
         for (const QString& linha : queryPlan(*db, sql))
-            if (!linha.contains(QStringLiteral("INDEX %1 ").arg(QLatin1String(c.indice))))
+            if (!linha.contains(QStringLiteral("INDEX %1 ").arg(QLatin1String(c.indice))) &&
+                !kLinhasDaUniao.contains(linha))
                 outras << linha;
         EXPECT_TRUE(outras.isEmpty()) << outras.join(QLatin1Char('\n')).toStdString() << "\n"
                                       << sql.toStdString();
@@ -268,7 +282,11 @@ const LeituraCase kLeituras[] = {
      {QStringLiteral("bruno"), 1, 1},
      "fila_impressao_empresa_cliente",
      ListaDocumentos::kLimite},
-    {"ANumberWithALeadingZero", {QStringLiteral("0777")}, "fila_impressao_empresa_numero", 1},
+    {"ANumberWithALeadingZeroAsTypedAndPlainly",
+     {QStringLiteral("0777")},
+     "fila_impressao_empresa_numero",
+     2},
+    {"ANumberWithoutZeros", {QStringLiteral("777")}, "fila_impressao_empresa_numero", 1},
     {"ANumberLargerThanAny", {QStringLiteral("9223372036854775807")}, "fila_impressao_empresa_numero", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Leituras, LeituraTable, ::testing::ValuesIn(kLeituras), RowName{});

@@ -1,13 +1,18 @@
 // The documents list: searches with bound values, pages of 50, rows that
 // arrive while the list is open, and the list texts of a queue row.
 #include "autoprint/listadocumentos.h"
+#include "core/base/text.h"
 #include "core/store/query.h"
 #include "documentos_fixture.h"
+#include "support/letras_acentuadas.h"
 #include "support/named_rows.h"
 
+#include <cctype>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <string>
 
 namespace zk::test {
 namespace {
@@ -86,7 +91,10 @@ const BuscaCase kBuscas[] = {
     {"EverythingNewestChangeFirst", {}, {"126", "125", "124", "123"}},
     {"ANumberFindsThatNumber", {"123"}, {"123"}},
     {"ALeadingZeroStillAsksForTheNumber", {"0123"}, {"123"}},
-    {"ABlankAfterTheDigitsSearchesTheCustomers", {"12 "}, {"126"}},
+    {"BlanksAroundTheDigitsSearchTheNumber", {" 123 "}, {"123"}},
+    {"DigitsAndTextSearchTheCustomers", {"loja 12"}, {"126"}},
+    {"ABlankBetweenDigitsSearchesTheCustomers", {"1 2"}, {}},
+    {"BlanksAroundTheTextGo", {"\t joão  "}, {"125", "124", "123"}},
     {"AccentsAndCaseAreIgnoredOnBothSides", {"joão"}, {"125", "124", "123"}},
     {"AQuoteIsPlainText", {"d'á"}, {"125"}},
     {"AnAmpersandIsPlainText", {"& cia"}, {"126"}},
@@ -100,6 +108,173 @@ const BuscaCase kBuscas[] = {
     {"SearchAndFiltersTogether", {"joao", 2, 2}, {"124"}},
 };
 INSTANTIATE_TEST_SUITE_P(Buscas, BuscaTest, ::testing::ValuesIn(kBuscas), RowName{});
+
+// The names a shop searches, stored and typed with their accents or
+// without, in capitals or not.
+struct NomeCase
+{
+    const char* name;
+    const char* guardado;
+    const char* digitado;
+    bool achado;
+};
+void PrintTo(const NomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class NomeTable : public ListaDocumentosTest, public ::testing::WithParamInterface<NomeCase>
+{
+};
+
+TEST_P(NomeTable, ANameIsFoundHoweverItsAccentsAreTyped)
+{
+    documento(QStringLiteral("venda"), QStringLiteral("1"), QString::fromUtf8(GetParam().guardado));
+    lista->BuscarDocumentos({QString::fromUtf8(GetParam().digitado)});
+    EXPECT_EQ(lista->linhas().size(), GetParam().achado ? 1u : 0u);
+}
+
+const NomeCase kNomes[] = {
+    {"AcuteUTypedWithoutIt", "Araújo Silva", "araujo", true},
+    {"AcuteUTypedStoredWithoutIt", "JULIA ARAUJO", "Júlia", true},
+    {"AcuteUInCapitalsTypedSmall", "LÚCIA FERNANDES", "lúcia fer", true},
+    {"CedillaAndAcuteU", "Açúcar e Cia", "ACUCAR", true},
+    {"GraveA", "JOSÉ ÀVILA", "jose avila", true},
+    {"GraveATyped", "Jose Avila", "josé àvila", true},
+    {"Diaeresis", "HANS MÜLLER", "Müller", true},
+    {"DiaeresisTypedWithoutIt", "HANS MÜLLER", "hans muller", true},
+    {"NTilde", "JUAN NUÑEZ", "nunez", true},
+    {"NTildeTyped", "Juan Nunez", "NUÑEZ", true},
+    {"AnotherVowelIsAnotherLetter", "LÚCIA", "lócia", false},
+    {"GlobsCharactersArePlain", "Loja [A]*", "[a]*", true},
+    {"GlobsCharactersAreNotWildcards", "Loja A", "loja [a]", false},
+    {"PercentStaysAWildcard", "Maria da Silva", "maria%silva", true},
+    {"UnderscoreStaysAWildcard", "Maria", "m_ria", true},
+};
+INSTANTIATE_TEST_SUITE_P(Nomes, NomeTable, ::testing::ValuesIn(kNomes), RowName{});
+
+// Every accented letter, stored in a name and typed in the search: a letter
+// typed finds the names holding any letter the table takes as its plain
+// letter, in either case, the plain letter too, and no other.
+TEST_F(ListaDocumentosTest, EveryAccentedLetterTypedFindsItsPlainLetterInEveryFormStored)
+{
+    std::map<QString, char> planas; // by the number of the name's document
+    const auto guardar = [&](const QString& letra, char plana) {
+        const QString numero = QString::number(planas.size() + 1);
+        documento(QStringLiteral("venda"), numero, QStringLiteral("Cliente K") + letra + QStringLiteral("W"));
+        planas[numero] = static_cast<char>(std::tolower(static_cast<unsigned char>(plana)));
+    };
+    for (const LetraAcentuadaCase& c : kLetrasAcentuadas)
+        guardar(QString::fromUtf8(c.letra), c.plana);
+    for (const char plana : std::string("aeioucnAEIOUCN"))
+        guardar(QString(QLatin1Char(plana)), plana);
+
+    for (const LetraAcentuadaCase& c : kLetrasAcentuadas) {
+        SCOPED_TRACE(c.name);
+        std::set<QString> esperados;
+        for (const auto& [numero, plana] : planas)
+            if (plana == std::tolower(static_cast<unsigned char>(c.plana)))
+                esperados.insert(numero);
+        lista->BuscarDocumentos({QStringLiteral("k") + QString::fromUtf8(c.letra) + QStringLiteral("w")});
+        const std::vector<QString> achados = numeros();
+        EXPECT_EQ(std::set<QString>(achados.begin(), achados.end()), esperados);
+        EXPECT_EQ(achados.size(), esperados.size());
+    }
+}
+
+// A number typed with its leading zeros, blanks around or a sign finds the
+// document numbered as typed and the one numbered plainly.
+struct NumeroCase
+{
+    const char* name;
+    QString busca;
+    std::vector<QString> numeros; // in list order
+};
+void PrintTo(const NumeroCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+class NumeroTable : public ListaDocumentosTest, public ::testing::WithParamInterface<NumeroCase>
+{
+};
+
+TEST_P(NumeroTable, ANumberFindsTheDocumentsNumberedAsTypedAndPlainly)
+{
+    documento(QStringLiteral("venda"), QStringLiteral("42"), QStringLiteral("Ana"), 1, "2024-05-10 10:00:00");
+    documento(QStringLiteral("venda"), QStringLiteral("0042"), QStringLiteral("Bia"), 1,
+              "2024-05-10 11:00:00");
+    documento(QStringLiteral("venda"), QStringLiteral("420"), QStringLiteral("Caio"), 1,
+              "2024-05-10 12:00:00");
+    documento(QStringLiteral("venda"), QStringLiteral("+42"), QStringLiteral("Davi"), 1,
+              "2024-05-10 13:00:00");
+    documento(QStringLiteral("venda"), QStringLiteral("7"), QStringLiteral("Loja 42 Ltda"), 1,
+              "2024-05-10 14:00:00");
+    lista->BuscarDocumentos({GetParam().busca});
+    EXPECT_EQ(numeros(), GetParam().numeros);
+}
+
+const NumeroCase kNumeros[] = {
+    {"Plain", {"42"}, {"42"}},
+    {"WithLeadingZeros", {"0042"}, {"0042", "42"}},
+    {"WithOtherLeadingZeros", {"042"}, {"42"}},
+    {"ABlankBefore", {" 42"}, {"42"}},
+    {"BlanksAroundAndZeros", {"\t0042 "}, {"0042", "42"}},
+    {"WithASign", {"+42"}, {"+42", "42"}},
+    {"WithText", {"42 ltda"}, {"7"}},
+    {"ABlankInside", {"4 2"}, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Numeros, NumeroTable, ::testing::ValuesIn(kNumeros), RowName{});
+
+// The documents numbered as typed and plainly come in the list's order, a
+// page at a time, each once.
+TEST_F(ListaDocumentosTest, ANumberWithZerosPagesThroughBothWaysOfWritingItInTheListsOrder)
+{
+    std::vector<QString> esperados;
+    for (int i = 0; i < 70; ++i) {
+        const QString numero = i % 3 == 0 ? QStringLiteral("0042") : QStringLiteral("42");
+        documento(QStringLiteral("venda"), numero, QStringLiteral("Ana"), 1,
+                  QStringLiteral("2024-05-10 10:%1:00").arg(i / 2, 2, 10, QLatin1Char('0')));
+        esperados.insert(esperados.begin(), numero);
+    }
+    documento(QStringLiteral("venda"), QStringLiteral("43"), QStringLiteral("Ana"));
+    lista->BuscarDocumentos({QStringLiteral("0042")});
+    EXPECT_EQ(lista->linhas().size(), 50u);
+    while (lista->temMais())
+        lista->CarregarPaginaDocumentos();
+    EXPECT_EQ(numeros(), esperados);
+    std::set<qint64> chaves;
+    for (const auto& d : lista->linhas())
+        chaves.insert(d.idpk);
+    EXPECT_EQ(chaves.size(), 70u);
+}
+
+// The longest text taken reaches SQLite whatever its letters; a longer one
+// is refused with a plain message and the list stays as it was.
+TEST_F(ListaDocumentosTest, TheLongestTextIsSearchedAndALongerOneRefusedLeavingTheList)
+{
+    documento(QStringLiteral("venda"), QStringLiteral("1"), QStringLiteral("Ana"));
+    documento(QStringLiteral("venda"), QStringLiteral("2"), QStringLiteral("Bruno"));
+    for (const QChar letra : {QChar(u'a'), QChar(u'ã'), QChar(u'Ü'), QChar(u'*'), QChar(u'€')}) {
+        SCOPED_TRACE(QString(letra).toStdString());
+        EXPECT_NO_THROW(lista->BuscarDocumentos({QStringLiteral(" ") + QString(kMaximoTextoBusca, letra)}));
+        EXPECT_TRUE(lista->linhas().empty());
+    }
+    lista->BuscarDocumentos({QStringLiteral("ana")});
+    for (const QString& longo :
+         {QString(kMaximoTextoBusca + 1, QLatin1Char('a')), QString(32767, QChar(u'ü'))}) {
+        try {
+            lista->BuscarDocumentos({longo});
+            ADD_FAILURE() << "a text of " << longo.size() << " characters was not refused";
+        } catch (const TextoBuscaLongo& e) {
+            EXPECT_STREQ(e.what(), "O texto da busca é longo demais: use até 1.000 caracteres.");
+        }
+        EXPECT_EQ(numeros(), std::vector<QString>{QStringLiteral("1")});
+        EXPECT_FALSE(lista->carregando());
+    }
+    // The list searches as it did.
+    documento(QStringLiteral("venda"), QStringLiteral("3"), QStringLiteral("Ana Maria"));
+    lista->RecarregarDocumentos();
+    EXPECT_EQ(numeros(), (std::vector<QString>{QStringLiteral("3"), QStringLiteral("1")}));
+}
 
 TEST(ConsultaDocumentosTest, TheStatementTextHoldsNoTypedText)
 {

@@ -1,5 +1,6 @@
 // The search box's lookup against a real catalogue: prefixes, in-house
 // barcodes, codes, SKUs and names, with typed text that must stay text.
+#include "core/base/text.h"
 #include "labels/buscalistaetiquetas.h"
 #include "labels_fixture.h"
 #include "support/named_rows.h"
@@ -44,14 +45,19 @@ const LookupCase kCases[] = {
     {"PercentIsAWildcard", "%", 1, "%", {"1/", "1/45", "2/", "2/46", "3/", "5/", "6/"}},
     {"UnderscoreIsAWildcard", "_", 1, "_", {"1/", "1/45", "2/", "2/46", "3/", "5/", "6/"}},
     {"EmptyAfterThePrefixRunsNothing", "5*", 5, "", {}},
-    {"BlankRunsNothing", "   ", 1, "   ", {}},
+    {"BlankRunsNothing", "   ", 1, "", {}},
+    {"BlanksAroundANameGo", "2*  aromática\t", 2, "aromática", {"5/"}},
+    {"BlanksAroundACodeGo", " 7891000315507 ", 1, "7891000315507", {"1/"}},
+    {"BlanksAroundAnInHouseBarcodeGo", "2* 2880000000457 ", 2, "000000045", {"1/45"}},
+    {"AnAccentedNameTypedWithoutItsAccent", "agua", 1, "agua", {"2/", "2/46"}},
+    {"APackagesNameTypedInCapitalsWithAccents", "ÁGUA D'ÁGUA FD", 1, "ÁGUA D'ÁGUA FD", {"2/46"}},
     {"InactiveProductIsNotFound", "555", 1, "555", {}},
     {"AnotherCompanysProductIsNotFound", "sabonete outro", 1, "sabonete outro", {}},
     {"EmojiFindsNothing", QStringLiteral("\U0001F600"), 1, QStringLiteral("\U0001F600"), {}},
-    {"TenThousandCharactersFindNothing",
-     QString(10000, QLatin1Char('z')),
+    {"TheLongestTextFindsNothing",
+     QString(kMaximoTextoBusca, QChar(u'ã')),
      1,
-     QString(10000, QLatin1Char('z')),
+     QString(kMaximoTextoBusca, QChar(u'ã')),
      {}},
 };
 
@@ -77,7 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Lookup, LookupTable, ::testing::ValuesIn(kCases), RowNa
 
 TEST(LookupText, NamePatternDropsAccentsAndLowersCase)
 {
-    EXPECT_EQ(labels::interpretarTextoBusca(QStringLiteral("2*PÃO Doce")).padrao, QStringLiteral("pao doce"));
+    EXPECT_EQ(labels::interpretarTextoBusca(QStringLiteral("2* PÃO Doce ")).padrao,
+              QStringLiteral("pao doce"));
+}
+
+TEST(LookupText, ATextLongerThanTheSearchTakesIsRefused)
+{
+    EXPECT_THROW(labels::interpretarTextoBusca(QStringLiteral("2*") + QString(32767, QChar(u'ü'))),
+                 TextoBuscaLongo);
+    EXPECT_NO_THROW(
+        labels::interpretarTextoBusca(QStringLiteral("2* ") + QString(kMaximoTextoBusca, QChar(u'ü'))));
 }
 
 } // namespace

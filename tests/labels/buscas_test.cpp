@@ -1,5 +1,6 @@
 // The product and purchase searches' listings, the adding of a purchase's
 // items and the model list of the model choice, on a real database.
+#include "core/base/text.h"
 #include "core/store/memtable.h"
 #include "core/store/query.h"
 #include "labels/comprasbusca.h"
@@ -71,8 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProdutoCase{"PackageIdsAreNotSearched", "45", {}},
         ProdutoCase{
             "NameFindsProductAndPackagesActiveOnly", "SABONETE", {"1:0:5.00", "1:45:33.00", "1:47:120.00"}},
-        ProdutoCase{"AccentFreeTextFindsTheProductButNotItsAccentedPackage", "pao", {"7:0:0.80"}},
-        ProdutoCase{"AccentedTextFindsTheProductButNotItsAccentedPackage", "francês", {"7:0:0.80"}},
+        ProdutoCase{"AccentFreeTextFindsTheProductAndItsPackage", "pao", {"7:0:0.80", "7:48:8.00"}},
+        ProdutoCase{"AccentedTextFindsTheProductAndItsPackage", "francês", {"7:0:0.80", "7:48:8.00"}},
+        ProdutoCase{"ThePackagesOwnNameTypedWithAccentsItHasNot", "pão francês sacó", {"7:48:8.00"}},
+        ProdutoCase{"BlanksAroundANameGo", "  pao francês ", {"7:0:0.80", "7:48:8.00"}},
+        ProdutoCase{"BlanksAroundACodeGo", " 123\t", {"1:0:5.00", "1:45:33.00", "1:47:120.00"}},
         ProdutoCase{"ApostropheIsText", "d'agua", {"2:0:2.50", "2:46:2.50"}},
         ProdutoCase{"SqlTextIsOnlyText", "'; drop table produto; --", {}},
         ProdutoCase{"EmptyTextListsEveryActiveRow",
@@ -81,6 +85,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "2:46:2.50", "1:47:120.00", "7:48:8.00"}},
         ProdutoCase{"EmojiAndNothingFound", "😀 sabão", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The names a shop searches, each letter stored and typed with its accent
+// or without.
+TEST_F(BuscasTest, ANameIsFoundHoweverItsAccentsAreTypedInTheProductAndThePackage)
+{
+    exec("insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao, pro_codigo_interno, "
+         "pro_preco_venda, "
+         "pro_inativo) values (20, 10, 'AÇÚCAR CRISTAL', 200, 1, 1), (21, 10, 'Salsicha Müller', 210, 1, 1), "
+         "(22, 10, 'Pimenta Jalapeño', 220, 1, 1)");
+    exec("insert into produto_pacote_barra (pcb_idpk, pcb_empresa_idpk, pcb_produto_idpk, "
+         "pcb_produto_unidade_idpk, pcb_multiplicador, pcb_descricao, pcb_tipo_preco, pcb_valor) values "
+         "(49, 10, 20, 1, 1, 'Saco 5 kg', 1, 0), (50, 10, 21, 1, 1, 'Embalagem Econômica', 1, 0)");
+    const struct
+    {
+        const char* name;
+        const char* digitado;
+        QStringList linhas;
+    } casos[] = {
+        {"AcuteUAndCedillaTyped", "açúcar", {"20:0:1.00", "20:49:1.00"}},
+        {"TypedWithoutAccentsToThePackage", "acucar cristal saco", {"20:49:1.00"}},
+        {"DiaeresisTypedWithoutIt", "MULLER", {"21:0:1.00", "21:50:1.00"}},
+        {"DiaeresisTyped", "müller", {"21:0:1.00", "21:50:1.00"}},
+        {"ThePackagesAccentTypedWithoutIt", "economica", {"21:50:1.00"}},
+        {"NTildeTypedWithoutIt", "jalapeno", {"22:0:1.00"}},
+        {"NTildeTypedInCapitals", "JALAPEÑO", {"22:0:1.00"}},
+    };
+    for (const auto& c : casos) {
+        QStringList linhas = produtos(QString::fromUtf8(c.digitado));
+        linhas.sort();
+        EXPECT_EQ(linhas, c.linhas) << c.name;
+    }
+}
+
+TEST_F(BuscasTest, TheLongestTextIsSearchedAndALongerOneRefused)
+{
+    for (const QChar letra : {QChar(u'a'), QChar(u'ã'), QChar(u'[')})
+        EXPECT_EQ(produtos(QString(kMaximoTextoBusca, letra)), QStringList()) << QString(letra).toStdString();
+    MemTable t;
+    labels::criarTabelaProdutosBusca(t);
+    labels::ListarProdutosBusca(*db, kEmpresa, QStringLiteral("123"), t);
+    EXPECT_THROW(labels::ListarProdutosBusca(*db, kEmpresa, QString(32767, QChar(u'ü')), t), TextoBuscaLongo);
+    EXPECT_EQ(t.recordCount(), 3);
+}
 
 TEST_F(BuscasTest, AFailingSearchKeepsThePreviousRows)
 {
@@ -133,16 +180,26 @@ TEST_P(CompraBuscaTable, ListsTheOpenCompanysReleasedInvoicesOfThePeriodByKey)
     EXPECT_EQ(compras(QString::fromUtf8(GetParam().texto)), GetParam().idpks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, CompraBuscaTable,
-                         ::testing::Values(CompraCase{"BlankTextListsThePeriod", "  ", {"1", "2", "6"}},
-                                           CompraCase{"ANumberIsTriedAsTheInvoiceNumberFirst", "1001", {"1"}},
-                                           CompraCase{"TextSearchesTheSupplierName", "ltda", {"2"}},
-                                           CompraCase{
-                                               "ANumberNoInvoiceHasIsSearchedInTheSupplierName", "0", {"2"}},
-                                           CompraCase{"SupplierTypedWithoutAccents", "sao joao", {"1"}},
-                                           CompraCase{"SupplierInCapitals", "ATACADO", {"2"}},
-                                           CompraCase{"SqlTextIsOnlyText", "' or 1=1 --", {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Filters, CompraBuscaTable,
+    ::testing::Values(CompraCase{"BlankTextListsThePeriod", "  ", {"1", "2", "6"}},
+                      CompraCase{"ANumberIsTriedAsTheInvoiceNumberFirst", "1001", {"1"}},
+                      CompraCase{"TextSearchesTheSupplierName", "ltda", {"2"}},
+                      CompraCase{"ANumberNoInvoiceHasIsSearchedInTheSupplierName", "0", {"2"}},
+                      CompraCase{"SupplierTypedWithoutAccents", "sao joao", {"1"}},
+                      CompraCase{"SupplierTypedWithAccentsInCapitals", "SÃO JOÃO", {"1"}},
+                      CompraCase{"SupplierTypedWithAccentsItHasNot", "hôrário", {"6"}},
+                      CompraCase{"BlanksAroundANumberGo", " 1001 ", {"1"}},
+                      CompraCase{"BlanksAroundTheTextGo", "  são  ", {"1"}},
+                      CompraCase{"SupplierInCapitals", "ATACADO", {"2"}},
+                      CompraCase{"SqlTextIsOnlyText", "' or 1=1 --", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComprasTest, TheLongestTextIsSearchedAndALongerOneRefused)
+{
+    EXPECT_TRUE(compras(QString(kMaximoTextoBusca, QChar(u'ã'))).isEmpty());
+    EXPECT_THROW(compras(QString(32767, QChar(u'ü'))), TextoBuscaLongo);
+}
 
 TEST_F(ComprasTest, DatesInTheWrongOrderListNothing)
 {

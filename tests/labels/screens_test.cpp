@@ -74,6 +74,19 @@ TEST_F(LabelScreensTest, TheSearchBoxAddsOneMatchWithItsQuantityAndOpensTheSearc
     EXPECT_EQ(tela.edtBuscarProduto()->text(), QStringLiteral("2*sabonete"));
 }
 
+TEST_F(LabelScreensTest, ASearchTextTooLongIsRefusedWithAPlainMessage)
+{
+    TFrmInsercaoItensImpressao tela(ctx);
+    tela.SetParams(params({}));
+    screens.clear();
+    tela.edtBuscarProduto()->setText(QString(32767, QChar(u'ü')));
+    QTest::keyClick(tela.edtBuscarProduto(), Qt::Key_Return);
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_EQ(toasts()[0], QStringLiteral("O texto da busca é longo demais: use até 1.000 caracteres."));
+    EXPECT_TRUE(tela.edtBuscarProduto()->isEnabled());
+    EXPECT_EQ(tela.dbGridProdutos()->rowCount(), 0);
+}
+
 TEST_F(LabelScreensTest, AProductChosenOnTheSearchComesBackWithTheTypedQuantity)
 {
     TFrmInsercaoItensImpressao tela(ctx);

@@ -2,7 +2,9 @@
 
 #include <QLocale>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 namespace zk {
@@ -37,22 +39,31 @@ QString PreencherTexto(const QString& text, int length, const QString& side, con
     return out;
 }
 
+namespace {
+
+// The one accent table of the searches, for the typed text and the stored
+// text alike: a letter only one side mapped could never be found.
+struct LetraAcentuada
+{
+    char16_t from;
+    char16_t to;
+};
+constexpr LetraAcentuada kLetrasAcentuadas[] = {
+    {u'á', u'a'}, {u'à', u'a'}, {u'â', u'a'}, {u'ã', u'a'}, {u'ä', u'a'}, {u'é', u'e'}, {u'è', u'e'},
+    {u'ê', u'e'}, {u'ë', u'e'}, {u'í', u'i'}, {u'ì', u'i'}, {u'î', u'i'}, {u'ï', u'i'}, {u'ó', u'o'},
+    {u'ò', u'o'}, {u'ô', u'o'}, {u'õ', u'o'}, {u'ö', u'o'}, {u'ú', u'u'}, {u'ù', u'u'}, {u'û', u'u'},
+    {u'ü', u'u'}, {u'ç', u'c'}, {u'ñ', u'n'}, {u'Á', u'A'}, {u'À', u'A'}, {u'Â', u'A'}, {u'Ã', u'A'},
+    {u'Ä', u'A'}, {u'É', u'E'}, {u'È', u'E'}, {u'Ê', u'E'}, {u'Ë', u'E'}, {u'Í', u'I'}, {u'Ì', u'I'},
+    {u'Î', u'I'}, {u'Ï', u'I'}, {u'Ó', u'O'}, {u'Ò', u'O'}, {u'Ô', u'O'}, {u'Õ', u'O'}, {u'Ö', u'O'},
+    {u'Ú', u'U'}, {u'Ù', u'U'}, {u'Û', u'U'}, {u'Ü', u'U'}, {u'Ç', u'C'}, {u'Ñ', u'N'},
+};
+
+} // namespace
+
 QString RemoverAcentos(const QString& text)
 {
-    static const struct
-    {
-        char16_t from;
-        char16_t to;
-    } table[] = {
-        {u'á', u'a'}, {u'à', u'a'}, {u'â', u'a'}, {u'ã', u'a'}, {u'ä', u'a'}, {u'é', u'e'}, {u'è', u'e'},
-        {u'ê', u'e'}, {u'ë', u'e'}, {u'í', u'i'}, {u'ì', u'i'}, {u'î', u'i'}, {u'ï', u'i'}, {u'ó', u'o'},
-        {u'ò', u'o'}, {u'ô', u'o'}, {u'õ', u'o'}, {u'ö', u'o'}, {u'ç', u'c'}, {u'Á', u'A'}, {u'À', u'A'},
-        {u'Â', u'A'}, {u'Ã', u'A'}, {u'Ä', u'A'}, {u'É', u'E'}, {u'È', u'E'}, {u'Ê', u'E'}, {u'Ë', u'E'},
-        {u'Í', u'I'}, {u'Ì', u'I'}, {u'Î', u'I'}, {u'Ï', u'I'}, {u'Ó', u'O'}, {u'Ò', u'O'}, {u'Ô', u'O'},
-        {u'Õ', u'O'}, {u'Ö', u'O'}, {u'Ç', u'C'},
-    };
     QString out = text;
-    for (const auto& e : table)
+    for (const LetraAcentuada& e : kLetrasAcentuadas)
         out.replace(QChar(e.from), QChar(e.to));
     return out;
 }
@@ -88,27 +99,50 @@ QString NomeArquivoDaUrl(const QString& urlOrPath)
     return cut < 0 ? urlOrPath : urlOrPath.mid(cut + 1);
 }
 
-QString ExpressaoSemAcento(const QString& expr, const QString& alias)
+TextoBuscaLongo::TextoBuscaLongo()
+    : std::runtime_error(QStringLiteral("O texto da busca é longo demais: use até %1 caracteres.")
+                             .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(kMaximoTextoBusca))
+                             .toStdString())
+{}
+
+QString TextoDaBusca(const QString& digitado)
 {
-    if (expr.isEmpty())
-        return {};
-    static const char16_t pairs[][2] = {
-        {u'Á', u'A'}, {u'Â', u'A'}, {u'Ã', u'A'}, {u'É', u'E'}, {u'Ê', u'E'}, {u'Í', u'I'},
-        {u'Ó', u'O'}, {u'Ô', u'O'}, {u'Õ', u'O'}, {u'Ú', u'U'}, {u'Ç', u'C'}, {u'á', u'a'},
-        {u'â', u'a'}, {u'ã', u'a'}, {u'é', u'e'}, {u'ê', u'e'}, {u'í', u'i'}, {u'ó', u'o'},
-        {u'ô', u'o'}, {u'õ', u'o'}, {u'ú', u'u'}, {u'ç', u'c'},
-    };
-    QString text = QStringLiteral(" ");
-    for (std::size_t i = 0; i < std::size(pairs); ++i)
-        text += QStringLiteral("REPLACE(");
-    text += expr;
-    for (const auto& p : pairs) {
-        text +=
-            QStringLiteral(", '") + QChar(p[0]) + QStringLiteral("', '") + QChar(p[1]) + QStringLiteral("')");
+    QString texto = digitado.trimmed();
+    if (texto.size() > kMaximoTextoBusca)
+        throw TextoBuscaLongo();
+    return texto;
+}
+
+QString PadraoDaBusca(const QString& texto)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toLower(RemoverAcentos(texto));
+}
+
+QString PadraoGlobSemAcento(const QString& texto)
+{
+    // Each plain letter of the table with the accented letters that become
+    // it, small and capital: lower() leaves those as stored.
+    static const std::map<char16_t, QString> variantes = [] {
+        std::map<char16_t, QString> m;
+        for (const LetraAcentuada& e : kLetrasAcentuadas)
+            m[QChar(e.to).toLower().unicode()] += QChar(e.from);
+        return m;
+    }();
+    QString padrao = QStringLiteral("*");
+    for (const QChar c : PadraoDaBusca(texto)) {
+        if (c == QLatin1Char('%')) {
+            padrao += QLatin1Char('*');
+        } else if (c == QLatin1Char('_')) {
+            padrao += QLatin1Char('?');
+        } else if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[')) {
+            padrao += QLatin1Char('[') + c + QLatin1Char(']');
+        } else if (const auto v = variantes.find(c.unicode()); v != variantes.end()) {
+            padrao += QLatin1Char('[') + c + v->second + QLatin1Char(']');
+        } else {
+            padrao += c;
+        }
     }
-    if (!alias.isEmpty())
-        return QStringLiteral("(") + text + QStringLiteral(") as ") + alias;
-    return text;
+    return padrao + QLatin1Char('*');
 }
 
 QString FormatarCpfCnpj(const QString& text)

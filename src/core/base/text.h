@@ -3,6 +3,7 @@
 // clients: digits only, padding, accent removal, integer checks, document
 // numbers, typed money values, the EAN-13 check digit and SQL text pieces.
 #include <QString>
+#include <stdexcept>
 
 namespace zk {
 
@@ -15,8 +16,8 @@ QString SomenteNumeros(const QString& text);
 // length. A fill of several characters is added whole at each step.
 QString PreencherTexto(const QString& text, int length, const QString& side, const QString& fill);
 
-// Replaces á à â ã ä é è ê ë í ì î ï ó ò ô õ ö ç and their capitals by the
-// plain letter. Accented u and ñ stay as they are.
+// Replaces á à â ã ä é è ê ë í ì î ï ó ò ô õ ö ú ù û ü ç ñ and their
+// capitals by the plain letter: the table PadraoGlobSemAcento uses too.
 QString RemoverAcentos(const QString& text);
 
 // The integer in decimal (the fallback is never needed for an integer).
@@ -29,10 +30,34 @@ bool EhInteiro(const QString& text);
 // The result is not a safe file name: pass it through Paths::safeChildPath.
 QString NomeArquivoDaUrl(const QString& urlOrPath);
 
-// An SQL expression that removes the common Portuguese accents from the text
-// column expr (22 nested REPLACE calls). expr and alias are SQL and must be
-// constants of the caller, never typed text. Empty expr gives empty text.
-QString ExpressaoSemAcento(const QString& expr, const QString& alias = QString());
+// The longest text a search takes, far above any name the shop stores and,
+// as a pattern of PadraoGlobSemAcento (at most 23 bytes a character), below
+// what SQLite takes as a LIKE or GLOB pattern (50,000 bytes).
+inline constexpr qsizetype kMaximoTextoBusca = 1000;
+
+// A search text refused for its length; what() is the message for the user.
+class TextoBuscaLongo : public std::runtime_error
+{
+public:
+    TextoBuscaLongo();
+};
+
+// The typed text of a search without the blanks around it. Throws
+// TextoBuscaLongo when longer than kMaximoTextoBusca.
+QString TextoDaBusca(const QString& digitado);
+
+// texto without accents (RemoverAcentos), in lower case.
+QString PadraoDaBusca(const QString& texto);
+
+// The GLOB pattern that finds texto, accents and case ignored, inside a
+// text column compared as lower(column): texto goes through PadraoDaBusca,
+// and each plain letter of the accent table stands for itself and every
+// accented letter the table turns into it, small and capital (SQLite's
+// lower() changes only A to Z). "%" and "_" keep the meaning they have in
+// LIKE (any run, any one character); "*", "?" and "[" are plain characters.
+// The stored side needs no SQL of its own: nested REPLACE calls for every
+// letter of the table are deeper than SQLite's parser takes.
+QString PadraoGlobSemAcento(const QString& texto);
 
 // 11 digits as 000.000.000-00, 14 digits as 00.000.000/0000-00; anything else
 // (and a blank text) gives the empty text.

@@ -11,18 +11,7 @@
 
 namespace zk {
 
-// ExpressaoSemAcento's text for doc_cliente, in lower case, written out once
-// and for good: a file keeps each index as it was made, so the search must
-// go on naming this very expression even if the helper changes one day.
-const char* const kClienteFilaSemAcento =
-    "lower("
-    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
-    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
-    "doc_cliente"
-    ", 'Á', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I')"
-    ", 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'á', 'a')"
-    ", 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o')"
-    ", 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'))";
+const char* const kClienteFilaMinusculo = "lower(doc_cliente)";
 
 namespace {
 
@@ -615,7 +604,7 @@ const std::vector<IndexSchema> kIndices = {
     {"fila_impressao_empresa_alteracao", "fila_impressao", {"empresa_idpk", "doc_ultima_alteracao", "idpk"}},
     {"fila_impressao_empresa_cliente",
      "fila_impressao",
-     {"empresa_idpk", "doc_ultima_alteracao", "idpk", kClienteFilaSemAcento}},
+     {"empresa_idpk", "doc_ultima_alteracao", "idpk", kClienteFilaMinusculo}},
     {"fila_impressao_empresa_numero",
      "fila_impressao",
      {"empresa_idpk", "doc_numero", "doc_ultima_alteracao", "idpk"}},
@@ -624,6 +613,23 @@ const std::vector<IndexSchema> kIndices = {
     // origin, key and company, newest key first (the key ends every index).
     {"fila_impressao_documento", "fila_impressao", {"doc_origem", "doc_origem_id", "empresa_idpk"}},
 };
+
+// The customer text of the search's index as earlier releases made it,
+// without some of the accents and in lower case. No statement names it any
+// more, and every change of the queue would still keep it up to date: the
+// next open drops it, found by its definition, whatever its name.
+const IndexSchema kIndiceClienteAntigo = {
+    "fila_impressao_empresa_cliente",
+    "fila_impressao",
+    {"empresa_idpk", "doc_ultima_alteracao", "idpk",
+     "lower("
+     "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+     "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+     "doc_cliente"
+     ", 'Á', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I')"
+     ", 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'á', 'a')"
+     ", 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o')"
+     ", 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'))"}};
 
 // An entry of an index that is an expression of the table's columns, not a
 // column: SQLite knows it only by its text.
@@ -743,6 +749,26 @@ bool cabe(Database& db, const IndexSchema& indice)
     return true;
 }
 
+// Drops the indexes made as an earlier release's program made one it no
+// longer uses, found by their definition: another object under the name,
+// or the same entries over part of the rows, is not the program's.
+void removerIndicesAntigos(Database& db)
+{
+    const QString definicao = definicaoDoIndice(kIndiceClienteAntigo);
+    QStringList antigos;
+    {
+        Statement st(db, QStringLiteral("select name, sql from main.sqlite_master where type = 'index' and "
+                                        "sql is not null"));
+        while (st.step())
+            if (st.columnText(1).endsWith(definicao))
+                antigos << st.columnText(0);
+    }
+    for (const QString& nome : antigos) {
+        Statement st(db, QStringLiteral("DROP INDEX main.%1").arg(quoteIdentifier(nome)));
+        st.execute();
+    }
+}
+
 // The program's name for its index or, when an object an older release's
 // update script left holds that name, the first of name_2, name_3... that
 // is free: what holds the name is not the program's to drop.
@@ -809,6 +835,7 @@ QStringList CriarTabelasFaltantes(Database& db)
         st.execute();
         created << name;
     }
+    removerIndicesAntigos(db);
     const QStringList faltantes = indicesFaltantes(db);
     for (const IndexSchema& indice : kIndices) {
         const QString nome = QString::fromLatin1(indice.name);

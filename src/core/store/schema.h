@@ -12,7 +12,8 @@
 // It is made only where the table has those columns. A missing one is made
 // under the program's name or, when an update script's object holds that
 // name, under the first free name_2, name_3...; the object holding it is
-// left alone.
+// left alone. An index an earlier release's program made and the program
+// no longer uses is dropped, found by its definition as written then.
 #include "core/store/database.h"
 
 #include <vector>
@@ -25,11 +26,12 @@ struct TableSchema
     const char* createSql;
 };
 
-// The print queue's customer text as the documents search compares it:
-// doc_cliente without the accented letters of Portuguese, in lower case. An
-// index holds it, so a statement that names it exactly so (SQLite matches
-// the expression, not its value) reads it from the index instead of the row.
-extern const char* const kClienteFilaSemAcento;
+// The print queue's customer text as the documents search compares it
+// (with a pattern of PadraoGlobSemAcento): doc_cliente with A to Z in lower
+// case. An index holds it, so a statement that names it exactly so (SQLite
+// matches the expression, not its value) reads it from the index instead of
+// the row.
+extern const char* const kClienteFilaMinusculo;
 
 // The tables in creation order, config first and versao_app last.
 const std::vector<TableSchema>& tabelasDoBanco();
@@ -38,7 +40,8 @@ const std::vector<TableSchema>& tabelasDoBanco();
 QStringList nomesDoBanco();
 
 // Creates the tables the database lacks (names compared ignoring case, as
-// SQLite does), then the indexes it lacks, and returns the tables' names. A
+// SQLite does), drops the indexes of earlier releases the program no longer
+// uses, then creates the indexes it lacks, and returns the tables' names. A
 // failing CREATE propagates and what comes after it is not created.
 QStringList CriarTabelasFaltantes(Database& db);
 // The indexes the database lacks whose table exists with every column they

@@ -1,4 +1,5 @@
 #include "core/base/text.h"
+#include "support/letras_acentuadas.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -55,13 +56,81 @@ TEST(TextTest, PreencherTexto)
             << c.text << " " << c.side << " " << c.fill;
 }
 
-TEST(TextTest, AccentsAndDigits)
+TEST(TextTest, EveryAccentedLetterOfTheSearchesIsTakenAsItsPlainLetterTypedInEitherCase)
 {
-    EXPECT_EQ(zk::RemoverAcentos(u("Ação")), "Acao");
-    EXPECT_EQ(zk::RemoverAcentos(u("útil")), u("útil"));
-    EXPECT_EQ(zk::RemoverAcentos(u("ÑÇ")), u("ÑC"));
-    EXPECT_EQ(zk::RemoverAcentos(u("áàâãä éèêë íìîï óòôõö ç ÁÀÂÃÄ ÉÈÊË ÍÌÎÏ ÓÒÔÕÖ Ç")),
-              "aaaaa eeee iiii ooooo c AAAAA EEEE IIII OOOOO C");
+    for (const zk::test::LetraAcentuadaCase& c : zk::test::kLetrasAcentuadas) {
+        SCOPED_TRACE(c.name);
+        const QString letra = u(c.letra);
+        const QString plana(QLatin1Char(c.plana));
+        EXPECT_EQ(zk::RemoverAcentos(QStringLiteral("x") + letra + QStringLiteral("y")),
+                  QStringLiteral("x") + plana + QStringLiteral("y"));
+        // Typed accented or plain, small or capital, a letter asks for the
+        // same stored letters, itself among them as stored.
+        const QString padrao = zk::PadraoGlobSemAcento(letra);
+        for (const QString& digitada :
+             {plana, plana.toUpper(), plana.toLower(), letra.toUpper(), letra.toLower()})
+            EXPECT_EQ(zk::PadraoGlobSemAcento(digitada), padrao) << digitada.toStdString();
+        EXPECT_TRUE(padrao.contains(letra.toUpper())) << padrao.toStdString();
+        EXPECT_TRUE(padrao.contains(letra.toLower())) << padrao.toStdString();
+    }
+    EXPECT_EQ(zk::RemoverAcentos(u("Ação Araújo Müller Nuñez")), "Acao Araujo Muller Nunez");
+    // Letters the table does not hold stay as they are.
+    EXPECT_EQ(zk::RemoverAcentos(u("ýøß")), u("ýøß"));
+}
+
+TEST(TextTest, PadraoGlobSemAcento)
+{
+    const struct
+    {
+        const char* name;
+        const char* digitado;
+        const char* padrao;
+    } cases[] = {
+        {"PlainLettersInLowerCase", "XyZ 12", "*xyz 12*"},
+        {"PercentIsAnyRunAsInLike", "x%z", "*x*z*"},
+        {"UnderscoreIsAnyOneCharacterAsInLike", "x_z", "*x?z*"},
+        {"GlobsOwnCharactersArePlain", "x*?[z]", "*x[*][?][[]z]*"},
+        {"ALetterOfTheTableStandsForItsAccentedLetters", "n", "*[nñÑ]*"},
+        {"Empty", "", "**"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zk::PadraoGlobSemAcento(u(c.digitado)), u(c.padrao)) << c.name;
+}
+
+TEST(TextTest, TextoDaBusca)
+{
+    const struct
+    {
+        const char* name;
+        QString digitado;
+        QString texto; // null when refused
+    } cases[] = {
+        {"BlanksAroundGo", u(" \tjoão d'Ávila \n"), u("joão d'Ávila")},
+        {"BlanksInsideStay", u("12 3"), u("12 3")},
+        {"OnlyBlanks", u("   "), u("")},
+        {"TheLongestTaken", QString(1000, QChar(u'ü')), QString(1000, QChar(u'ü'))},
+        {"TheLongestTakenWithBlanksAround", u(" ") + QString(1000, QLatin1Char('x')) + u(" "),
+         QString(1000, QLatin1Char('x'))},
+        {"OneMore", QString(1001, QLatin1Char('x')), QString()},
+        {"AsLongAsTheSearchBoxTakes", QString(32767, QChar(u'ü')), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.texto.isNull()) {
+            try {
+                zk::TextoDaBusca(c.digitado);
+                ADD_FAILURE() << "not refused";
+            } catch (const zk::TextoBuscaLongo& e) {
+                EXPECT_STREQ(e.what(), "O texto da busca é longo demais: use até 1.000 caracteres.");
+            }
+        } else {
+            EXPECT_EQ(zk::TextoDaBusca(c.digitado), c.texto);
+        }
+    }
+}
+
+TEST(TextTest, Digits)
+{
     EXPECT_EQ(zk::SomenteNumeros("12.345.678/0001-95"), "12345678000195");
     EXPECT_EQ(zk::SomenteNumeros(" "), "");
     EXPECT_EQ(zk::SomenteNumeros(u("a١2")), "2"); // only ASCII digits
@@ -137,16 +206,8 @@ TEST(TextTest, TextoParaValor)
         EXPECT_DOUBLE_EQ(zk::TextoParaValor(c.in), c.out) << c.in;
 }
 
-TEST(TextTest, ExpressaoSemAcentoAndSqlLiteral)
+TEST(TextTest, SqlLiteralAndEven)
 {
-    const QString e = zk::ExpressaoSemAcento("pro.pro_descricao");
-    EXPECT_TRUE(e.startsWith(" REPLACE(REPLACE("));
-    EXPECT_EQ(e.count("REPLACE("), 22);
-    EXPECT_TRUE(e.contains(u("REPLACE(pro.pro_descricao, 'Á', 'A'), 'Â', 'A')")));
-    EXPECT_TRUE(e.endsWith(u(", 'ú', 'u'), 'ç', 'c')")));
-    EXPECT_EQ(zk::ExpressaoSemAcento("x", "y"), "(" + zk::ExpressaoSemAcento("x") + ") as y");
-    EXPECT_EQ(zk::ExpressaoSemAcento(""), "");
-
     EXPECT_EQ(zk::TextoSql("O'Brien"), "'O''Brien'");
     EXPECT_EQ(zk::TextoSql(""), "''");
     const std::pair<qint64, bool> evens[] = {{0, true}, {-3, false}, {-4, true}, {7, false}, {10, true}};

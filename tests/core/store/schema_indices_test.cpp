@@ -226,7 +226,7 @@ TEST_P(IndiceBuscaTable, TheSearchIndexServesOnlyAsTheProgramWritesIt)
     const IndiceBuscaCase& c = GetParam();
     arquivoAntigo();
     Database db(dbFile());
-    db.execute(QString::fromUtf8(c.left).arg(QString::fromUtf8(kClienteFilaSemAcento)));
+    db.execute(QString::fromUtf8(c.left).arg(QString::fromUtf8(kClienteFilaMinusculo)));
     EXPECT_EQ(indicesFaltantes(db).contains(QStringLiteral("fila_impressao_empresa_cliente")), c.made);
     CriarTabelasFaltantes(db);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from sqlite_master where name = "
@@ -240,7 +240,7 @@ const IndiceBuscaCase kIndicesBusca[] = {
     {"TheProgramsTextUnderAnotherName",
      R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", %1))", false},
     {"AnotherExpression",
-     R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", lower(doc_cliente)))",
+     R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", upper(doc_cliente)))",
      true},
     {"TheProgramsTextOverPartOfTheRows",
      R"(CREATE INDEX outro ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", %1) )"
@@ -251,15 +251,124 @@ const IndiceBuscaCase kIndicesBusca[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Indices, IndiceBuscaTable, ::testing::ValuesIn(kIndicesBusca), RowName{});
 
-TEST_F(SchemaIndicesTest, AQueueTableKeptWithOtherColumnsOpensWithoutTheIndex)
+// A queue table an update script kept with other columns opens, with the
+// indexes whose columns it has, those their expressions read included.
+struct TabelaMantidaCase
 {
-    arquivoAntigo("CREATE TABLE fila_impressao (idpk INTEGER PRIMARY KEY, empresa_idpk INTEGER)");
+    const char* name;
+    const char* fila;
+    QStringList colunas; // of the change-time index; none when not made
+};
+void PrintTo(const TabelaMantidaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TabelaMantidaTable : public SchemaIndicesTest, public ::testing::WithParamInterface<TabelaMantidaCase>
+{
+};
+
+TEST_P(TabelaMantidaTable, AQueueTableKeptWithOtherColumnsOpensWithTheIndexesItsColumnsAllow)
+{
+    arquivoAntigo(GetParam().fila);
     TDm dm;
     Database& db = dm.Conexao();
     EXPECT_NO_THROW(db.open());
-    EXPECT_TRUE(colunasDoIndice(db).isEmpty());
+    EXPECT_EQ(colunasDoIndice(db), GetParam().colunas);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from fila_impressao")).toInt(), 1);
 }
+
+const TabelaMantidaCase kTabelasMantidas[] = {
+    {"WithoutTheChangeTime",
+     "CREATE TABLE fila_impressao (idpk INTEGER PRIMARY KEY, empresa_idpk INTEGER)",
+     {}},
+    {"WithoutTheCustomerTheSearchIndexReads",
+     "CREATE TABLE fila_impressao (idpk INTEGER PRIMARY KEY, empresa_idpk INTEGER, doc_ultima_alteracao "
+     "DATETIME)",
+     {"empresa_idpk", "doc_ultima_alteracao", "idpk"}},
+};
+INSTANTIATE_TEST_SUITE_P(Indices, TabelaMantidaTable, ::testing::ValuesIn(kTabelasMantidas), RowName{});
+
+// The customer text earlier releases' search index held.
+constexpr const char* kClienteAntigo =
+    "lower("
+    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+    "doc_cliente"
+    ", 'Á', 'A'), 'Â', 'A'), 'Ã', 'A'), 'É', 'E'), 'Ê', 'E'), 'Í', 'I')"
+    ", 'Ó', 'O'), 'Ô', 'O'), 'Õ', 'O'), 'Ú', 'U'), 'Ç', 'C'), 'á', 'a')"
+    ", 'â', 'a'), 'ã', 'a'), 'é', 'e'), 'ê', 'e'), 'í', 'i'), 'ó', 'o')"
+    ", 'ô', 'o'), 'õ', 'o'), 'ú', 'u'), 'ç', 'c'))";
+
+// A file an earlier release made holds the search index over that text: the
+// next open makes the index the search reads now and drops the old one,
+// found by its definition whatever its name; the same text over part of the
+// rows is an update script's, and stays.
+struct IndiceAntigoCase
+{
+    const char* name;
+    const char* nome;  // of the earlier release's index
+    const char* resto; // after its entries
+    bool fica;
+};
+void PrintTo(const IndiceAntigoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IndiceAntigoTable : public SchemaIndicesTest, public ::testing::WithParamInterface<IndiceAntigoCase>
+{
+protected:
+    // Each index of the queue with its definition from the entries on.
+    static QStringList indicesDaFila(Database& db)
+    {
+        QStringList lista;
+        Statement st(db, QStringLiteral("select name, substr(sql, instr(sql, ' ON ')) from sqlite_master "
+                                        "where type = 'index' and tbl_name = 'fila_impressao' and sql is not "
+                                        "null order by name"));
+        while (st.step())
+            lista << st.columnText(0) + st.columnText(1);
+        return lista;
+    }
+};
+
+TEST_P(IndiceAntigoTable, TheNextOpenReplacesTheSearchIndexOfAnEarlierRelease)
+{
+    const IndiceAntigoCase& c = GetParam();
+    arquivoAntigo();
+    const QString antigo =
+        QStringLiteral(R"( ON "fila_impressao" ("empresa_idpk", "doc_ultima_alteracao", "idpk", %1)%2)")
+            .arg(QString::fromUtf8(kClienteAntigo), QString::fromUtf8(c.resto));
+    {
+        Database db(dbFile());
+        CriarTabelasFaltantes(db);
+        db.execute(QStringLiteral("drop index fila_impressao_empresa_cliente"));
+        db.execute(QStringLiteral("CREATE INDEX \"%1\"").arg(QString::fromUtf8(c.nome)) + antigo);
+        db.execute(
+            QStringLiteral("insert into fila_impressao (empresa_idpk, doc_cliente) values (10, 'Ana')"));
+    }
+    TDm dm;
+    Database& db = dm.Conexao();
+    db.open();
+    const QStringList indices = indicesDaFila(db);
+    EXPECT_TRUE(indices.contains(
+        QStringLiteral(R"(fila_impressao_empresa_cliente ON "fila_impressao" ("empresa_idpk", )"
+                       R"("doc_ultima_alteracao", "idpk", lower(doc_cliente)))")))
+        << indices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(indices.contains(QString::fromUtf8(c.nome) + antigo), c.fica)
+        << indices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(indices.filter(QStringLiteral("REPLACE(")).size(), c.fica ? 1 : 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from fila_impressao")).toInt(), 2);
+    EXPECT_TRUE(indicesFaltantes(db).isEmpty());
+}
+
+const IndiceAntigoCase kIndicesAntigos[] = {
+    {"UnderTheProgramsName", "fila_impressao_empresa_cliente", "", false},
+    {"UnderTheNextFreeName", "fila_impressao_empresa_cliente_2", "", false},
+    {"UnderAnotherName", "busca_cliente", "", false},
+    {"OverPartOfTheRows", "busca_cliente", " WHERE empresa_idpk > 0", true},
+};
+INSTANTIATE_TEST_SUITE_P(Indices, IndiceAntigoTable, ::testing::ValuesIn(kIndicesAntigos), RowName{});
 
 } // namespace
 } // namespace zk::test

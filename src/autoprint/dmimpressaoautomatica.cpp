@@ -147,7 +147,12 @@ void TDmImpressaoAutomatica::AtivarDesativarBuscaDocumentos(bool ativar)
                 impressaoAutomaticaStatus_ = TStatusImpressaoAutomatica::siaDesativada;
             } else if (impressaoAutomaticaStatus_ == TStatusImpressaoAutomatica::siaDesativada) {
                 impressaoAutomaticaStatus_ = TStatusImpressaoAutomatica::siaAtivada;
-                ultimaImpressao_ = Clock::now();
+                // Switched on by the company's opening at the start, the mark
+                // stays the program's start: the start's first
+                // synchronization may take long (a network that comes back
+                // late), and what it fetches was made while the program ran.
+                if (!marcaDaPartida_)
+                    ultimaImpressao_ = Clock::now();
             }
         }
         armarTimer(IntervaloBusca(parametro(QStringLiteral("impressao_automatica.tempo_busca_documentos"))));
@@ -160,6 +165,11 @@ void TDmImpressaoAutomatica::AtivarDesativarBuscaDocumentos(bool ativar)
             screenServices().ExibirMensagemAviso(kAvisoSemImpressora, QStringLiteral("aviso"),
                                                  QStringLiteral("TopCentro"), 5);
         armarTimer(std::nullopt);
+    }
+    {
+        // Any later switch-on (printing configured meanwhile) starts from then.
+        QMutexLocker lock(&estadoMutex_);
+        marcaDaPartida_ = false;
     }
     AtualizarExibicaoImpressaoAutomatica();
 }

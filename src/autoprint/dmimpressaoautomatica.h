@@ -8,7 +8,11 @@
 //   search is on; automatic printing is on only while usa_impressao_automatica
 //   is "S" and a default document printer is set, and the print mark moves to
 //   now only when printing goes from off to on (a printing that stays on keeps
-//   its mark); the timer is armed with tempo_busca_documentos seconds ("abc"
+//   its mark), except at the first switch of the module's life (the company
+//   opened at the start): printing on then keeps the mark made with the
+//   module, the program's start, so that a document made while the program
+//   ran prints once fetched, however late the start's first synchronization
+//   ended; the timer is armed with tempo_busca_documentos seconds ("abc"
 //   gives 30 s; 0, a negative or a too large value leave it stopped). The first
 //   tick comes one interval later.
 // - Otherwise the search is off and the timer stopped, and when printing is
@@ -130,6 +134,7 @@ private:
     TStatusBuscaDocumentos buscaDocumentosStatus_ = TStatusBuscaDocumentos::sbdAtivada;
     TStatusImpressaoAutomatica impressaoAutomaticaStatus_ = TStatusImpressaoAutomatica::siaDesativada;
     QDateTime ultimaImpressao_;
+    bool marcaDaPartida_ = true; // the mark is still the module's creation, before any switch
 };
 
 } // namespace zk::autoprint

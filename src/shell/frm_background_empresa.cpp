@@ -287,6 +287,10 @@ bool TFrmBackGround::CarregaDadosEmpresa()
     sync::Runtime* rt = runtime_;
     // A company never synchronized reads as long ago, as the zero moment does.
     if (!ultima.isValid() || ultima < Clock::now()) {
+        // Taken as the timer takes it: the start loads the company with
+        // nobody at the machine perhaps, and without a network no box may
+        // hold the company's first screen, the document search and the
+        // printing; the timer's next tick synchronizes once it is back.
         if (auto hold = rt->Sincronizador().IniciarSincronizacao(Chamada::Temporizador)) {
             // The synchronization shows its own texts; they close once the
             // company is loaded, or when the load fails.
@@ -317,10 +321,13 @@ void TFrmBackGround::PrimeiraSincronizacaoOuAtualizacao(const QString& tipo, boo
         if (!runtime_)
             return;
         sync::Runtime* rt = runtime_;
-        auto hold = rt->Sincronizador().IniciarSincronizacao(Chamada::Usuario);
+        const bool atualizacao = tipo == QLatin1String("atualizacao");
+        // After an update it is the start's own synchronization, with
+        // nobody at the machine perhaps: no box may hold it.
+        auto hold =
+            rt->Sincronizador().IniciarSincronizacao(atualizacao ? Chamada::Temporizador : Chamada::Usuario);
         if (!hold)
             return;
-        const bool atualizacao = tipo == QLatin1String("atualizacao");
         QPointer<TFrmBackGround> janela(this);
         auto overlay = std::make_shared<BusyOverlay>();
         overlay->Assumir();

@@ -14,6 +14,9 @@ namespace zk::sync {
 TSincronizador::Execucao::Execucao(TSincronizador& s)
     : s_(s), propria_(s.gate_.busy() ? nullptr : s.gate_.tryEnter())
 {
+    // A run that holds the gate itself was called straight, as a user's.
+    if (propria_)
+        s_.semUsuario_.store(false);
     s_.marcas_.set({});
     s_.setAtualizarTela(false);
     s_.setTabelasReceber({});
@@ -33,10 +36,12 @@ RunResult TSincronizador::avisarSemConexao()
 
 bool TSincronizador::conectado(bool exibirAguardando)
 {
-    if (exibirAguardando)
+    if (exibirAguardando && !semUsuario_.load())
         return dm_.TemInternet(true);
     // Nobody may be at an unattended machine: a box per timer tick would
-    // pile up. One toast per outage, and the log, say it instead.
+    // pile up, and a box at the start would hold the company's opening, the
+    // document search and the printing until someone clicks it. One toast
+    // per outage, and the log, say it instead.
     if (dm_.TemInternet(false)) {
         avisouSemConexao_.store(false);
         return true;

@@ -29,6 +29,8 @@ TSincronizador::TSincronizador(TDm& dm, TSessao& sessao, TSincronizacao& hub)
 SyncGate::Hold TSincronizador::IniciarSincronizacao(Chamada chamada)
 {
     SyncGate::Hold hold = gate_.tryEnter();
+    if (hold)
+        semUsuario_.store(chamada == Chamada::Temporizador);
     if (!hold && chamada == Chamada::Usuario)
         screenServices().ExibirMensagemAviso(QString::fromUtf8(kEmAndamento), QStringLiteral("aviso"),
                                              kTopCentro, 3);

@@ -78,7 +78,12 @@ struct TPendenciaEnvio
 class TSincronizador
 {
 public:
-    // Who asks for the gate: a user's action is told when it is taken.
+    // Who asks for the gate. Usuario: a user's action, told when the gate is
+    // taken; its download says in a box when the service cannot be reached.
+    // Temporizador: work that runs with nobody at the machine (the printing
+    // timer's cycle, the start's company load and synchronization): not told,
+    // and no box, which would hold the run until someone clicks it; one toast
+    // per outage and the log say it instead.
     enum class Chamada
     {
         Usuario,
@@ -115,9 +120,10 @@ public:
     // first company never synchronized. Complete when every company was.
     RunResult ReceberTudo();
     // The changed tables of a company (empty: the open one) since its mark.
-    // ExibirAguardando: the overlay texts of the run are shown (a user's
-    // action); false for the timer, which also shows no modal box when the
-    // service cannot be reached (one toast per outage instead).
+    // ExibirAguardando: the overlay texts of the run are shown (false for the
+    // timer). When the service cannot be reached, a run with the overlay says
+    // so in a box unless its gate was taken for Chamada::Temporizador; the
+    // others show one toast per outage instead.
     RunResult BuscarAlteracoes(const QString& EmpresaIdpk, bool ExibirAguardando);
     // BuscarAlteracoes for every company of every stored user, each signed
     // in with its own credentials; companies never synchronized also get
@@ -267,6 +273,8 @@ private:
     LockedValue<std::vector<TMarcaEmpresa>> marcas_;
     LockedValue<std::function<void()>> carregarEmpresa_;
     std::atomic<bool> avisouSemConexao_{false};
+    // The gate's holder runs with nobody at the machine (Chamada::Temporizador).
+    std::atomic<bool> semUsuario_{false};
 };
 
 } // namespace zk::sync

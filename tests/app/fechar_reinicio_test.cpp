@@ -17,19 +17,6 @@
 namespace zk::test {
 namespace {
 
-// The device's credential store, kept across the program's starts.
-class SegredosDoDispositivo final : public ISecretStore
-{
-public:
-    explicit SegredosDoDispositivo(MemorySecretStore& guardados) : guardados_(guardados) {}
-    std::optional<QString> get(const QString& key) override { return guardados_.get(key); }
-    void put(const QString& key, const QString& secret) override { guardados_.put(key, secret); }
-    void remove(const QString& key) override { guardados_.remove(key); }
-
-private:
-    MemorySecretStore& guardados_;
-};
-
 struct CasoFecharReinicio
 {
     std::string name;

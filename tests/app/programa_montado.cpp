@@ -56,9 +56,14 @@ std::unique_ptr<Programa> montarPrograma(CenarioImpressao& cenario, const QStrin
     return programa;
 }
 
+std::unique_ptr<Programa> partirPrograma(IDialogos& dialogos, std::unique_ptr<ISecretStore> segredos)
+{
+    return mostrarPrograma(dialogos, std::move(segredos));
+}
+
 std::unique_ptr<Programa> reabrirPrograma(IDialogos& dialogos, std::unique_ptr<ISecretStore> segredos)
 {
-    auto programa = mostrarPrograma(dialogos, std::move(segredos));
+    auto programa = partirPrograma(dialogos, std::move(segredos));
     TFrmBackGround& janela = programa->Janela();
     if (!aguardar([&janela] {
             const IRouteObject ativa = janela.Route().ActiveFrame();

@@ -7,13 +7,15 @@
 // fails.
 #include "app/programa.h"
 #include "cenario_impressao.h"
+#include "core/session/secretstore.h"
 #include "support/event_wait.h"
 
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace zk {
 class IDialogos;
-class ISecretStore;
 } // namespace zk
 
 namespace zk::test {
@@ -37,6 +39,24 @@ template <class Condicao> bool aguardar(Condicao pronto, int timeoutMs = kEventW
 std::unique_ptr<Programa> montarPrograma(CenarioImpressao& cenario, const QString& pastaConfig,
                                          IDialogos& dialogos,
                                          std::unique_ptr<ISecretStore> segredos = nullptr);
+// The device's credential store kept across the program's starts: each
+// start's store hands every call to the one the test keeps.
+class SegredosDoDispositivo final : public ISecretStore
+{
+public:
+    explicit SegredosDoDispositivo(ISecretStore& guardados) : guardados_(guardados) {}
+    std::optional<QString> get(const QString& key) override { return guardados_.get(key); }
+    void put(const QString& key, const QString& secret) override { guardados_.put(key, secret); }
+    void remove(const QString& key) override { guardados_.remove(key); }
+
+private:
+    ISecretStore& guardados_;
+};
+
+// The program made and shown again over the scenario's data root (after
+// encerrarPrograma, the environment montarPrograma set still in place), its
+// credentials in segredos; returns at once, the start-up sequence under way.
+std::unique_ptr<Programa> partirPrograma(IDialogos& dialogos, std::unique_ptr<ISecretStore> segredos);
 // The program started again over the scenario's data root (after
 // encerrarPrograma, the environment montarPrograma set still in place), its
 // credentials in segredos: the start-up sequence opens the stored user's

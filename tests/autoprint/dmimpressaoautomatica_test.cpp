@@ -80,15 +80,17 @@ TEST_F(SwitchTest, SettingsWithoutAutomaticPrintingOrNoneAtAllSwitchTheSearchOff
     EXPECT_TRUE(toasts().isEmpty());
 }
 
-TEST_F(SwitchTest, TheMarkMovesOnlyWhenPrintingGoesFromOffToOn)
+TEST_F(SwitchTest, TheFirstSwitchKeepsTheStartAsTheMarkAndLaterOnesMoveItOnlyFromOffToOn)
 {
     settings(kImprimindo);
+    // The company opened a minute after the start (its first synchronization
+    // waited for the network): what was made meanwhile is still to print.
     clock->advance(std::chrono::minutes(1));
     modulo().AtivarDesativarBuscaDocumentos(true);
     EXPECT_EQ(state(), "search on, printing on, timer 30000");
-    const QDateTime ligado = inicio.addSecs(60);
+    const QDateTime ligado = inicio;
     EXPECT_EQ(modulo().UltimaImpressao(), ligado);
-    EXPECT_EQ(panel(), (QStringList{"true", "ATIVA", "2026-01-04 09:01:00"}));
+    EXPECT_EQ(panel(), (QStringList{"true", "ATIVA", "2026-01-04 09:00:00"}));
 
     clock->advance(std::chrono::minutes(1));
     modulo().AtivarDesativarBuscaDocumentos(true); // twice on
@@ -97,12 +99,21 @@ TEST_F(SwitchTest, TheMarkMovesOnlyWhenPrintingGoesFromOffToOn)
     modulo().AtivarDesativarBuscaDocumentos(false); // a label screen
     EXPECT_EQ(state(), "search off, printing on, timer off");
     // Nothing is fetched or printed now: the bar must not say it prints.
-    EXPECT_EQ(panel(), (QStringList{"true", "PAUSADA", "2026-01-04 09:01:00"}));
+    EXPECT_EQ(panel(), (QStringList{"true", "PAUSADA", "2026-01-04 09:00:00"}));
     clock->advance(std::chrono::minutes(1));
     modulo().AtivarDesativarBuscaDocumentos(true); // off and on again
     EXPECT_EQ(state(), "search on, printing on, timer 30000");
     EXPECT_EQ(modulo().UltimaImpressao(), ligado);
-    EXPECT_EQ(panel(), (QStringList{"true", "ATIVA", "2026-01-04 09:01:00"}));
+    EXPECT_EQ(panel(), (QStringList{"true", "ATIVA", "2026-01-04 09:00:00"}));
+
+    // Printing switched off and on again later starts from then.
+    settings(with(kImprimindo, {{"impressao_automatica.usa_impressao_automatica", "N"}}));
+    modulo().AtivarDesativarBuscaDocumentos(true);
+    settings(kImprimindo);
+    clock->advance(std::chrono::minutes(1));
+    modulo().AtivarDesativarBuscaDocumentos(true);
+    EXPECT_EQ(state(), "search on, printing on, timer 30000");
+    EXPECT_EQ(modulo().UltimaImpressao(), inicio.addSecs(240));
     EXPECT_TRUE(toasts().isEmpty());
 }
 

@@ -12,6 +12,8 @@
 #include "readonly_database.h"
 #include "report_test_support.h"
 #include "support/event_wait.h"
+#include "support/named_rows.h"
+#include "support/small_disk.h"
 #include "virtual_display.h"
 
 #include <QDateTime>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace zk::test {
@@ -322,6 +325,51 @@ TEST_F(ProgramEndToEnd, SignsInByTypingPrintsANewSaleAndTheNextStartOpensTheComp
     ASSERT_NO_FATAL_FAILURE(nextStartOpensTheCompanyWithoutSignIn());
     EXPECT_TRUE(programs_.back()->terminateWith(0, kEventWait));
 }
+
+// A start on a data folder whose disk is full: a box says so and, once it
+// is closed, the program ends with its own code, not an abort.
+struct FullDiskStartCase
+{
+    std::string name;
+    qint64 bytesLeft;
+};
+void PrintTo(const FullDiskStartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FullDiskStart : public ProgramEndToEnd, public ::testing::WithParamInterface<FullDiskStartCase>
+{
+};
+
+TEST_P(FullDiskStart, SaysSoInABoxAndEndsOnceItIsClosed)
+{
+    SmallDisk disk(path("data"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no disk of its own here: " << disk.refusal().toStdString();
+    ASSERT_TRUE(disk.fillLeaving(GetParam().bytesLeft));
+    ProgramProcess& program = startProgram("full-disk");
+    ASSERT_TRUE(program.started());
+    // The box; an end without one (an abort) fails at once: with its box
+    // up, the program only ends once the box is closed.
+    QStringList boxes;
+    ASSERT_TRUE(waitUntil("the box \"Erro\" or the program's end", kEventWait, [&] {
+        boxes = display_->visibleWindowsTitled(QStringLiteral("Erro"));
+        return !boxes.isEmpty() || !program.running();
+    }));
+    ASSERT_FALSE(boxes.isEmpty()) << "the program ended without a box\n" << program.output();
+    const QString box = boxes.first();
+    photograph("full-disk");
+    ASSERT_TRUE(display_->focus(box));
+    ASSERT_TRUE(display_->key("Return"));
+    EXPECT_TRUE(program.endsWith(1, kEventWait)) << program.output();
+}
+
+const FullDiskStartCase kFullDiskStarts[] = {
+    {"ZeroBytesFree", 0},
+    {"AFewKilobytesFree", 8 * 1024},
+};
+INSTANTIATE_TEST_SUITE_P(ProgramEndToEnd, FullDiskStart, ::testing::ValuesIn(kFullDiskStarts), RowName{});
 
 } // namespace
 } // namespace zk::test

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <sqlite3.h>
@@ -15,6 +16,13 @@ namespace zk {
 bool DatabaseError::isBrokenFile() const
 {
     return primaryCode() == SQLITE_CORRUPT || primaryCode() == SQLITE_NOTADB;
+}
+
+bool DatabaseError::isDiskFull() const
+{
+    if (primaryCode() == SQLITE_FULL)
+        return true;
+    return primaryCode() == SQLITE_IOERR && (systemErrno_ == ENOSPC || systemErrno_ == EDQUOT);
 }
 
 namespace {
@@ -226,7 +234,7 @@ void Database::raise(int rc, const QString& context)
         message = QString::fromUtf8(sqlite3_errstr(rc));
     if (!context.isEmpty())
         message = context + QStringLiteral(": ") + message;
-    throw DatabaseError(message, rc);
+    throw DatabaseError(message, rc, db_ ? sqlite3_system_errno(db_) : 0);
 }
 
 int Database::execute(const QString& sql, const Params& params)

@@ -116,7 +116,7 @@ void createTablesInOneUnit(Database& db)
 
 } // namespace
 
-TDm::TDm() : folder_(ObterCaminhoSistema() + QStringLiteral("DatabaseEtiquetas"))
+TDm::TDm() : folder_(PastaBanco())
 {
     Database::Hooks hooks;
     hooks.beforeConnect = [this](Database&) {
@@ -158,6 +158,11 @@ TDm::~TDm()
 TDm* TDm::instance()
 {
     return currentDm.load();
+}
+
+QString TDm::PastaBanco()
+{
+    return ObterCaminhoSistema() + QStringLiteral("DatabaseEtiquetas");
 }
 
 QString TDm::CaminhoBanco() const

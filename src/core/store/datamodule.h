@@ -30,6 +30,8 @@ public:
 
     // The instance alive now, or null.
     static TDm* instance();
+    // The folder of the database file under the data root.
+    static QString PastaBanco();
 
     // The main connection. Opening it prepares the file (CreateDB) and
     // creates missing tables (UpdateDB(false)); a damaged file is kept as a

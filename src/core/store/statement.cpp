@@ -257,8 +257,9 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     QString message = QString::fromUtf8(sqlite3_errmsg(db_->db_));
+    const int systemErrno = sqlite3_system_errno(db_->db_);
     sqlite3_reset(s);
-    throw DatabaseError(message, rc == SQLITE_ERROR ? sqlite3_extended_errcode(db_->db_) : rc);
+    throw DatabaseError(message, rc == SQLITE_ERROR ? sqlite3_extended_errcode(db_->db_) : rc, systemErrno);
 }
 
 int Statement::execute()

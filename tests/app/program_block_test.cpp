@@ -41,6 +41,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ZK_HOST_RUNDIR", rundir_);
         env.insert("ZELKORIA_DATA_DIR", dir_.path());
+        env.insert("ZELKORIA_API_URL", "http://127.0.0.1:9");
+        env.insert("ZELKORIA_UPDATE_URL", "http://127.0.0.1:9");
         for (const QString& kv : extraEnv)
             env.insert(kv.section('=', 0, 0), kv.section('=', 1));
         p->setProcessEnvironment(env);

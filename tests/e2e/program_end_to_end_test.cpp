@@ -105,6 +105,8 @@ protected:
         env.insert("DISPLAY", display_->name());
         env.insert("ZELKORIA_DATA_DIR", path("data"));
         env.insert("ZELKORIA_API_URL", QString::fromStdString(cloud_.baseUrl()));
+        // No update store: a closed port on this machine, never the vendor's.
+        env.insert("ZELKORIA_UPDATE_URL", "http://127.0.0.1:9");
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("XDG_RUNTIME_DIR", path("run"));
         env.insert("XDG_CACHE_HOME", path("cache"));

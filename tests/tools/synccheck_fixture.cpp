@@ -43,6 +43,7 @@ QProcessEnvironment SynccheckTest::childEnvironment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZELKORIA_DATA_DIR"), root());
     env.insert(QStringLiteral("ZELKORIA_API_URL"), QString::fromStdString(cloud.baseUrl()));
+    env.insert(QStringLiteral("ZELKORIA_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + path("no-bus"));
     env.remove(QStringLiteral("DISPLAY"));

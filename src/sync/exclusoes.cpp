@@ -7,6 +7,7 @@
 #include "sync/recordrefusals.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -141,7 +142,7 @@ RunResult TExclusoes::Get()
         return sendBuilder(request);
     };
     const QString label = QStringLiteral("ExclusoesGet");
-    RecordRefusals recusas;
+    RecordRefusals recusas(ConexaoWeb(), EmpresaIdpk());
     auto applyPage = [&](const Json& answer) {
         for (const Json& registro : *ObterValorJsonArray(answer, "registros")) {
             Evento evento;
@@ -153,8 +154,17 @@ RunResult TExclusoes::Get()
             try {
                 aplicar(evento);
             } catch (const std::exception& e) {
-                recusas.noteOrLog(label, QStringLiteral("exclusão %1 %2").arg(evento.tabela, evento.chave),
-                                  e);
+                // The event's own transaction is gone: what is remembered of
+                // it gets one of its own.
+                std::optional<Transaction> memoria;
+                try {
+                    memoria.emplace(ConexaoWeb());
+                } catch (const std::exception&) {
+                }
+                recusas.noteOrLog(label, QStringLiteral("exclusão %1 %2").arg(evento.tabela, evento.chave), e,
+                                  {QString::fromStdString(registro.dump()), {}, {}});
+                if (memoria && ConexaoWeb().inTransaction())
+                    memoria->commit();
             }
         }
         return RunResult::done();

@@ -153,6 +153,9 @@ RunResult TExclusoes::Get()
             // Each event is its own transaction, undone whole when it fails.
             try {
                 aplicar(evento);
+                // A record the service deleted is not to be stored again.
+                KeptRefusals::forgetDeleted(ConexaoWeb(), EmpresaIdpk().toLongLong(), evento.tabela,
+                                            evento.chave);
             } catch (const std::exception& e) {
                 // The event's own transaction is gone: what is remembered of
                 // it gets one of its own.

@@ -3,6 +3,7 @@
 #include "core/base/errorsink.h"
 #include "core/store/database.h"
 #include "core/store/databaseerror.h"
+#include "core/store/params.h"
 #include "core/store/schema.h"
 #include "core/store/statement.h"
 
@@ -18,6 +19,21 @@ bool keptRefusalsTableExists(Database& db)
                  QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :nome"),
                  {{QStringLiteral("nome"), QLatin1String(KeptRefusals::kTabela)}})
                .toInt() > 0;
+}
+
+// Hands row every row of sql over registro_recusado, its parameters bound;
+// none when the file lacks the table.
+void eachKeptRefusal(Database& db, const QString& sql, const Params& params,
+                     const std::function<void(const Statement& row)>& row)
+{
+    Database::Lock lock = db.lock();
+    if (!keptRefusalsTableExists(db))
+        return;
+    Statement select(db, sql);
+    for (const auto& [name, value] : params)
+        select.bind(name, value);
+    while (select.step())
+        row(select);
 }
 
 KeptRefusals::Entry keptRefusalFrom(const Statement& row)
@@ -53,18 +69,16 @@ bool notNullOfLocalSchema(const QString& failure)
 std::optional<KeptRefusals::Entry> KeptRefusals::find(Database& db, qint64 company, const QString& label,
                                                       const QString& record)
 {
-    Database::Lock lock = db.lock();
-    if (!keptRefusalsTableExists(db))
-        return std::nullopt;
-    Statement select(
-        db, QStringLiteral("select rotulo, registro, tabela, motivo, conteudo from registro_recusado "
-                           "where empresa_idpk = :empresa and rotulo = :rotulo and registro = :registro"));
-    select.bind(QStringLiteral("empresa"), company);
-    select.bind(QStringLiteral("rotulo"), label);
-    select.bind(QStringLiteral("registro"), record);
-    if (!select.step())
-        return std::nullopt;
-    return keptRefusalFrom(select);
+    std::optional<Entry> found;
+    eachKeptRefusal(
+        db,
+        QStringLiteral("select rotulo, registro, tabela, motivo, conteudo from registro_recusado "
+                       "where empresa_idpk = :empresa and rotulo = :rotulo and registro = :registro"),
+        {{QStringLiteral("empresa"), company},
+         {QStringLiteral("rotulo"), label},
+         {QStringLiteral("registro"), record}},
+        [&](const Statement& row) { found = keptRefusalFrom(row); });
+    return found;
 }
 
 void KeptRefusals::remember(Database& db, qint64 company, const Entry& entry)
@@ -105,32 +119,38 @@ void KeptRefusals::forget(Database& db, qint64 company, const QString& label, co
 std::vector<KeptRefusals::Entry> KeptRefusals::kept(Database& db, qint64 company, const QString& label)
 {
     std::vector<Entry> entries;
-    Database::Lock lock = db.lock();
-    if (!keptRefusalsTableExists(db))
-        return entries;
-    Statement select(
-        db, QStringLiteral("select rotulo, registro, tabela, motivo, conteudo from registro_recusado "
-                           "where empresa_idpk = :empresa and rotulo = :rotulo and tabela <> '' "
-                           "order by rowid"));
-    select.bind(QStringLiteral("empresa"), company);
-    select.bind(QStringLiteral("rotulo"), label);
-    while (select.step())
-        entries.push_back(keptRefusalFrom(select));
+    eachKeptRefusal(db,
+                    QStringLiteral("select rotulo, registro, tabela, motivo, conteudo from registro_recusado "
+                                   "where empresa_idpk = :empresa and rotulo = :rotulo and tabela <> '' "
+                                   "order by rowid"),
+                    {{QStringLiteral("empresa"), company}, {QStringLiteral("rotulo"), label}},
+                    [&](const Statement& row) { entries.push_back(keptRefusalFrom(row)); });
     return entries;
 }
 
 QStringList KeptRefusals::keptTables(Database& db, qint64 company)
 {
     QStringList tables;
+    eachKeptRefusal(db,
+                    QStringLiteral("select distinct tabela from registro_recusado "
+                                   "where empresa_idpk = :empresa and tabela <> ''"),
+                    {{QStringLiteral("empresa"), company}},
+                    [&](const Statement& row) { tables << row.columnText(0); });
+    return tables;
+}
+
+void KeptRefusals::forgetDeleted(Database& db, qint64 company, const QString& table, const QString& key)
+{
     Database::Lock lock = db.lock();
     if (!keptRefusalsTableExists(db))
-        return tables;
-    Statement select(db, QStringLiteral("select distinct tabela from registro_recusado "
-                                        "where empresa_idpk = :empresa and tabela <> ''"));
-    select.bind(QStringLiteral("empresa"), company);
-    while (select.step())
-        tables << select.columnText(0);
-    return tables;
+        return;
+    // registro is "key_column value".
+    db.execute(
+        QStringLiteral("delete from registro_recusado where empresa_idpk = :empresa and tabela = :tabela "
+                       "and substr(registro, instr(registro, ' ') + 1) = :chave"),
+        {{QStringLiteral("empresa"), company},
+         {QStringLiteral("tabela"), table},
+         {QStringLiteral("chave"), key.trimmed()}});
 }
 
 void KeptRefusals::forgetFetched(Database& db, qint64 company)
@@ -145,16 +165,14 @@ void KeptRefusals::forgetFetched(Database& db, qint64 company)
 KeptRefusals::Summary KeptRefusals::summary(Database& db, qint64 company)
 {
     Summary summary;
-    Database::Lock lock = db.lock();
-    if (!keptRefusalsTableExists(db))
-        return summary;
-    Statement select(db, QStringLiteral("select registro, motivo from registro_recusado "
-                                        "where empresa_idpk = :empresa order by rowid"));
-    select.bind(QStringLiteral("empresa"), company);
-    while (select.step()) {
-        if (summary.count++ == 0)
-            summary.first = QStringLiteral("%1: %2").arg(select.columnText(0), select.columnText(1));
-    }
+    eachKeptRefusal(db,
+                    QStringLiteral("select registro, motivo from registro_recusado "
+                                   "where empresa_idpk = :empresa order by rowid"),
+                    {{QStringLiteral("empresa"), company}}, [&](const Statement& row) {
+                        if (summary.count++ == 0)
+                            summary.first =
+                                QStringLiteral("%1: %2").arg(row.columnText(0), row.columnText(1));
+                    });
     return summary;
 }
 

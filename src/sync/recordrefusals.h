@@ -92,6 +92,8 @@ public:
     static std::vector<Entry> kept(Database& db, qint64 company, const QString& label);
     // The local tables that hold kept records of the company.
     static QStringList keptTables(Database& db, qint64 company);
+    // Forgets the kept record of table whose key is key (its value).
+    static void forgetDeleted(Database& db, qint64 company, const QString& table, const QString& key);
     // Forgets the company's records that are fetched again: a complete run
     // stored every one of them.
     static void forgetFetched(Database& db, qint64 company);

@@ -137,20 +137,20 @@ void semearExclusoes(fake::FakeCloud& cloud, size_t)
                            {"exc_evento_data_hora", "06/03/2024 10:00:00"}});
 }
 
+// Unique indexes that a local row already fills for sale 502 and product 3.
+const std::vector<const char*> kIndiceVenda = {
+    "create unique index teste_regra on fila_impressao (doc_numero)",
+    "insert into fila_impressao (empresa_idpk, imp_status, doc_origem, doc_origem_id, doc_numero) "
+    "values (10, 3, 2, '77', '502')"};
+const std::vector<const char*> kIndiceProduto = {
+    "create unique index teste_regra on produto (pro_descricao)",
+    "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (9, 10, 'Produto 3')"};
+
 const RefusalCase kRefusalCases[] = {
-    {"ProductUniqueIndex",
-     "produto",
-     Causa::RegraLocal,
-     semearProdutos,
-     {"create unique index teste_regra on produto (pro_descricao)",
-      "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (9, 10, 'Produto 3')"},
-     "drop index teste_regra",
-     "select count(*) from produto where pro_idpk = 3",
-     "select count(*) from produto where pro_idpk = 4",
-     "pro_idpk 3",
-     "UNIQUE constraint failed",
-     "ProdutoGet",
-     true},
+    {"ProductUniqueIndex", "produto", Causa::RegraLocal, semearProdutos, kIndiceProduto,
+     "drop index teste_regra", "select count(*) from produto where pro_idpk = 3",
+     "select count(*) from produto where pro_idpk = 4", "pro_idpk 3", "UNIQUE constraint failed",
+     "ProdutoGet", true},
     {"ProductFullDisk",
      "produto",
      Causa::DiscoCheio,
@@ -175,20 +175,10 @@ const RefusalCase kRefusalCases[] = {
      "database or disk is full",
      "ProdutoGet\\produto_foto",
      false},
-    {"SaleUniqueIndex",
-     "venda",
-     Causa::RegraLocal,
-     semearVendas,
-     {"create unique index teste_regra on fila_impressao (doc_numero)",
-      "insert into fila_impressao (empresa_idpk, imp_status, doc_origem, doc_origem_id, doc_numero) "
-      "values (10, 3, 2, '77', '502')"},
-     "drop index teste_regra",
+    {"SaleUniqueIndex", "venda", Causa::RegraLocal, semearVendas, kIndiceVenda, "drop index teste_regra",
      "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '502'",
-     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '503'",
-     "ven_idpk 502",
-     "UNIQUE constraint failed",
-     "GetVenda",
-     false},
+     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '503'", "ven_idpk 502",
+     "UNIQUE constraint failed", "GetVenda", false},
     {"SaleFullDisk",
      "venda",
      Causa::DiscoCheio,
@@ -400,14 +390,8 @@ void PrintTo(const LastingCase& c, std::ostream* os)
 }
 
 const LastingCase kLastingCases[] = {
-    {"ProductUniqueIndex",
-     semearProdutos,
-     {"create unique index teste_regra on produto (pro_descricao)",
-      "insert into produto (pro_idpk, pro_empresa_idpk, pro_descricao) values (9, 10, 'Produto 3')"},
-     "drop index teste_regra",
-     "select count(*) from produto where pro_idpk = 3",
-     "pro_idpk 3",
-     true},
+    {"ProductUniqueIndex", semearProdutos, kIndiceProduto, "drop index teste_regra",
+     "select count(*) from produto where pro_idpk = 3", "pro_idpk 3", true},
     {"ProductTrigger",
      semearProdutos,
      {"create trigger teste_regra before insert on produto when new.pro_idpk = 3 "
@@ -416,14 +400,8 @@ const LastingCase kLastingCases[] = {
      "select count(*) from produto where pro_idpk = 3",
      "pro_idpk 3",
      true},
-    {"SaleUniqueIndex",
-     semearVendas,
-     {"create unique index teste_regra on fila_impressao (doc_numero)",
-      "insert into fila_impressao (empresa_idpk, imp_status, doc_origem, doc_origem_id, doc_numero) "
-      "values (10, 3, 2, '77', '502')"},
-     "drop index teste_regra",
-     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '502'",
-     "ven_idpk 502",
+    {"SaleUniqueIndex", semearVendas, kIndiceVenda, "drop index teste_regra",
+     "select count(*) from fila_impressao where doc_origem = 1 and doc_origem_id = '502'", "ven_idpk 502",
      false},
     {"TemplateTrigger",
      semearModelos,
@@ -524,6 +502,18 @@ TEST_F(KeptRefusalRuns, EachRunFetchesOnlyWhatChangedSinceTheLastOne)
     EXPECT_EQ(porExecucao, (std::vector<int>{8, 5, 5, 5}));
     EXPECT_EQ(valor("select count(*) from produto where pro_idpk >= 100"), 20);
     EXPECT_EQ(logadas().size(), 1) << logadas().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(KeptRefusalRuns, ARecordTheServiceDeletesMeanwhileIsNotStoredOnceTheCauseGoes)
+{
+    EXPECT_FALSE(sinc().BuscarAlteracoes(QString(), false));
+    cloud.setClock("10/03/2024 12:00:00");
+    ASSERT_TRUE(cloud.deleteRecord("produto", "3", 10));
+    EXPECT_TRUE(sinc().BuscarAlteracoes(QString(), false));
+    executar("drop index teste_regra");
+    EXPECT_TRUE(sinc().BuscarAlteracoes(QString(), false));
+    EXPECT_EQ(valor("select count(*) from produto where pro_idpk = 3"), 0);
+    EXPECT_EQ(incompleta(), QString());
 }
 
 TEST_F(KeptRefusalRuns, ANewTextOfTheRecordIsLoggedAgainOnceAndKeptInstead)

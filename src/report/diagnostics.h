@@ -4,7 +4,10 @@
 //
 // Each distinct note is written to the error log once per template, so a
 // label printed a thousand times does not flood the log; the notes are also
-// kept for tools that list them.
+// kept for tools that list them. The notes of a template file are logged
+// once per version of the file for the life of the program, however many
+// reports read it (each automatic print reads its template again): when it
+// is stored anew, it is said again.
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,6 +18,8 @@ class Diagnostics
 {
 public:
     explicit Diagnostics(QString templateLabel = {}) : label_(std::move(templateLabel)) {}
+    // The notes of the template file at path, labelled with its name.
+    static Diagnostics forFile(const QString& path);
 
     void setTemplateLabel(const QString& label) { label_ = label; }
     const QString& templateLabel() const { return label_; }
@@ -26,6 +31,7 @@ public:
 
 private:
     QString label_;
+    QString file_; // the file's path, size and change time; empty for no file
     QSet<QString> seen_;
     QStringList notes_;
 };

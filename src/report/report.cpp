@@ -3,7 +3,6 @@
 #include "report/output.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPrinter>
 
 // Resources of a static library are registered by name, outside any namespace.
@@ -31,7 +30,7 @@ Report::~Report() = default;
 
 void Report::loadFromFile(const QString& path)
 {
-    Diagnostics diag(QFileInfo(path).fileName());
+    Diagnostics diag = Diagnostics::forFile(path);
     auto doc = TemplateDocument::fromFile(path, diag);
     install({std::move(doc), path, std::move(diag)});
 }
@@ -74,7 +73,7 @@ void Report::revert()
 {
     if (fileName_.isEmpty())
         return;
-    Diagnostics diag(QFileInfo(fileName_).fileName());
+    Diagnostics diag = Diagnostics::forFile(fileName_);
     document_ = TemplateDocument::fromFile(fileName_, diag);
     diagnostics_ = std::move(diag);
 }

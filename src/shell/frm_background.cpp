@@ -427,10 +427,31 @@ void TFrmBackGround::OcultarMenuLateral()
 void TFrmBackGround::AtualizarStatusSincronizacao(bool pendente)
 {
     runOnMain([this, pendente] {
-        lbStatusSinc_->setText(pendente ? QStringLiteral("Pendências de sincronização...")
-                                        : QStringLiteral("Tudo em ordem por aqui!"));
-        setTextColor(lbStatusSinc_, pendente ? kVermelho : kVerde);
+        pendenteEnvio_ = pendente;
+        mostrarStatusSincronizacao();
     });
+}
+
+void TFrmBackGround::AtualizarSincronizacaoIncompleta(const QString& motivo)
+{
+    runOnMain([this, motivo] {
+        sincronizacaoIncompleta_ = motivo;
+        mostrarStatusSincronizacao();
+    });
+}
+
+void TFrmBackGround::mostrarStatusSincronizacao()
+{
+    // Records the local database keeps refusing never arrive by waiting:
+    // that outranks uploads still to go, and never reads as all in order.
+    QString texto = QStringLiteral("Tudo em ordem por aqui!");
+    if (!sincronizacaoIncompleta_.isEmpty())
+        texto = QStringLiteral("Sincronização incompleta: ") + sincronizacaoIncompleta_;
+    else if (pendenteEnvio_)
+        texto = QStringLiteral("Pendências de sincronização...");
+    lbStatusSinc_->setText(texto);
+    lbStatusSinc_->setToolTip(sincronizacaoIncompleta_.isEmpty() ? QString() : texto);
+    setTextColor(lbStatusSinc_, sincronizacaoIncompleta_.isEmpty() && !pendenteEnvio_ ? kVerde : kVermelho);
 }
 
 void TFrmBackGround::AtualizarUltimaSincronizacao(const QDateTime& quando)

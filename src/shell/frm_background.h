@@ -176,6 +176,7 @@ public:
     void ExibirMenuLateral() override;
     void OcultarMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
+    void AtualizarSincronizacaoIncompleta(const QString& motivo) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
     void AtualizarStatusImpressaoAutomatica(bool visivel, SituacaoImpressaoAutomatica situacao,
                                             const QDateTime& ultimaImpressao) override;
@@ -262,6 +263,11 @@ private:
     QFrame* pnDadosUsuario_ = nullptr;
     QFrame* pnStatusImpressaoAutomatica_ = nullptr;
     QLabel* lbStatusSinc_ = nullptr;
+    // What lbStatusSinc_ says (main thread): uploads waiting, and why the
+    // download is incomplete (empty: it is not).
+    bool pendenteEnvio_ = false;
+    QString sincronizacaoIncompleta_;
+    void mostrarStatusSincronizacao();
     QLabel* lbUltimaSinc_ = nullptr;
     QLabel* lbStatusImpressaoAuto_ = nullptr;
     QLabel* lbUltimaImpressao_ = nullptr;

@@ -15,6 +15,7 @@
 #include "core/store/statement.h"
 #include "sync/hub.h"
 #include "sync/marcasincronizacao.h"
+#include "sync/recordrefusals.h"
 #include "sync/sincronizador.h"
 #include "sync/ultimaalteracao.h"
 
@@ -36,6 +37,9 @@ struct TabelaAlterada
     bool compartilhada;
     RunResult (TSincronizador::*receber)();
     Efeito efeito;
+    // The local table its download keeps refused records for, when the
+    // name differs.
+    const char* local = nullptr;
 };
 
 const TabelaAlterada kOrdem[] = {
@@ -45,7 +49,7 @@ const TabelaAlterada kOrdem[] = {
     {"relatorio_empresa", false, &TSincronizador::ReceberRelatoriosEmpresa, Efeito::Tela},
     {"usuario_empresa", false, &TSincronizador::ReceberUsuarios, Efeito::Nenhum},
     {"sistema_integrado_parametro", false, &TSincronizador::ReceberParametros, Efeito::Parametros},
-    {"categoria", false, &TSincronizador::ReceberCategorias, Efeito::Nenhum},
+    {"categoria", false, &TSincronizador::ReceberCategorias, Efeito::Nenhum, "produto_categoria"},
     {"produto_origem", true, &TSincronizador::ReceberOrigensProdutos, Efeito::Nenhum},
     {"produto_unidade", true, &TSincronizador::ReceberUnidadesProdutos, Efeito::Nenhum},
     {"produto", false, &TSincronizador::ReceberProdutos, Efeito::Nenhum},
@@ -100,6 +104,13 @@ QString incompletoSemEmpresa(qint64 empresa)
 
 } // namespace
 
+QStringList TSincronizador::tabelasComGuardados()
+{
+    bool ok = false;
+    const qint64 empresa = EmpresaIdpkSincronizando().trimmed().toLongLong(&ok);
+    return ok ? KeptRefusals::keptTables(dm_.Conexao(), empresa) : QStringList();
+}
+
 bool TSincronizador::RetirarTabelaReceber(QStringList* lista, const QString& nome)
 {
     if (!lista || nome.isEmpty())
@@ -115,10 +126,14 @@ RunResult TSincronizador::ReceberAlteracoes()
 {
     RunResult result = RunResult::done();
     QStringList lista = TabelasReceber();
+    // Kept records are stored again only by their download: it runs while
+    // they last, listed or not.
+    const QStringList guardadas = tabelasComGuardados();
     for (const TabelaAlterada& tabela : kOrdem) {
         if (tabela.compartilhada && JaSincronizou())
             continue;
-        if (!RetirarTabelaReceber(&lista, QString::fromUtf8(tabela.nome)))
+        const bool listada = RetirarTabelaReceber(&lista, QString::fromUtf8(tabela.nome));
+        if (!listada && !guardadas.contains(QString::fromUtf8(tabela.local ? tabela.local : tabela.nome)))
             continue;
         // A re-login that failed empties the token: the rest would be refused.
         if (hub_.Token().trimmed().isEmpty())
@@ -153,7 +168,7 @@ std::optional<RunResult> TSincronizador::receberListadas(const QString& empresa,
         return std::nullopt;
     }
     RunResult result = lista.run;
-    if (!lista.tabelas.isEmpty())
+    if (!lista.tabelas.isEmpty() || !tabelasComGuardados().isEmpty())
         result.add(ReceberAlteracoes());
     setTabelasReceber({});
     setJaSincronizou(true);
@@ -189,7 +204,8 @@ RunResult TSincronizador::BuscarAlteracoes(const QString& EmpresaIdpk, bool Exib
             return RunResult::incomplete(QStringLiteral("Sem permissão de acesso à empresa %1.").arg(alvo));
         RunResult result = *recebido;
         concluirEmpresa(marcas, empresa, anterior, novaMarca, result, QStringLiteral("BuscarAlteracoes"));
-        if (result) {
+        VerificarRecusas();
+        if (result.markMayMove()) {
             screenServices().setDataHoraUltimaSincronizacao(novaMarca);
             screenServices().AtualizarUltimaSincronizacao(anterior ? novaMarca : QDateTime());
         }

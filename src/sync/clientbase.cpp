@@ -274,7 +274,7 @@ TSincronizacaoPai::gravarRegistros(const Json& registros, const QString& table, 
         bracket.emplace(db); // outside the transaction: SQLite ignores the pragma inside one
     Transaction transaction(db);
     RecordUpserter upserter(db, table, keyColumn);
-    RecordRefusals refusals;
+    RecordRefusals refusals(db, EmpresaIdpk());
     const std::string key = keyColumn.toStdString();
     for (const Json& record : registros) {
         if (!record.is_object() || record.empty()) {
@@ -286,9 +286,14 @@ TSincronizacaoPai::gravarRegistros(const Json& registros, const QString& table, 
             ++result.stored;
         } catch (const std::exception& e) {
             ++result.skipped;
+            RecordRefusals::Record about;
+            about.content = QString::fromStdString(record.dump());
+            about.carried = [&record](const QString& column) {
+                return record.contains(column.toStdString());
+            };
             if (!refusals.note(
-                    label, RecordRefusals::identify(key.c_str(), ObterValorJsonTexto(record, key.c_str())),
-                    e))
+                    label, RecordRefusals::identify(key.c_str(), ObterValorJsonTexto(record, key.c_str())), e,
+                    about))
                 RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"), label);
             if (!db.inTransaction()) {
                 result.stored = 0;

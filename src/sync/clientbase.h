@@ -38,17 +38,32 @@ struct RunResult
 {
     bool complete = true;
     QString reason; // why the run is incomplete
+    // Incomplete only because the local database refused records whose text
+    // is kept, so that every later run stores them again until their cause
+    // goes: the mark may move past them (see recordrefusals.h).
+    bool kept = false;
+    // Incomplete only because of refusals an earlier run already logged under
+    // the same cause: nothing new to log for the company.
+    bool known = false;
 
     static RunResult done() { return {}; }
     static RunResult incomplete(const QString& why) { return {false, why}; }
     // Adds a later step's outcome: incomplete once any step is, with the
-    // first reason.
+    // first reason; kept and known only while every incomplete step is.
     void add(const RunResult& step)
     {
-        if (complete && !step.complete)
+        if (step.complete)
+            return;
+        if (complete) {
             *this = step;
+            return;
+        }
+        kept = kept && step.kept;
+        known = known && step.known;
     }
     explicit operator bool() const { return complete; }
+    // The company's mark may move: nothing is missing, or only kept records.
+    bool markMayMove() const { return complete || kept; }
 };
 
 // The answer to one request, as the clients read it.

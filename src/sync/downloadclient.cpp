@@ -8,6 +8,7 @@
 #include "core/store/recordupserter.h"
 #include "core/store/transaction.h"
 
+#include <QSet>
 #include <charconv>
 #include <future>
 #include <optional>
@@ -176,6 +177,7 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
         timings_.write += Clock::now() - received;
         ++timings_.pages;
         timings_.records += stored;
+        timings_.received += page.elementsSeen();
 
         if (route.pageSize <= 0)
             break;
@@ -197,8 +199,13 @@ DownloadClient::Attempt DownloadClient::attempt(const DownloadRoute& route, cons
 
 RunResult DownloadClient::download(const DownloadRoute& route, const PageWriter& write)
 {
+    return download(route, write, false);
+}
+
+RunResult DownloadClient::download(const DownloadRoute& route, const PageWriter& write, bool replayKept)
+{
     timings_ = {};
-    refusals_.clear();
+    refusals_ = RecordRefusals(ConexaoWeb(), EmpresaIdpk());
     RunResult result = RunResult::done();
     // "restart" is this loop, never recursion: after one re-login the whole
     // download runs once more, its records refused or not all over again.
@@ -206,22 +213,81 @@ RunResult DownloadClient::download(const DownloadRoute& route, const PageWriter&
         refusals_.clear();
         attempt(route, write, true, result);
     }
+    // After the answers: a newer text of a kept record that they brought has
+    // taken its place already.
+    if (replayKept)
+        result.add(replay(route, write));
     result.add(refusals_.result(QLatin1String(route.resource)));
     return result;
+}
+
+RunResult DownloadClient::replay(const DownloadRoute& route, const PageWriter& write)
+{
+    Database& db = ConexaoWeb();
+    const qint64 company = EmpresaIdpk().trimmed().toLongLong();
+    std::string text;
+    int records = 0;
+    for (const KeptRefusals::Entry& entry : KeptRefusals::kept(db, company, QLatin1String(route.label))) {
+        if (refusals_.noted(entry.record))
+            continue; // this run tried it already
+        text += records++ == 0 ? "{\"registros\":[" : ",";
+        text += entry.content.toStdString();
+    }
+    if (records == 0)
+        return RunResult::done();
+    text += "]}";
+    RecordPage page(text);
+    try {
+        ForeignKeysOff foreignKeysOff(db);
+        Transaction transaction(db);
+        write(page);
+        transaction.commit();
+    } catch (const std::exception& e) {
+        if (!dynamic_cast<const TransactionEnded*>(&e))
+            logRefused(QLatin1String(route.label), e);
+        return RunResult::incomplete(QStringLiteral("%1, registros guardados: %2")
+                                         .arg(QLatin1String(route.resource), QString::fromUtf8(e.what())));
+    }
+    return RunResult::done();
 }
 
 RunResult DownloadClient::download(const DownloadRoute& route, RecordUpserter& upserter,
                                    const RecordPageHooks& hooks, const std::function<void()>& afterPage)
 {
     RecordPageHooks withLog = hooks;
-    if (!withLog.refused)
-        logRefusalsUnder(withLog, QLatin1String(route.label), route.key);
-    return download(route, [&](RecordPage& page) {
-        const int stored = page.store(upserter, withLog);
-        if (afterPage)
-            afterPage();
-        return stored;
-    });
+    // Only the standard log keeps a refused record: a caller's own handler
+    // decides for itself.
+    const bool keeps = !withLog.refused;
+    if (keeps)
+        logRefusalsUnder(withLog, QLatin1String(route.label), route.key, route.table);
+    // A kept record that a page stores is kept no longer.
+    Database& db = ConexaoWeb();
+    const qint64 company = EmpresaIdpk().trimmed().toLongLong();
+    QSet<QString> keptRecords;
+    if (keeps && company > 0) {
+        for (const KeptRefusals::Entry& entry : KeptRefusals::kept(db, company, QLatin1String(route.label)))
+            keptRecords.insert(entry.record);
+    }
+    if (!keptRecords.isEmpty()) {
+        withLog.after = [&, after = hooks.after](const RecordView& record) {
+            if (after)
+                after(record);
+            const std::string_view value = record.raw(route.key);
+            const QString name = RecordRefusals::identify(
+                route.key, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+            if (keptRecords.remove(name))
+                KeptRefusals::forget(db, company, QLatin1String(route.label), name);
+        };
+    }
+    return download(
+        route,
+        [&](RecordPage& page) {
+            const int stored = page.store(upserter, withLog);
+            if (afterPage)
+                afterPage();
+            return stored;
+        },
+        keeps);
 }
 
 RunResult DownloadClient::downloadTable(const DownloadRoute& route, const RecordPageHooks& hooks,
@@ -270,23 +336,32 @@ void DownloadClient::logRefused(const QString& label, const std::exception& erro
                      database ? QStringLiteral("EDatabaseError") : QStringLiteral("Exception"), label);
 }
 
-void DownloadClient::logRefusalsUnder(RecordPageHooks& hooks, const QString& label, const char* key)
+void DownloadClient::logRefusalsUnder(RecordPageHooks& hooks, const QString& label, const char* key,
+                                      const char* keptTable)
 {
-    hooks.refused = [this, label, key](const RecordView& record, const std::exception& e) {
+    hooks.refused = [this, label, key, keptTable](const RecordView& record, const std::exception& e) {
         const std::string_view value = key ? record.raw(key) : std::string_view();
+        RecordRefusals::Record about;
+        about.content = QString::fromStdString(record.text());
+        if (keptTable)
+            about.table = QLatin1String(keptTable);
+        about.carried = [&record](const QString& column) {
+            return record.has(column.toStdString());
+        };
         refused(label,
                 RecordRefusals::identify(
                     key, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))),
-                e);
+                e, about);
     };
 }
 
-void DownloadClient::refused(const QString& label, const QString& record, const std::exception& error)
+void DownloadClient::refused(const QString& label, const QString& record, const std::exception& error,
+                             const RecordRefusals::Record& about)
 {
     // A nested record's page ended: its own handler logged it.
     if (const auto* ended = dynamic_cast<const TransactionEnded*>(&error))
         throw TransactionEnded(*ended);
-    if (!refusals_.note(label, record, error))
+    if (!refusals_.note(label, record, error, about))
         logRefused(label, error);
     RecordRefusals::requireTransaction(ConexaoWeb(), error);
 }

@@ -94,7 +94,8 @@ struct DownloadTimings
     std::chrono::steady_clock::duration wait{};  // requests sent until their answers arrived
     std::chrono::steady_clock::duration write{}; // pages read and stored
     int pages = 0;
-    int records = 0; // stored top-level records
+    int records = 0;  // stored top-level records
+    int received = 0; // top-level records the answers held
 };
 
 class DownloadClient : public TSincronizacaoPai
@@ -141,8 +142,11 @@ protected:
     // hooks.refused set for records stored under key (named in the log) by
     // this client's run: a bad record is logged under label and skipped, a
     // refusal of the local database is logged and counted against the run,
-    // and a page whose transaction SQLite ended stops there.
-    void logRefusalsUnder(RecordPageHooks& hooks, const QString& label, const char* key);
+    // and a page whose transaction SQLite ended stops there. With keptTable
+    // (the standard writer's top-level records) a refused record's text is
+    // kept, to be stored again into that table by every later run.
+    void logRefusalsUnder(RecordPageHooks& hooks, const QString& label, const char* key,
+                          const char* keptTable = nullptr);
 
 private:
     RestRequest request(const DownloadRoute& route, int start, const QString& flag) const;
@@ -153,8 +157,13 @@ private:
         Restart, // re-logged in: run the whole download again
     };
     Attempt attempt(const DownloadRoute& route, const PageWriter& write, bool restarted, RunResult& result);
+    // download(), then, with replayKept, the route's kept records that the
+    // answers did not bring are written again as one page.
+    RunResult download(const DownloadRoute& route, const PageWriter& write, bool replayKept);
+    RunResult replay(const DownloadRoute& route, const PageWriter& write);
     // A record of the page that could not be stored (see logRefusalsUnder).
-    void refused(const QString& label, const QString& record, const std::exception& error);
+    void refused(const QString& label, const QString& record, const std::exception& error,
+                 const RecordRefusals::Record& about);
 
     DownloadTimings timings_;
     RecordRefusals refusals_; // of the run under way

@@ -7,6 +7,7 @@
 #include "sync/recordrefusals.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -141,7 +142,7 @@ RunResult TExclusoes::Get()
         return sendBuilder(request);
     };
     const QString label = QStringLiteral("ExclusoesGet");
-    RecordRefusals recusas;
+    RecordRefusals recusas(ConexaoWeb(), EmpresaIdpk());
     auto applyPage = [&](const Json& answer) {
         for (const Json& registro : *ObterValorJsonArray(answer, "registros")) {
             Evento evento;
@@ -152,9 +153,21 @@ RunResult TExclusoes::Get()
             // Each event is its own transaction, undone whole when it fails.
             try {
                 aplicar(evento);
+                // A record the service deleted is not to be stored again.
+                KeptRefusals::forgetDeleted(ConexaoWeb(), EmpresaIdpk().toLongLong(), evento.tabela,
+                                            evento.chave);
             } catch (const std::exception& e) {
-                recusas.noteOrLog(label, QStringLiteral("exclusão %1 %2").arg(evento.tabela, evento.chave),
-                                  e);
+                // The event's own transaction is gone: what is remembered of
+                // it gets one of its own.
+                std::optional<Transaction> memoria;
+                try {
+                    memoria.emplace(ConexaoWeb());
+                } catch (const std::exception&) {
+                }
+                recusas.noteOrLog(label, QStringLiteral("exclusão %1 %2").arg(evento.tabela, evento.chave), e,
+                                  {QString::fromStdString(registro.dump()), {}, {}});
+                if (memoria && ConexaoWeb().inTransaction())
+                    memoria->commit();
             }
         }
         return RunResult::done();

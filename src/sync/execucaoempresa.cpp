@@ -7,6 +7,7 @@
 #include "core/store/datamodule.h"
 #include "sync/hub.h"
 #include "sync/marcasincronizacao.h"
+#include "sync/recordrefusals.h"
 #include "sync/sincronizador.h"
 
 namespace zk::sync {
@@ -98,10 +99,13 @@ void TSincronizador::concluirEmpresa(MarcasSincronizacao& marcas, qint64 empresa
         result.add(RunResult::incomplete(
             QStringLiteral("Sem token: um novo login falhou durante a sincronização.")));
     std::optional<QDateTime> depois = antes;
-    if (result) {
+    if (result.markMayMove()) {
         marcas.gravar(empresa, novaMarca);
         depois = novaMarca;
-    } else {
+        // Nothing was fetched again in vain: every refused record of the
+        // range is stored now, or kept.
+        KeptRefusals::forgetFetched(dm_.Conexao(), empresa);
+    } else if (!result.known) { // held only by refusals logged before: said already
         RegistrarExcecao(QStringLiteral("Empresa %1 não sincronizada por completo; a marca fica em %2: %3")
                              .arg(QString::number(empresa),
                                   antes ? antes->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))

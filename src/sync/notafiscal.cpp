@@ -70,7 +70,7 @@ RunResult TNotaFiscal::get(const QString& idpk)
         linha.docCliente = primeiroPreenchido(
             registro, {"nof_dest_razao_social", "nof_dest_nome_fantasia", "nof_dest_cnpj_cpf"});
     };
-    RecordRefusals recusas;
+    RecordRefusals recusas(ConexaoWeb(), EmpresaIdpk());
     RunResult r = fetchPages(kTamanhoPagina, send, [&](const Json& answer) {
         return enfileirarPagina(answer, *idEmpresa, kNotaFiscal, montar, recusas);
     });

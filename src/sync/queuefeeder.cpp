@@ -74,7 +74,8 @@ RunResult QueueFeeder::enfileirarPagina(const Json& answer, qint64 empresa, cons
         } catch (const std::exception& e) {
             recusas.noteOrLog(
                 label,
-                RecordRefusals::identify(documento.chave, ObterValorJsonTexto(registro, documento.chave)), e);
+                RecordRefusals::identify(documento.chave, ObterValorJsonTexto(registro, documento.chave)), e,
+                {QString::fromStdString(registro.dump()), {}, {}});
             if (!db.inTransaction())
                 return RunResult::incomplete(RecordRefusals::pageUndone(e));
         }

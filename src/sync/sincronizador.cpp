@@ -9,6 +9,7 @@
 #include "core/store/statement.h"
 #include "sync/erro.h"
 #include "sync/hub.h"
+#include "sync/recordrefusals.h"
 #include "sync/relatorioempresa.h"
 #include "sync/sistemaintegrado.h"
 
@@ -99,6 +100,24 @@ void TSincronizador::VerificarPendenciasEnvio()
     const bool pendente = !lista.empty();
     pendencias_.set(std::move(lista));
     screenServices().AtualizarStatusSincronizacao(pendente);
+    VerificarRecusas();
+}
+
+void TSincronizador::VerificarRecusas()
+{
+    QString motivo;
+    const QString aberta = sessao_.Usuario().DadosUsuario().EmpresaAbertaIdpk.trimmed();
+    if (ehIdpk(aberta)) {
+        try {
+            const KeptRefusals::Summary recusas = KeptRefusals::summary(dm_.Conexao(), aberta.toLongLong());
+            if (recusas.count > 0)
+                motivo = RecordRefusals::describe(recusas.count, recusas.first);
+        } catch (const std::exception& e) {
+            RegistrarExcecao(QString::fromUtf8(e.what()), QStringLiteral("EDatabaseError"),
+                             QStringLiteral("VerificarRecusas"));
+        }
+    }
+    screenServices().AtualizarSincronizacaoIncompleta(motivo);
 }
 
 RunResult TSincronizador::EnviarRelatorioEmpresa()

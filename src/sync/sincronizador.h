@@ -106,6 +106,9 @@ public:
     std::vector<TPendenciaEnvio> PendenciasEnvio() const;
     // Rebuilds the list for the open company and sets the upload status.
     void VerificarPendenciasEnvio();
+    // Tells the screen whether the local database keeps refusing records of
+    // the open company, and why.
+    void VerificarRecusas();
     // Uploads the kinds of the last check for that company (every company of
     // the local table when empty). Complete when every row went; failures of
     // the database reach the caller.
@@ -220,8 +223,11 @@ private:
     };
     // The toast "Dispositivo sem conexão de internet."; the run's result.
     RunResult avisarSemConexao();
-    // The tables of TabelasReceber, in the fixed order.
+    // The tables of TabelasReceber, in the fixed order, and those whose
+    // download keeps refused records of the company.
     RunResult ReceberAlteracoes();
+    // The local tables holding kept records of EmpresaIdpkSincronizando.
+    QStringList tabelasComGuardados();
     // The discard question for EmpresaIdpkSincronizando.
     void SemAcessoEmpresa();
     // Shows texto on the overlay and gives the client DataSincronizacao.

@@ -38,7 +38,7 @@ RunResult TVenda::Get()
         return RunResult::incomplete(
             QStringLiteral("Venda/Venda: empresa inválida (\"%1\")").arg(EmpresaIdpk()));
     // A refused sale does not keep the other types from being queued.
-    RecordRefusals recusas;
+    RecordRefusals recusas(ConexaoWeb(), EmpresaIdpk());
     for (const QString& tipo : tipos) {
         if (tipo.isEmpty())
             continue;

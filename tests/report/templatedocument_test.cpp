@@ -67,6 +67,61 @@ INSTANTIATE_TEST_SUITE_P(
                       NotATemplate{"NestedJustPastTheBound", nested(TemplateDocument::kMaxElementDepth)}),
     RowName{});
 
+TEST(TemplateDocument, AFilesIgnoredPartsAreLoggedOnceHoweverOftenItIsReadAndAgainWhenStoredAnew)
+{
+    QStringList logged;
+    zk::setErrorSink(
+        [&](const QString& m, const QString&, const QString& label) { logged << label + ": " + m; });
+    const QByteArray xml = templateWithBands(
+        QStringLiteral(
+            "<TfrxMasterData Name=\"M\" Height=\"%1\" RowCount=\"1\" OnBeforePrint=\"MOnBeforePrint\">"
+            "%2</TfrxMasterData>")
+            .arg(px(10), memo(QStringLiteral("A"), 0, 0, 50, 5, QStringLiteral("Venda"))),
+        QStringLiteral("PaperWidth=\"100\" PaperHeight=\"60\""),
+        QStringLiteral("ScriptText.Text=\"begin&#13;&#10;  ShowMessage('x');&#13;&#10;end.\""));
+    QTemporaryDir dir;
+    auto store = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    // Each automatic print reads its template again.
+    auto print = [&](const QString& name) {
+        Report report;
+        report.loadFromFile(dir.filePath(name));
+        report.exportPdf(dir.filePath(QStringLiteral("out.pdf")));
+    };
+    const QStringList notes = {
+        QStringLiteral("Relatorio\\venda.fr3: Evento ignorado: OnBeforePrint"),
+        QStringLiteral("Relatorio\\venda.fr3: Script do modelo ignorado (scripts não são "
+                       "executados).")};
+    auto times = [&](const QString& note) {
+        return logged.count(note);
+    };
+
+    store(QStringLiteral("venda.fr3"), xml);
+    for (int i = 0; i < 3; ++i)
+        print(QStringLiteral("venda.fr3"));
+    EXPECT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+    for (const QString& note : notes)
+        EXPECT_EQ(times(note), 1) << note.toStdString();
+
+    // Another file is another template, though it holds the same.
+    store(QStringLiteral("pedido.fr3"), xml);
+    print(QStringLiteral("pedido.fr3"));
+    print(QStringLiteral("venda.fr3"));
+    EXPECT_EQ(logged.size(), 4) << logged.join('\n').toStdString();
+
+    // The template stored anew, changed: said again, once.
+    store(QStringLiteral("venda.fr3"), xml + "\n");
+    print(QStringLiteral("venda.fr3"));
+    print(QStringLiteral("venda.fr3"));
+    zk::setErrorSink({});
+    EXPECT_EQ(logged.size(), 6) << logged.join('\n').toStdString();
+    for (const QString& note : notes)
+        EXPECT_EQ(times(note), 2) << note.toStdString();
+}
+
 TEST(TemplateDocument, NestingUpToTheBoundStillLoads)
 {
     Report report;

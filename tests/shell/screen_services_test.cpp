@@ -403,6 +403,8 @@ TEST_F(ScreenServicesTest, SynchronizationStatusLabels)
     window->AtualizarStatusSincronizacao(true);
     EXPECT_EQ(window->lbStatusSinc()->text(), "Pendências de sincronização...");
 
+    window->AtualizarStatusSincronizacao(false);
+
     window->AtualizarUltimaSincronizacao(QDateTime(QDate(2024, 1, 5), QTime(8, 3, 59)));
     EXPECT_EQ(window->lbUltimaSinc()->text(), "Última sincronização: 05/01/2024 08:03");
     // never synchronized: no date, or the zero moment the stored mark holds
@@ -416,6 +418,36 @@ TEST_F(ScreenServicesTest, SynchronizationStatusLabels)
     const QDateTime when(QDate(2024, 2, 1), QTime(10, 0));
     window->setDataHoraUltimaSincronizacao(when);
     EXPECT_EQ(window->DataHoraUltimaSincronizacao(), when);
+}
+
+TEST_F(ScreenServicesTest, RecordsTheLocalDatabaseRefusesAreNeverAllInOrder)
+{
+    const QColor verde(0, 150, 70), vermelho(210, 30, 30);
+    const QString motivo = QStringLiteral("1 registro recusado pela base local; o primeiro, pro_idpk 3: "
+                                          "UNIQUE constraint failed: produto.pro_descricao");
+    struct Row
+    {
+        const char* name;
+        bool pendente;
+        QString incompleta;
+        QString texto;
+        QColor cor;
+    };
+    const Row rows[] = {
+        {"AllInOrder", false, QString(), QStringLiteral("Tudo em ordem por aqui!"), verde},
+        {"Refused", false, motivo, QStringLiteral("Sincronização incompleta: ") + motivo, vermelho},
+        {"RefusedAndUploadsWaiting", true, motivo, QStringLiteral("Sincronização incompleta: ") + motivo,
+         vermelho},
+        {"UploadsWaiting", true, QString(), QStringLiteral("Pendências de sincronização..."), vermelho},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->AtualizarSincronizacaoIncompleta(row.incompleta);
+        window->AtualizarStatusSincronizacao(row.pendente);
+        EXPECT_EQ(window->lbStatusSinc()->text(), row.texto);
+        EXPECT_EQ(window->lbStatusSinc()->palette().color(QPalette::WindowText), row.cor);
+        EXPECT_EQ(window->lbStatusSinc()->toolTip(), row.incompleta.isEmpty() ? QString() : row.texto);
+    }
 }
 
 TEST_F(ScreenServicesTest, AutomaticPrintingStatusPanelFromTheMainThreadAndAWorker)

@@ -78,6 +78,11 @@ void RecordingScreenServices::OcultarMenuLateral()
     record(QStringLiteral("OcultarMenuLateral"), {});
 }
 
+void RecordingScreenServices::AtualizarSincronizacaoIncompleta(const QString& motivo)
+{
+    record(QStringLiteral("AtualizarSincronizacaoIncompleta"), {motivo});
+}
+
 void RecordingScreenServices::AtualizarStatusSincronizacao(bool pendente)
 {
     record(QStringLiteral("AtualizarStatusSincronizacao"),

@@ -40,6 +40,7 @@ public:
     void ExibirMenuLateral() override;
     void OcultarMenuLateral() override;
     void AtualizarStatusSincronizacao(bool pendente) override;
+    void AtualizarSincronizacaoIncompleta(const QString& motivo) override;
     void AtualizarUltimaSincronizacao(const QDateTime& quando) override;
     // Recorded as "true"/"false", the word the bar shows ("ATIVA", "PAUSADA",
     // "DESATIVADA") and "yyyy-MM-dd HH:mm:ss".

@@ -99,7 +99,9 @@ TEST_F(SynccheckSync, AnIncompleteCompanyExitsWithThreeAndKeepsItsMark)
 }
 
 // A product the local database refuses: by a unique index on the
-// description, which product 1 already holds, or for want of room.
+// description, which product 1 already holds, or for want of room. The
+// product the index refuses is kept, stored again by every later run, and
+// the mark moves on; a full disk keeps none and holds the mark.
 struct RefusalRow
 {
     std::string name;
@@ -142,11 +144,15 @@ TEST_P(SynccheckRefusal, ChangesExitsIncompleteWhileARecordIsRefusedAndCompleteO
     else
         execute("create unique index teste_regra on produto (pro_descricao)");
 
+    // The mark a run starts from and the one it leaves.
+    const QString antes = QStringLiteral("2024-03-01 00:00:00");
+    const QString depois = fullDisk ? antes : QString::fromLatin1(kMarca);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         const Outcome r = synccheck({"changes"});
         EXPECT_EQ(r.code, 3) << r.err.toStdString();
-        EXPECT_EQ(r.outLines(), QStringList{"10\t2024-03-01 00:00:00\t2024-03-01 00:00:00"});
+        EXPECT_EQ(r.outLines(),
+                  QStringList{QStringLiteral("10\t%1\t%2").arg(run == 1 ? antes : depois, depois)});
         EXPECT_TRUE(r.err.contains("incompleto")) << r.err.toStdString();
         EXPECT_EQ(scalar("select count(*) from produto where pro_idpk = 4").toInt(), 0);
     }
@@ -157,7 +163,7 @@ TEST_P(SynccheckRefusal, ChangesExitsIncompleteWhileARecordIsRefusedAndCompleteO
         execute("drop index teste_regra");
     const Outcome r = synccheck({"changes"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{QStringLiteral("10\t2024-03-01 00:00:00\t") + kMarca});
+    EXPECT_EQ(r.outLines(), QStringList{QStringLiteral("10\t%1\t").arg(depois) + kMarca});
     EXPECT_EQ(scalar("select count(*) from produto where pro_idpk = 4").toInt(), 1);
 }
 

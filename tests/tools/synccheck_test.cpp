@@ -229,6 +229,26 @@ TEST_F(SynccheckGet, ADownloadThatDoesNotCompleteExitsWithThree)
     EXPECT_TRUE(r.errLines().front().startsWith("produto: incompleto: ")) << r.err.toStdString();
 }
 
+TEST_F(SynccheckGet, ARecordTheLocalDatabaseKeepsRefusingExitsWithThreeUntilItIsStored)
+{
+    login();
+    execute(QStringLiteral("create trigger teste_regra before insert on produto when new.pro_idpk = 2 "
+                           "begin select raise(abort, 'recusado por uma regra local'); end"));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome r = synccheck({"get", "produto"});
+        EXPECT_EQ(r.code, 3) << r.err.toStdString();
+        ASSERT_EQ(r.errLines().size(), 1);
+        EXPECT_TRUE(r.errLines().front().startsWith("produto: incompleto: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("pro_idpk 2: recusado por uma regra local")) << r.err.toStdString();
+        EXPECT_EQ(scalar("select count(*) from produto").toInt(), 2);
+    }
+    execute(QStringLiteral("drop trigger teste_regra"));
+    const Outcome r = synccheck({"get", "produto"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(scalar("select count(*) from produto").toInt(), 3);
+}
+
 TEST_F(SynccheckGet, WithoutASignedInUserNothingIsAsked)
 {
     const Outcome r = synccheck({"get", "produto"});

@@ -49,6 +49,11 @@ void IScreenServices::AtualizarStatusSincronizacao(bool pendente)
     qCInfo(lcScreenServices).noquote() << "pending uploads:" << pendente;
 }
 
+void IScreenServices::AtualizarSincronizacaoIncompleta(const QString& motivo)
+{
+    qCInfo(lcScreenServices).noquote() << "incomplete synchronization:" << motivo;
+}
+
 void IScreenServices::AtualizarUltimaSincronizacao(const QDateTime& quando)
 {
     qCInfo(lcScreenServices).noquote() << "last synchronization:" << quando.toString(Qt::ISODate);

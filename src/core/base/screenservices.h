@@ -67,6 +67,10 @@ public:
     virtual void OcultarMenuLateral();
     // Upload status of the top bar: pending uploads (red) or all in order (green).
     virtual void AtualizarStatusSincronizacao(bool pendente);
+    // The open company's download is incomplete because the local database
+    // refused records, and why (empty: it is not); said by the same status
+    // in place of "Tudo em ordem por aqui!".
+    virtual void AtualizarSincronizacaoIncompleta(const QString& motivo);
     // Last synchronization label: empty for an invalid date/time or the zero
     // moment (never synchronized), otherwise
     // "Última sincronização: " and the date as DD/MM/YYYY HH:MM.

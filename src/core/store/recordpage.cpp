@@ -55,6 +55,20 @@ std::string_view RecordView::raw(std::string_view name) const
     return {};
 }
 
+std::string RecordView::text() const
+{
+    std::string out = "{";
+    for (size_t i = 0; i < count_; ++i) {
+        if (i > 0)
+            out += ',';
+        out += Json(members_[i].name).dump();
+        out += ':';
+        out += members_[i].raw;
+    }
+    out += '}';
+    return out;
+}
+
 Json RecordView::member(std::string_view name) const
 {
     const std::string_view text = raw(name);

@@ -30,6 +30,9 @@ public:
     // The member's JSON text as it stands in the page; empty when the record
     // has no such member. Valid while the page lives.
     std::string_view raw(std::string_view name) const;
+    // The record as a JSON object of its members' texts, in the order they
+    // came (what a page holding it again reads the same way).
+    std::string text() const;
 
 private:
     friend struct RecordReading;

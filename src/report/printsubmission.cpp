@@ -23,11 +23,10 @@ struct HttpClose
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
 // A connection of the job's own to the print system the environment names
-// (CUPS_SERVER, client.conf, else the local one), read afresh at each job: a
-// print system that was restarted or moved is not looked for where it was.
+// (CUPS_SERVER, client.conf, else the local one), as Qt's printer list reads
+// it, so the job goes where its printer was found.
 Connection connectToPrintSystem()
 {
-    cupsSetServer(nullptr);
     return Connection(
         httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
 }

@@ -31,8 +31,9 @@ Connection connectToPrintSystem()
         httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
 }
 
-// The print system's last answer on this thread, in the user's words.
-[[noreturn]] void refused(const QString& printer)
+// The print system's last answer on this thread, in the user's words. Read
+// before anything else asks the print system: each call answers anew.
+OutputError refusal(const QString& printer)
 {
     const ipp_status_t status = cupsLastError();
     const QString reason = QString::fromUtf8(cupsLastErrorString());
@@ -59,7 +60,7 @@ Connection connectToPrintSystem()
                    .arg(printer, reason);
         break;
     }
-    throw OutputError(text.toStdString());
+    return OutputError(text.toStdString());
 }
 
 // A job whose document did not arrive whole is taken back, on a connection
@@ -127,12 +128,13 @@ int PrinterJob::submit()
     const int job = cupsCreateJob(http.get(), queue.constData(), title.constData(), optionCount, options);
     cupsFreeOptions(optionCount, options);
     if (job <= 0)
-        refused(printerName_);
+        throw refusal(printerName_);
 
     if (cupsStartDocument(http.get(), queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE) {
+        const OutputError why = refusal(printerName_);
         cancelJob(queue, job);
-        refused(printerName_);
+        throw why;
     }
     std::array<char, 64 * 1024> chunk{};
     for (qint64 n = document.read(chunk.data(), chunk.size()); n != 0;
@@ -151,8 +153,9 @@ int PrinterJob::submit()
             break;
     }
     if (cupsFinishDocument(http.get(), queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const OutputError why = refusal(printerName_);
         cancelJob(queue, job);
-        refused(printerName_);
+        throw why;
     }
     return job;
 }

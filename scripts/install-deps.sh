@@ -15,7 +15,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-noto-core fontconfig
   poppler-utils zbar-tools xvfb xauth imagemagick xdotool
-  cups-daemon cups-client
+  cups-daemon cups-client libcups2-dev
 )
 
 missing=()

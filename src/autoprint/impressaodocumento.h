@@ -16,8 +16,9 @@
 // - A missing document, template or printer ends with its toast and leaves
 //   the row as it was; the DANFE, drawn by our own layout, needs no
 //   template row (its file is fetched when the row exists). A print that
-//   fails writes state 2 and the reason; success writes state 3 and the
-//   time. A preview changes nothing: its failure is only a toast.
+//   fails writes state 2 and the reason, a job the print system refused
+//   included; success (the print system took the job) writes state 3 and
+//   the time. A preview changes nothing: its failure is only a toast.
 // - Once a state is written, the listener given to aoGravar() is told the
 //   row's key (on this thread).
 // - A report that comes out empty is never printed.

@@ -1,6 +1,7 @@
 #include "report/output.h"
 
 #include "report/pagepainter.h"
+#include "report/printsubmission.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -231,20 +232,13 @@ double largestPageHeightMm(const QPrinter& printer)
     return std::max(mm.width(), mm.height());
 }
 
-std::unique_ptr<QPrinter> openNamedPrinter(const QString& printerName)
-{
-    const QString installed = installedPrinterName(printerName);
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPrinterName(installed);
-    if (!printer->isValid() || printer->printerName() != installed)
-        throw OutputError(QStringLiteral("Impressora indisponível: %1").arg(printerName).toStdString());
-    return printer;
-}
-
 void printPages(const PageStream& pages, const QString& printerName, int copies)
 {
-    const auto printer = openNamedPrinter(printerName);
-    printPagesTo(pages, *printer, copies);
+    PrinterJob job(printerName);
+    if (pages.count <= 0)
+        return;
+    printPagesTo(pages, job.device(), copies);
+    job.submit();
 }
 
 } // namespace zk::report

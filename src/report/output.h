@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 
 class QPrinter;
@@ -52,21 +51,19 @@ int writePdf(const PageProducer& produce, const QString& path, const QString& ti
 // One page as an image on a white background.
 QImage renderPageImage(const PreparedPage& page, double dpi);
 
-// Prints on the installed printer of that name (ignoring case), with no dialog. An empty or
-// unknown name is an error: the system's default printer is never used in
-// its place. copies <= 0 uses the report's own count. Zero pages print
-// nothing and succeed.
+// Prints on the installed printer of that name (ignoring case), with no
+// dialog, as one job handed to the print system once whole
+// (report/printsubmission.h). An empty or unknown name is an error: the
+// system's default printer is never used in its place. A job the print
+// system refuses throws OutputError with its reason. copies <= 0 uses the
+// report's own count. Zero pages print nothing and succeed.
 void printReport(const PreparedReport& report, const QString& printerName, int copies = 0);
 void printPages(const PageStream& pages, const QString& printerName, int copies = 1);
-
-// A high-resolution job on the installed printer of that name (ignoring
-// case). Throws OutputError for an empty, unknown or unusable printer.
-std::unique_ptr<QPrinter> openNamedPrinter(const QString& printerName);
 
 // The tallest page the printer takes, in mm; 0 when it does not say.
 double largestPageHeightMm(const QPrinter& printer);
 
-// Prints on a printer already set up by the caller (name or output file):
+// Prints on a printer already set up by the caller (an output file):
 // page sizes at actual size, full page, no scaling. Copies are painted here
 // rather than left to the driver, so every printer (and a PDF) gets them the
 // same way. The producer form returns the pages printed per copy.

@@ -2,13 +2,13 @@
 
 #include "report/output.h"
 #include "report/pdfrenderprocess.h"
+#include "report/printsubmission.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
-#include <QPrintEngine>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
@@ -137,54 +137,26 @@ private:
     PreparedPage current_;
 };
 
-// A job held back from the print system until it is whole. A job cannot be
-// taken back once painting began (Qt's print engines do nothing on abort),
-// and ending the painter, which every failure does, hands the print system
-// all that was painted. So a printer's job carries from the start a copy
-// count of zero, which the print system refuses to take, and gets its own
-// options back only when its last page is in; a job written to a file is
-// deleted instead. (The options are CUPS's, the print system of the
-// platforms this program runs on; a printer whose engine has none gets its
-// job as painted.)
-class WithheldJob
+// A file the pages go to, held back until it is whole: a file that breaks
+// off leaves nothing under the printer's output name. A printer of the print
+// system gets its job only once it is whole anyway (report/printsubmission.h).
+class WithheldFile
 {
 public:
-    explicit WithheldJob(QPrinter& printer) : printer_(printer)
-    {
-        if (!printer_.outputFileName().isEmpty())
-            return;
-        const QVariant options = printer_.printEngine()->property(kPrintSystemOptions);
-        if (options.metaType() != QMetaType::fromType<QStringList>())
-            return;
-        options_ = options.toStringList();
-        printer_.printEngine()->setProperty(
-            kPrintSystemOptions, QStringList(options_) << QStringLiteral("copies") << QStringLiteral("0"));
-        withheld_ = true;
-    }
-    ~WithheldJob()
+    explicit WithheldFile(QPrinter& printer) : printer_(printer) {}
+    ~WithheldFile()
     {
         if (!released_ && painted_ && !printer_.outputFileName().isEmpty())
             QFile::remove(printer_.outputFileName());
     }
-    WithheldJob(const WithheldJob&) = delete;
-    WithheldJob& operator=(const WithheldJob&) = delete;
+    WithheldFile(const WithheldFile&) = delete;
+    WithheldFile& operator=(const WithheldFile&) = delete;
 
     void painting() { painted_ = true; }
-    void release()
-    {
-        if (withheld_)
-            printer_.printEngine()->setProperty(kPrintSystemOptions, options_);
-        released_ = true;
-    }
+    void release() { released_ = true; }
 
 private:
-    // The print system's job options, a list of names and values, as the
-    // CUPS print engine keeps them (Qt's own key, not in its public API).
-    static constexpr auto kPrintSystemOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
     QPrinter& printer_;
-    QStringList options_;
-    bool withheld_ = false;
     bool painted_ = false;
     bool released_ = false;
 };
@@ -209,7 +181,9 @@ QString PdfFilePrinter::rendererBesideProgram()
 void PdfFilePrinter::print(const QString& path, const QString& printerName,
                            std::optional<SteadyTime> until) const
 {
-    printTo(path, *openNamedPrinter(printerName), until);
+    PrinterJob job(printerName);
+    printTo(path, job.device(), until);
+    job.submit();
 }
 
 void PdfFilePrinter::printTo(const QString& path, QPrinter& printer, std::optional<SteadyTime> until) const
@@ -249,7 +223,7 @@ void PdfFilePrinter::printTo(const QString& path, QPrinter& printer, std::option
                                 .arg(pages)
                                 .arg(limits_.maxPages)
                                 .toStdString());
-    WithheldJob job(printer);
+    WithheldFile job(printer);
     printPagesTo(
         [&](IPageSink& sink) {
             for (int i = 0; i < pages; ++i) {

@@ -17,10 +17,11 @@
 // installed printers; an empty or unknown name is an error, never the
 // default printer.
 //
-// Pages go to the printer as they come, one in memory at a time, but the
-// job is held back until the last page is in and the bound still holds: a
-// file that breaks off after its first page leaves nothing on the printer
-// (the print system refuses the job) nor in a printer's output file.
+// Pages are painted as they come, one in memory at a time, but the job is
+// held back until the last page is in and the bound still holds: a file
+// that breaks off after its first page leaves nothing on the printer (the
+// print system gets the job only once whole, report/printsubmission.h) nor
+// in a printer's output file.
 //
 // A file refused, abandoned at the bound or whose reading broke off is a
 // PdfPrintError saying "Não foi possível abrir o PDF" (or what is wrong with
@@ -69,7 +70,8 @@ public:
     // The rendering process beside the running program.
     static QString rendererBesideProgram();
 
-    // Throws PdfPrintError (or OutputError for the printer) with the reason.
+    // Throws PdfPrintError (or OutputError for the printer, a job the print
+    // system refused included) with the reason.
     // until: a deadline over several files (an invoice's charges), on the
     // limits' clock; the file ends at it when it comes before its own bound.
     void print(const QString& path, const QString& printerName,

@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include "report/output.h"
+#include "report/printsubmission.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -135,15 +136,24 @@ int Report::exportPdf(const QString& path)
 
 int Report::print(const QString& printerName, int copies)
 {
-    layoutOptions(); // a report without a template fails before the printer is asked
-    const auto printer = openNamedPrinter(printerName);
-    return printTo(*printer, copies);
+    LayoutOptions options = layoutOptions(); // a report without a template fails before the printer is asked
+    PrinterJob job(printerName);
+    options.maxPageHeightMm = job.largestPageHeightMm();
+    const int pages = printOn(job.device(), options, copies);
+    if (pages > 0)
+        job.submit();
+    return pages;
 }
 
 int Report::printTo(QPrinter& printer, int copies)
 {
     LayoutOptions options = layoutOptions();
     options.maxPageHeightMm = largestPageHeightMm(printer);
+    return printOn(printer, options, copies);
+}
+
+int Report::printOn(QPrinter& printer, const LayoutOptions& options, int copies)
+{
     const ReportTemplate& model = document_->model();
     return printPagesTo([&](IPageSink& sink) { layoutReport(model, data_, diagnostics_, options, sink); },
                         printer, copies > 0 ? copies : model.copies,

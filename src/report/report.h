@@ -83,8 +83,10 @@ public:
     // throws LayoutLimitError before any page is written; any failure throws
     // and is never a success. copies <= 0 prints the template's own count.
     int exportPdf(const QString& path);
+    // On a named printer the job goes to the print system once whole, and
+    // one it refuses throws OutputError with its reason.
     int print(const QString& printerName, int copies = 0);
-    // On a printer the caller set up (a name or an output file).
+    // On a printer the caller set up (an output file).
     int printTo(QPrinter& printer, int copies = 0);
 
     const Diagnostics& diagnostics() const { return diagnostics_; }
@@ -92,6 +94,7 @@ public:
 private:
     // Throws TemplateError when no template is held.
     LayoutOptions layoutOptions() const;
+    int printOn(QPrinter& printer, const LayoutOptions& options, int copies);
 
     struct Loaded
     {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <cups/cups.h>
 #include <stdexcept>
 
 namespace zk::test {
@@ -106,6 +107,9 @@ PrivateCups::PrivateCups()
     hadPrevious_ = qEnvironmentVariableIsSet("CUPS_SERVER");
     previous_ = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    // libcups keeps the server it first read, per thread: this thread may
+    // have read the print system of an earlier test.
+    cupsSetServer(nullptr);
     rodar(lpadmin_, {"-p", QLatin1String(kFila), "-E", "-v", "zkpdf:" + d + "/out", "-m", "raw"});
 }
 
@@ -116,12 +120,48 @@ void PrivateCups::criarFilaPadrao()
     rodar(lpadmin_, {"-d", QLatin1String(kFilaPadrao)});
 }
 
+void PrivateCups::administrar(const char* programa, const QStringList& args) const
+{
+    const QString caminho =
+        QStandardPaths::findExecutable(QLatin1String(programa), {"/usr/sbin", "/usr/bin"});
+    if (caminho.isEmpty())
+        falhar(QStringLiteral("%1 não instalado (scripts/install-deps.sh instala cups-client).")
+                   .arg(QLatin1String(programa)));
+    rodar(caminho, args);
+}
+
+void PrivateCups::recusarTrabalhos()
+{
+    administrar("cupsreject", {QLatin1String(kFila)});
+}
+
+void PrivateCups::aceitarTrabalhos()
+{
+    administrar("cupsaccept", {QLatin1String(kFila)});
+}
+
+void PrivateCups::parar()
+{
+    administrar("cupsdisable", {QLatin1String(kFila)});
+}
+
+void PrivateCups::iniciar()
+{
+    administrar("cupsenable", {QLatin1String(kFila)});
+}
+
+void PrivateCups::remover()
+{
+    administrar("lpadmin", {QStringLiteral("-x"), QLatin1String(kFila)});
+}
+
 PrivateCups::~PrivateCups()
 {
     if (hadPrevious_)
         qputenv("CUPS_SERVER", previous_);
     else
         qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
     if (cupsd_ && cupsd_->state() == QProcess::Running) {
         cupsd_->terminate();
         if (!cupsd_->waitForFinished(10000))

@@ -35,6 +35,15 @@ public:
     // Makes kFilaPadrao and the print system's default printer.
     void criarFilaPadrao();
 
+    // kFila's state, as an administrator sets it: not accepting jobs
+    // (cupsreject) or accepting them again; stopped (cupsdisable), which
+    // keeps the jobs it accepts, or started again; deleted.
+    void recusarTrabalhos();
+    void aceitarTrabalhos();
+    void parar();
+    void iniciar();
+    void remover();
+
     // The PDF files of the jobs done so far on kFila, in job order.
     QStringList trabalhos() const;
     // The same on kFilaPadrao.
@@ -51,6 +60,7 @@ public:
 
 private:
     QStringList trabalhosEm(const QString& pasta) const;
+    void administrar(const char* programa, const QStringList& args) const;
 
     QTemporaryDir dir_;
     QString lpadmin_;
